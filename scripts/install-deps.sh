@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Orvalis needs to build, run and test.
+# Only packages that are missing are installed; nothing else on the machine is changed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config make
+  # GUI toolkit
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # figure engine: drawing and text
+  libcairo2-dev libpango1.0-dev
+  # JSON and formatting
+  nlohmann-json3-dev libfmt-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # fuzzing and sanitizers (clang with libFuzzer)
+  clang libclang-rt-dev
+  # fonts the figure asks for by name, with metric-compatible faces
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fontconfig
+  # a display for tests and screenshots without a screen
+  xvfb xauth imagemagick
+  # the model generator of the example folder
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: every needed Debian package is already installed."
+  exit 0
+fi
+
+echo "install-deps: installing missing Debian packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "install-deps: done."

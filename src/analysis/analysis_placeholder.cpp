@@ -1,0 +1,1 @@
+// PROCAR reading and analysis.

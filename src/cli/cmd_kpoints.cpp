@@ -1,0 +1,16 @@
+#include <iostream>
+
+#include "cli/commands.hpp"
+
+namespace orvalis::cli {
+
+// Placeholder until this command is built on its core library.
+int cmd_kpoints(const Argv& args) {
+    static const char* usage = "usage: orvalis-cli kpoints [options]\n";
+    return run_command(usage, args, [](const Argv&) {
+        std::cerr << "orvalis-cli: 'kpoints' is not available in this build yet\n";
+        return 2;
+    });
+}
+
+}  // namespace orvalis::cli

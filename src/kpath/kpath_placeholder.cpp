@@ -1,0 +1,1 @@
+// K-path generator and KPOINTS writer.
