@@ -1,1 +1,0 @@
-// PROCAR reading and analysis.
