@@ -11,4 +11,9 @@ namespace orvalis {
 // the ion counts (no species line).
 std::vector<std::string> read_species_names(const std::string& contcar_path);
 
+// The whole numbers of line 7: the number of ions of each species, in the order of the
+// species names. Throws orvalis::Error naming the file and line 7 when the line is missing or
+// holds anything but whole numbers of at least 0.
+std::vector<int> read_species_counts(const std::string& contcar_path);
+
 }  // namespace orvalis

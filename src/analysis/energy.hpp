@@ -22,9 +22,14 @@ struct Array3 {
     std::size_t n0 = 0, n1 = 0, n2 = 0;
     std::vector<double> data;
     Array3() = default;
-    Array3(std::size_t a, std::size_t b, std::size_t c) : n0(a), n1(b), n2(c), data(a * b * c, 0.0) {}
-    double& operator()(std::size_t i, std::size_t j, std::size_t k) { return data[(i * n1 + j) * n2 + k]; }
-    double operator()(std::size_t i, std::size_t j, std::size_t k) const { return data[(i * n1 + j) * n2 + k]; }
+    Array3(std::size_t a, std::size_t b, std::size_t c)
+        : n0(a), n1(b), n2(c), data(a * b * c, 0.0) {}
+    double& operator()(std::size_t i, std::size_t j, std::size_t k) {
+        return data[(i * n1 + j) * n2 + k];
+    }
+    double operator()(std::size_t i, std::size_t j, std::size_t k) const {
+        return data[(i * n1 + j) * n2 + k];
+    }
 };
 
 struct Energy {
@@ -42,6 +47,12 @@ struct Energy {
     bool second_spin_block = false;            // a further set of blocks followed (ignored)
     std::vector<double> energy_DOS;            // DOS record: energy grid
     std::vector<double> totDOS_DOS;            // DOS record: total DOS histogram
+
+    // Numbers of bands, k-points, ions and orbital columns of the file.
+    std::size_t nb() const { return energy.n0; }
+    std::size_t nk() const { return energy.n1; }
+    std::size_t ni() const { return DOS_elements.n2; }
+    std::size_t no() const { return DOS_orbitals.n2; }
 };
 
 }  // namespace orvalis

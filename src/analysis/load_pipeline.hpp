@@ -12,12 +12,12 @@ namespace orvalis {
 
 struct LoadResult {
     std::array<std::string, 3> list_energy;  // min. Energy, max. Energy, resolution texts
-    Energy DOS;   // energies relative to the VBM; energy_DOS / totDOS_DOS filled
-    Energy Band;  // energies relative to the VBM; kpts are k-axis positions 0..1
-    std::vector<std::string> ticks;   // "$\Gamma$", "X", "M$\mid$ R", ...
-    std::vector<double> distance;     // tick positions 0..1
-    Array3 contrib;                   // Band: Nb x Nk x S projection weights per species
-    Array3 contrib_orbital;           // Band: Nb x Nk x No per orbital column
+    Energy DOS;                      // energies relative to the VBM; energy_DOS / totDOS_DOS filled
+    Energy Band;                     // energies relative to the VBM; kpts are k-axis positions 0..1
+    std::vector<std::string> ticks;  // "$\Gamma$", "X", "M$\mid$ R", ...
+    std::vector<double> distance;    // tick positions 0..1
+    Array3 contrib;                  // Band: Nb x Nk x S projection weights per species
+    Array3 contrib_orbital;          // Band: Nb x Nk x No per orbital column
     std::vector<std::vector<double>> orbital_DOS;  // per orbital column of the DOS record
     std::vector<std::vector<double>> partial_DOS;  // per species
     std::vector<double> Energy_DOS;                // energy grid (bin centres)
@@ -34,8 +34,7 @@ struct LoadResult {
 // nothing is returned half-done.
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
-                                      const std::string& min_energy,
-                                      const std::string& max_energy,
+                                      const std::string& min_energy, const std::string& max_energy,
                                       const std::string& energy_resolution);
 
 }  // namespace orvalis

@@ -1,21 +1,59 @@
 #include "common/text_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "common/error.hpp"
 
 namespace orvalis {
 
 std::string read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(path, 0, std::string("cannot be read: ") + std::strerror(errno));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw Error(path, 0, "cannot be read");
-    return std::move(ss).str();
+    // One read into a buffer of the file's size: PROCAR files run to hundreds of megabytes,
+    // and a stream copy would hold them twice.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(path, 0, std::string("cannot be read: ") + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        throw Error(path, 0, std::string("cannot be read: ") + std::strerror(e));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw Error(path, 0, "cannot be read: it is a folder");
+    }
+    std::string out;
+    std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    out.resize(expected > 0 ? expected : 65536);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            throw Error(path, 0, std::string("cannot be read: ") + std::strerror(e));
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+        // A regular file read to its announced size is complete; one more read confirms it
+        // did not grow meanwhile only when the buffer is full.
+        if (used == expected && expected > 0) {
+            char probe;
+            ssize_t more = ::read(fd, &probe, 1);
+            if (more <= 0) break;
+            out.resize(out.size() * 2);
+            out[used++] = probe;
+        }
+    }
+    ::close(fd);
+    out.resize(used);
+    return out;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -36,7 +74,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::vector<std::string_view> split_tokens(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0, n = line.size();
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
     while (i < n) {
         while (i < n && blank(line[i])) ++i;
         std::size_t s = i;

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "analysis/procar_reader.hpp"
+#include "common/error.hpp"
+#include "common/text_file.hpp"
+#include "procar_builder.hpp"
+
+using namespace orvalis;
+using orvalis::test::procar_text;
+using orvalis::test::ProcarSpec;
+
+namespace {
+
+double as_written(const char* f, double v) {
+    return std::strtod(test::fmt_real(f, v).c_str(), nullptr);
+}
+
+// Replaces the 1-based line `number` of `text` by `with` (several lines if it holds "\n").
+std::string replace_line(const std::string& text, int number, const std::string& with) {
+    auto lines = split_lines(text);
+    std::string out;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        out += i + 1 == number ? with : std::string(lines[i]);
+        out += "\n";
+    }
+    return out;
+}
+
+// The first `n` lines of `text`.
+std::string first_lines(const std::string& text, int n) {
+    auto lines = split_lines(text);
+    std::string out;
+    for (int i = 0; i < n; ++i) out += std::string(lines[i]) + "\n";
+    return out;
+}
+
+std::string error_of(const std::string& text) {
+    try {
+        get_energies(text, "PROCAR_band");
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+void expect_same_record(const Energy& a, const Energy& b) {
+    EXPECT_EQ(a.kpts, b.kpts);
+    EXPECT_EQ(a.coord, b.coord);
+    EXPECT_EQ(a.weight, b.weight);
+    EXPECT_EQ(a.energy.data, b.energy.data);
+    EXPECT_EQ(a.occ.data, b.occ.data);
+    EXPECT_EQ(a.totDOS.data, b.totDOS.data);
+    EXPECT_EQ(a.DOS_elements.data, b.DOS_elements.data);
+    EXPECT_EQ(a.DOS_orbitals.data, b.DOS_orbitals.data);
+    EXPECT_EQ(a.orbital_names, b.orbital_names);
+}
+
+}  // namespace
+
+// 2 k-points, 2 bands, 2 ions, columns "ion s p d tot": every value comes from the line the
+// fixed layout assigns to it.
+TEST(ProcarReader, ReadsEveryValueFromItsPlaceInTheLayout) {
+    ProcarSpec s;
+    const std::string text = procar_text(s);
+    ASSERT_EQ(split_tokens(split_lines(text)[7]).size(), 5u);      // ion s p d tot: C = 5, No = 3
+    ASSERT_EQ(split_tokens(split_lines(text)[20])[0], "k-point");  // L = 3 + 1 x (2 x 7 + 3)
+    Energy e = get_energies(text, "PROCAR_band");
+    ASSERT_EQ(e.nk(), 2u);
+    ASSERT_EQ(e.nb(), 2u);
+    ASSERT_EQ(e.ni(), 2u);
+    ASSERT_EQ(e.no(), 3u);
+    EXPECT_EQ(e.orbital_names, (std::vector<std::string>{"s", "p", "d"}));
+    EXPECT_FALSE(e.second_spin_block);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(e.kpts[i], i + 1);
+        EXPECT_EQ(e.weight[i], 0.5);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(e.coord[i][c], as_written("%.8f", s.coordinate(i, c)));
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_EQ(e.energy(j, i), s.energy(i, j));
+            EXPECT_EQ(e.occ(j, i), s.occupation(i, j));
+            EXPECT_EQ(e.totDOS(j, i), as_written("%.3f", s.projection(i, j, 2, 3)));
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(e.DOS_elements(j, i, k), as_written("%.3f", s.projection(i, j, k, 3)));
+            for (int l = 0; l < 3; ++l)
+                EXPECT_EQ(e.DOS_orbitals(j, i, l), as_written("%.3f", s.projection(i, j, 2, l)));
+        }
+    }
+}
+
+TEST(ProcarReader, HeaderCountJoinedToItsLabel) {
+    ProcarSpec s;
+    std::string text = replace_line(
+        procar_text(s), 2, "# of k-points:2         # of bands:    2         # of ions:    2");
+    Energy e = get_energies(text, "PROCAR_band");
+    EXPECT_EQ(e.nk(), 2u);
+    EXPECT_EQ(e.nb(), 2u);
+    EXPECT_EQ(e.ni(), 2u);
+    expect_same_record(e, get_energies(procar_text(s), "PROCAR_band"));
+}
+
+TEST(ProcarReader, OrbitalColumnsCountedFromTheColumnHeader) {
+    for (std::vector<std::string> cols :
+         {std::vector<std::string>{"s", "py", "pz", "px", "dxy", "dyz", "dz2", "dxz", "x2-y2"},
+          std::vector<std::string>{"s", "p"}}) {
+        ProcarSpec s;
+        s.orbitals = cols;
+        Energy e = get_energies(procar_text(s), "PROCAR_band");
+        EXPECT_EQ(e.no(), cols.size());
+        EXPECT_EQ(e.orbital_names, cols);
+        EXPECT_EQ(e.DOS_orbitals(1, 1, cols.size() - 1),
+                  as_written("%.3f", s.projection(1, 1, 2, cols.size() - 1)));
+    }
+}
+
+TEST(ProcarReader, SeparatorsMayHoldTextAndIonRowsAnyNumberOfColumns) {
+    ProcarSpec plain;
+    ProcarSpec noisy;
+    noisy.separator = "-- separator --";
+    noisy.kpoint_separator = "end of k-point";
+    std::string text = procar_text(noisy);
+    // Ion row of ion 1, band 1, k-point 1 with two columns only: its last token still counts.
+    text = replace_line(text, 9, "    1  0.010");
+    Energy a = get_energies(procar_text(plain), "PROCAR_band");
+    Energy b = get_energies(text, "PROCAR_band");
+    a.DOS_elements(0, 0, 0) = 0.01;
+    expect_same_record(a, b);
+}
+
+TEST(ProcarReader, WhatFollowsTheLastBlockIsIgnoredAndNoted) {
+    ProcarSpec s;
+    const std::string first = procar_text(s);
+    s.energy = [](int, int) { return 7.0; };
+    const std::string second = procar_text(s);  // the other spin: header and all blocks again
+    Energy cut = get_energies(first, "PROCAR_DOS");
+    Energy both = get_energies(first + second, "PROCAR_DOS");
+    expect_same_record(cut, both);
+    EXPECT_FALSE(cut.second_spin_block);
+    EXPECT_TRUE(both.second_spin_block);
+    // The closing blank lines of the last block are not needed.
+    std::string trimmed = first.substr(0, first.size() - 3);
+    ASSERT_EQ(trimmed.back(), '\n');
+    expect_same_record(cut, get_energies(trimmed, "PROCAR_DOS"));
+}
+
+TEST(ProcarReader, TouchingNegativeCoordinates) {
+    ProcarSpec s;
+    s.coordinate = [](int i, int c) { return i == 1 ? (c == 0 ? 0.5 : -0.5) : -0.06666667 * c; };
+    const std::string text = procar_text(s);
+    ASSERT_NE(text.find("0.50000000-0.50000000-0.50000000"), std::string::npos);
+    Energy e = get_energies(text, "PROCAR_band");
+    EXPECT_EQ(e.coord[1], (std::array<double, 3>{0.5, -0.5, -0.5}));
+    EXPECT_EQ(e.coord[0], (std::array<double, 3>{-0.0, -0.06666667, -0.13333334}));
+    EXPECT_EQ(e.weight[1], 0.5);
+}
+
+// Files that do not follow the layout: each is refused with the file, the 1-based line and
+// what was expected there.
+TEST(ProcarReader, RefusesFilesOutsideTheLayout) {
+    const std::string good = procar_text(ProcarSpec{});
+    struct Case {
+        std::string name, text, message;
+    } cases[] = {
+        {"empty file", "", "PROCAR_band: is empty; expected a PROCAR file"},
+        {"header without counts", replace_line(good, 2, "# of k-points: 2"),
+         "PROCAR_band:2: expected the header \"# of k-points: N # of bands: N # of ions: N\", "
+         "found \"# of k-points: 2\""},
+        {"zero bands", replace_line(good, 2, "# of k-points: 2 # of bands: 0 # of ions: 2"),
+         "PROCAR_band:2: the header announces 2 k-points, 0 bands and 2 ions; each must be at "
+         "least 1"},
+        {"counts beyond the file",
+         replace_line(good, 2, "# of k-points: 99999 # of bands: 99999 # of ions: 99"),
+         "PROCAR_band:2: the header announces 99999 k-points, 99999 bands and 99 ions, more than "
+         "the file holds"},
+        {"truncated", first_lines(good, 20),
+         "PROCAR_band:21: expected the line of k-point 2, found the end of the file (the header "
+         "announces 2 "
+         "k-points, 2 bands and 2 ions)"},
+        {"truncated inside a band", first_lines(good, 16),
+         "PROCAR_band:17: expected an ion row, found the end of the file"},
+        {"more bands announced", replace_line(good, 2, test::header_line(2, 3, 2)),
+         "PROCAR_band:20: expected the line of band 3 of k-point 1 (\"band N # energy E # occ. "
+         "O\"), found an empty line"},
+        {"more ions announced", replace_line(good, 2, test::header_line(2, 2, 3)),
+         "PROCAR_band:12: expected the total row of band 1 of k-point 1 (\"tot\", 3 orbital sums "
+         "and the band total: 5 tokens), found an empty line"},
+        {"phase lines after the total row (LORBIT=12)",
+         replace_line(good, 12,
+                      " \nion          s      p      d\n    1  0.001  0.002  0.003\n    2  0.001  "
+                      "0.002  0.003\ncharge 0.1 0.2 0.3"),
+         "PROCAR_band:13: expected the line of band 2 of k-point 1 (\"band N # energy E # occ. "
+         "O\"), found \"ion"},
+        {"energy not a number",
+         replace_line(good, 6, "band    1 # energy  -1.2x345678 # occ.  2.00000000"),
+         "PROCAR_band:6: expected the line of band 1 of k-point 1 (\"band N # energy E # occ. "
+         "O\"), found \"band    1 # energy  -1.2x345678"},
+        {"total row short of a column", replace_line(good, 11, "tot    0.020  0.021  0.022"),
+         "PROCAR_band:11: expected 5 tokens in the total row of band 1 of k-point 1, found 4"},
+        {"orbital sum not a number", replace_line(good, 11, "tot    0.020  *****  0.022  0.023"),
+         "PROCAR_band:11: expected the total row of band 1 of k-point 1 (\"tot\", 3 orbital sums "
+         "and the band total: 5 tokens): \"*****\" is not a number"},
+        {"ion total not a number", replace_line(good, 9, "    1  0.000  0.001  0.002  NaN"),
+         "PROCAR_band:9: expected the row of ion 1 of band 1 of k-point 1 (the ion number, its "
+         "projections and its total), found \"1  0.000  0.001  0.002  NaN\""},
+        {"k-point line without weight",
+         replace_line(good, 4, " k-point     1 :    0.00000000 0.00000000 0.00000000"),
+         "PROCAR_band:4: expected the line of k-point 1 (\"k-point N : kx ky kz weight = w\"), "
+         "found"},
+        {"column header missing", replace_line(good, 8, "   1 2 3"),
+         "PROCAR_band:8: expected the column header (\"ion\", the orbital columns, \"tot\"), found "
+         "\"1 2 3\""},
+    };
+    for (const auto& c : cases) {
+        const std::string msg = error_of(c.text);
+        EXPECT_EQ(msg.rfind(c.message, 0), 0u)
+            << c.name << "\n  got:      " << msg << "\n  expected: " << c.message;
+    }
+}
+
+// Reading never looks past the end of the buffer: every cut of a file is either read (when
+// only closing blank lines are missing) or refused, never a crash. The text is copied into a
+// buffer of exactly its length so that the address sanitizer would see any overrun.
+TEST(ProcarReader, EveryCutOfAFileIsReadOrRefused) {
+    const std::string good = procar_text(ProcarSpec{});
+    for (std::size_t n = 0; n <= good.size(); ++n) {
+        std::unique_ptr<char[]> buf(new char[n == 0 ? 1 : n]);
+        std::memcpy(buf.get(), good.data(), n);
+        try {
+            Energy e = get_energies(std::string_view(buf.get(), n), "PROCAR_band");
+            EXPECT_GE(n, good.size() - 5) << n;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.file(), "PROCAR_band");
+        }
+    }
+}

@@ -1,0 +1,68 @@
+// The reader and the Load on files written by VASP (see shared/realdata/README.md).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/band_edge.hpp"
+#include "analysis/procar_reader.hpp"
+
+using namespace orvalis;
+
+namespace {
+const std::string real = ORVALIS_REALDATA;
+}
+
+// The band run of monolayer MoS2: another tool's analysis reports VBM -0.7326 eV at Gamma,
+// CBM 0.9323 eV at K and an indirect gap of 1.6648 eV (BAND_GAP.reference).
+TEST(RealFiles, MoS2BandGapMatchesTheReference) {
+    Energy band = read_procar_file(real + "/MoS2/PROCAR_band");
+    EXPECT_EQ(band.nk(), 60u);
+    EXPECT_EQ(band.nb(), 24u);
+    EXPECT_EQ(band.ni(), 3u);
+    EXPECT_EQ(band.orbital_names, (std::vector<std::string>{"s", "py", "pz", "px", "dxy", "dyz",
+                                                            "dz2", "dxz", "x2-y2"}));
+    BandGap g = get_band_gap(band);
+    EXPECT_NEAR(g.vbm, -0.7326, 5e-5);
+    EXPECT_NEAR(g.cbm, 0.9323, 5e-5);
+    EXPECT_NEAR(g.gap, 1.6648, 5e-5);
+    Energy dos = read_procar_file(real + "/MoS2/PROCAR_DOS");
+    EXPECT_EQ(dos.nk(), 72u);
+    EXPECT_EQ(dos.weight[0], 0.0078125);
+}
+
+TEST(RealFiles, GrapheneTouchingCoordinates) {
+    Energy e = read_procar_file(real + "/graphene-DOS/PROCAR");
+    ASSERT_EQ(e.nk(), 113u);
+    EXPECT_EQ(e.nb(), 16u);
+    EXPECT_EQ(e.ni(), 2u);
+    // " k-point     2 :    0.06666667-0.00000000 0.00000000     weight = 0.00888889"
+    EXPECT_EQ(e.coord[1][0], 0.06666667);
+    EXPECT_EQ(e.coord[1][1], 0.0);
+    EXPECT_TRUE(std::signbit(e.coord[1][1]));
+    EXPECT_EQ(e.coord[1][2], 0.0);
+    EXPECT_EQ(e.weight[1], 0.00888889);
+    EXPECT_EQ(e.coord[16][0], -0.46666667);  // k-point 17
+    EXPECT_FALSE(e.second_spin_block);
+}
+
+// ISPIN = 2: the first spin block is read, the second one is noted and ignored.
+TEST(RealFiles, SpinPolarisedFirstBlock) {
+    Energy e = read_procar_file(real + "/spin-polarised/PROCAR");
+    EXPECT_EQ(e.nk(), 8u);
+    EXPECT_EQ(e.nb(), 112u);
+    EXPECT_EQ(e.ni(), 25u);
+    EXPECT_TRUE(e.second_spin_block);
+    EXPECT_EQ(e.energy(0, 0), -32.60616723);  // band 1 of k-point 1, spin up
+    EXPECT_EQ(e.occ(0, 0), 1.0);
+    EXPECT_EQ(e.coord[1][0], -0.25);
+    EXPECT_EQ(e.DOS_elements(0, 0, 0), 0.473);
+    EXPECT_EQ(e.totDOS(111, 7), 0.919);  // the last total row of the first spin block
+}
+
+TEST(RealFiles, SiliconOrbitalColumns) {
+    Energy e = read_procar_file(real + "/Si-band/PROCAR");
+    EXPECT_EQ(e.nk(), 150u);
+    EXPECT_EQ(e.no(), 9u);
+    EXPECT_EQ(e.orbital_names.back(), "dx2");
+    EXPECT_EQ(e.DOS_orbitals(0, 0, 0), 0.4528871);
+}
