@@ -1,16 +1,45 @@
 #include <iostream>
+#include <numeric>
+#include <string>
 
+#include "cli/args.hpp"
 #include "cli/commands.hpp"
+#include "cli/lattice_options.hpp"
+#include "kpath/kpoints_writer.hpp"
 
 namespace orvalis::cli {
 
-// Placeholder until this command is built on its core library.
-int cmd_kpoints(const Argv& args) {
-    static const char* usage = "usage: orvalis-cli kpoints [options]\n";
-    return run_command(usage, args, [](const Argv&) {
-        std::cerr << "orvalis-cli: 'kpoints' is not available in this build yet\n";
-        return 2;
-    });
+namespace {
+
+const std::string usage =
+    std::string(
+        "usage: orvalis-cli kpoints --out DIR [options]\n"
+        "\n"
+        "Writes KPOINTS and POINTS.json into DIR as \"Create KPOINTS file\" of the KPOINTS\n"
+        "dialog does for the same lattice, parameters and ticked segments.\n"
+        "\n"
+        "Options:\n"
+        "  --out DIR       the folder to write into (required)\n") +
+    lattice_options_help + "  --help          this text\n";
+
+int run(const Argv& argv) {
+    std::set<std::string> with_value = lattice_value_options;
+    with_value.insert("--out");
+    Args args = parse_args(argv, with_value, {});
+    if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
+    auto out = args.value("--out");
+    if (!out) throw UsageError("--out DIR is required");
+    Lattice_listing l = list_lattice(args);
+    const List_data counts =
+        write_kpoints_files(*out, l.label, l.kpts, l.table.points, l.selected());
+    const long long total = std::accumulate(counts.begin(), counts.end(), 0LL);
+    std::cout << "wrote POINTS.json and KPOINTS into " << *out << ": " << l.table.variant << ", "
+              << counts.size() << " segments, " << total << " k-points\n";
+    return 0;
 }
+
+}  // namespace
+
+int cmd_kpoints(const Argv& args) { return run_command(usage.c_str(), args, run); }
 
 }  // namespace orvalis::cli

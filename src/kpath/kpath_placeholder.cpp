@@ -1,1 +1,0 @@
-// K-path generator and KPOINTS writer.
