@@ -1,0 +1,87 @@
+#pragma once
+// What can be drawn on an axes. Every artist carries a transform that maps its stored
+// coordinates into the data coordinates of its axes (the identity unless the axes' drawn
+// items were turned), a stacking order and, for the legend, an optional label.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "figure/color.hpp"
+#include "figure/geometry.hpp"
+#include "figure/raster_image.hpp"
+#include "figure/text_style.hpp"
+
+namespace orvalis::figure {
+
+// Line width when none is given, in points (1.5, as common plotting libraries draw data).
+inline constexpr double default_line_width = 1.5;
+
+// Default stacking: pictures 0, fills 1, grid lines 1.5, lines and collections 2,
+// frame and ticks 2.5, texts 3, legend 5. Equal orders stack in order of drawing.
+namespace zorder {
+inline constexpr double picture = 0;
+inline constexpr double fill = 1;
+inline constexpr double grid = 1.5;
+inline constexpr double line = 2;
+inline constexpr double frame = 2.5;
+inline constexpr double text = 3;
+inline constexpr double legend = 5;
+}  // namespace zorder
+
+enum class ArtistKind { line, fill, line_collection, picture, text };
+
+struct Artist {
+    explicit Artist(ArtistKind k, double z) : kind(k), zorder(z) {}
+    virtual ~Artist() = default;
+    ArtistKind kind;
+    double zorder;
+    Affine transform;   // stored coordinates -> data coordinates
+    std::string label;  // legend entry; empty: none
+    bool clip = true;   // cut off at the axes box
+    bool visible = true;
+};
+
+// A polyline through points in order.
+struct Line : Artist {
+    Line() : Artist(ArtistKind::line, zorder::line) {}
+    std::vector<double> x, y;
+    Color color{0, 0, 0, 1};
+    double width_pt = default_line_width;
+};
+
+// The area between the curve (x[i], y[i]) and the constant y = base, filled and optionally
+// outlined.
+struct Fill : Artist {
+    Fill() : Artist(ArtistKind::fill, zorder::fill) {}
+    std::vector<double> x, y;
+    double base = 0;
+    Color face{0, 0, 0, 1};
+    bool outlined = false;
+    Color edge{0, 0, 0, 1};
+    double edge_width_pt = 1.0;
+};
+
+// Independent straight segments, one colour each (one object per band of a coloured band
+// structure).
+struct LineCollection : Artist {
+    LineCollection() : Artist(ArtistKind::line_collection, zorder::line) {}
+    std::vector<Point> starts, ends;
+    std::vector<Color> colors;  // one per segment, or a single colour for all
+    double width_pt = default_line_width;
+};
+
+// A picture in picture coordinates: pixel (column, row) has its centre at data (column, row).
+struct Picture : Artist {
+    Picture() : Artist(ArtistKind::picture, zorder::picture) {}
+    std::shared_ptr<const RasterImage> image;
+};
+
+// A text whose baseline starts at (x, y) in data coordinates; not clipped by default.
+struct Text : Artist {
+    Text() : Artist(ArtistKind::text, zorder::text) { clip = false; }
+    double x = 0, y = 0;
+    std::string text;  // may hold $...$ formulas
+    TextStyle style;   // resolved at creation
+};
+
+}  // namespace orvalis::figure

@@ -1,0 +1,152 @@
+#pragma once
+// One axes of a figure: a box in a grid cell, data ranges, ticks, labels, grid lines,
+// frame, background, the drawn artists and an optional legend.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "figure/artists.hpp"
+#include "figure/geometry.hpp"
+#include "figure/text_style.hpp"
+
+namespace orvalis::figure {
+
+enum class Axis { x, y };
+
+struct LineOptions {
+    Color color{0, 0, 0, 1};
+    double width_pt = default_line_width;
+    std::string label;  // legend entry
+};
+
+struct LegendOptions {
+    double font_size_pt = 0;  // 0: the default size at creation
+    std::string family;       // empty: the default family at creation
+};
+
+// Where the frame, tick marks and labels of one direction sit, resolved for drawing.
+struct AxisState {
+    std::optional<std::vector<double>> fixed_ticks;
+    std::optional<std::vector<std::string>> fixed_labels;
+    TextStyle tick_style;  // resolved at creation of the axes
+    bool tick_labels_visible = true;
+    bool ticks_visible = true;
+    std::optional<std::pair<std::string, TextStyle>> label;  // axis label and its style
+};
+
+struct LegendState {
+    TextStyle style;
+    struct Entry {
+        std::string text;
+        ArtistKind kind;
+        Color color;
+        double width_pt;
+    };
+    std::vector<Entry> entries;
+};
+
+class Axes {
+  public:
+    // `cell` in figure fractions (from the lower-left corner).
+    explicit Axes(Rect cell);
+
+    Rect cell() const { return cell_; }
+    void set_cell(Rect cell) { cell_ = cell; }
+
+    // The box on an output of `width` x `height` device units (y downwards), after keeping
+    // the data aspect of pictures by shrinking the cell's box about its centre.
+    Rect box_on(double width, double height) const;
+
+    // Ranges. Until set, a range covers the data with a margin of 5 % at each end (pictures
+    // exactly); with no data it is 0 to 1. lo > hi turns the direction.
+    void set_xlim(double lo, double hi) { xlim_ = {lo, hi}; }
+    void set_ylim(double lo, double hi) { ylim_ = {lo, hi}; }
+    void set_lim(Axis a, double lo, double hi) {
+        a == Axis::x ? set_xlim(lo, hi) : set_ylim(lo, hi);
+    }
+    std::pair<double, double> xlim() const;
+    std::pair<double, double> ylim() const;
+    std::pair<double, double> lim(Axis a) const { return a == Axis::x ? xlim() : ylim(); }
+    bool has_xlim() const { return xlim_.has_value(); }
+    bool has_ylim() const { return ylim_.has_value(); }
+
+    // Data -> device units for an output of `width` x `height`, and back.
+    Affine data_to_device(double width, double height) const;
+
+    // Artists. References stay valid for the life of the axes.
+    Line& plot(std::vector<double> x, std::vector<double> y, const LineOptions& opt = {});
+    Fill& fill_between(std::vector<double> x, std::vector<double> y, double base, Color face,
+                       std::optional<Color> edge = std::nullopt);
+    LineCollection& add_line_collection(std::vector<Point> starts, std::vector<Point> ends,
+                                        std::vector<Color> colors,
+                                        double width_pt = default_line_width);
+    // Shows the picture with square pixels; the box keeps the picture's proportions.
+    Picture& show_picture(std::shared_ptr<const RasterImage> image);
+    Text& text(double x, double y, std::string text, const TextStyle& style = {});
+
+    const std::vector<std::unique_ptr<Artist>>& artists() const { return artists_; }
+
+    // Turns every item drawn so far by 90 degrees counter-clockwise about the data origin:
+    // (x, y) -> (-y, x). Items drawn later are not turned. Ranges are not touched.
+    void rotate_drawn_items_90();
+
+    // Labels of the axes.
+    void set_xlabel(std::string text, const TextStyle& style = {});
+    void set_ylabel(std::string text, const TextStyle& style = {});
+    void set_label(Axis a, std::string text, const TextStyle& style = {}) {
+        a == Axis::x ? set_xlabel(std::move(text), style) : set_ylabel(std::move(text), style);
+    }
+
+    // Ticks. Custom positions (and texts: as many as positions) replace the automatic ones.
+    void set_ticks(Axis a, std::vector<double> positions);
+    void set_ticks(Axis a, std::vector<double> positions, std::vector<std::string> labels);
+    void set_tick_label_size(Axis a, double size_pt);
+    // Blanks the tick labels; the tick marks stay.
+    void set_tick_labels_visible(Axis a, bool on);
+    void set_ticks_visible(Axis a, bool on);
+    // Tick positions in view (automatic or custom) for a box of `length_pt` points.
+    std::vector<double> tick_positions(Axis a, double length_pt) const;
+    std::vector<std::string> tick_labels(Axis a, const std::vector<double>& positions) const;
+    const AxisState& axis(Axis a) const { return a == Axis::x ? x_ : y_; }
+
+    void grid(bool on) { grid_ = on; }
+    bool grid_on() const { return grid_; }
+    void set_frame_on(bool on) { frame_ = on; }
+    bool frame_on() const { return frame_; }
+    void set_background_on(bool on) { background_ = on; }
+    bool background_on() const { return background_; }
+    // No frame, no ticks, no tick labels, no background; not touched by pan and zoom.
+    void set_axis_off();
+    bool navigable() const { return navigable_; }
+    void set_navigable(bool on) { navigable_ = on; }
+    void set_visible(bool on) { visible_ = on; }
+    bool visible() const { return visible_; }
+    // Data units equal on screen both ways (set by show_picture).
+    void set_aspect_equal(bool on) { aspect_equal_ = on; }
+    bool aspect_equal() const { return aspect_equal_; }
+
+    // A legend of every labelled artist drawn so far, in order of drawing, in a rounded box
+    // with a drop shadow, placed where it covers the fewest data points.
+    void legend(const LegendOptions& opt = {});
+    const std::optional<LegendState>& legend_state() const { return legend_; }
+
+  private:
+    std::pair<double, double> auto_lim(Axis a) const;
+    AxisState& axis_mut(Axis a) { return a == Axis::x ? x_ : y_; }
+
+    Rect cell_;
+    std::optional<std::pair<double, double>> xlim_, ylim_;
+    std::vector<std::unique_ptr<Artist>> artists_;
+    AxisState x_, y_;
+    std::optional<LegendState> legend_;
+    bool grid_ = false;
+    bool frame_ = true;
+    bool background_ = true;
+    bool navigable_ = true;
+    bool visible_ = true;
+    bool aspect_equal_ = false;
+};
+
+}  // namespace orvalis::figure

@@ -1,0 +1,51 @@
+#pragma once
+// The renderer on a cairo context, with pango for text. Raster outputs are in pixels and put
+// axis-parallel hairlines on pixel centres; vector outputs are in points.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include "figure/renderer.hpp"
+
+namespace orvalis::figure {
+
+class CairoRenderer final : public Renderer {
+  public:
+    // `cr` stays owned by the caller and must outlive the renderer.
+    CairoRenderer(cairo_t* cr, double width, double height, double units_per_point, bool raster);
+    ~CairoRenderer() override;
+    CairoRenderer(const CairoRenderer&) = delete;
+    CairoRenderer& operator=(const CairoRenderer&) = delete;
+
+    double width() const override { return width_; }
+    double height() const override { return height_; }
+    double units_per_point() const override { return upp_; }
+
+    void push_clip(const Rect& r) override;
+    void pop_clip() override;
+
+    void stroke_polyline(std::span<const Point> pts, const StrokeStyle& s) override;
+    void stroke_segments(std::span<const Point> starts, std::span<const Point> ends,
+                         std::span<const Color> colors, double width) override;
+    void fill_polygon(std::span<const Point> pts, const Color& c) override;
+    void draw_image(const RasterImage& img, const Affine& to_device) override;
+
+    TextMetrics measure_text(const std::vector<TextRun>& runs, const FontSpec& f) override;
+    void draw_text(const std::vector<TextRun>& runs, const FontSpec& f, const Color& c, double x,
+                   double y, double angle_deg) override;
+
+    // The pixel size of the em of `f` as the font machinery loads it (for tests of exact sizes).
+    double loaded_font_size(const FontSpec& f);
+
+  private:
+    void lay_out(const std::vector<TextRun>& runs, const FontSpec& f);
+    void set_source(const Color& c);
+    double snap(double v, double line_width) const;
+
+    cairo_t* cr_;
+    double width_, height_, upp_;
+    bool raster_;
+    PangoContext* context_ = nullptr;
+    PangoLayout* layout_ = nullptr;
+};
+
+}  // namespace orvalis::figure

@@ -1,0 +1,19 @@
+#pragma once
+// The main layout of every band-structure figure: band axes on the left (cell 0) and DOS
+// axes on the right (cell 1), widths 2 : 1, from 0.1 to 0.95 of the figure width.
+#include "figure/grid_spec.hpp"
+
+namespace orvalis::figure {
+
+inline GridSpec main_layout() {
+    GridSpec g;
+    g.nrows = 1;
+    g.ncols = 2;
+    g.width_ratios = {2, 1};
+    g.left = 0.1;
+    g.right = 0.95;
+    g.wspace = 0.15;
+    return g;
+}
+
+}  // namespace orvalis::figure

@@ -1,0 +1,600 @@
+#include "figure/render.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "common/atomic_file.hpp"
+#include "common/error.hpp"
+#include "figure/cairo_renderer.hpp"
+#include "figure/math_text.hpp"
+
+namespace orvalis::figure {
+
+// Axes furniture, in points, as the common plotting libraries draw it by default.
+namespace style {
+constexpr double frame_width = 0.8;
+constexpr double tick_length = 3.5;
+constexpr double tick_width = 0.8;
+constexpr double tick_pad = 3.5;   // between tick mark and its label
+constexpr double label_pad = 4.0;  // between tick labels and the axis label
+constexpr double grid_width = 0.8;
+const Color grid_color = Color::grey(0.690196);  // #b0b0b0
+// Legend, in units of its font size (except the shadow offset, in points).
+constexpr double legend_border_pad = 0.4;
+constexpr double legend_label_spacing = 0.5;
+constexpr double legend_handle_length = 2.0;
+constexpr double legend_handle_text_pad = 0.8;
+constexpr double legend_border_axes_pad = 0.5;
+constexpr double legend_round = 0.2;
+constexpr double legend_shadow_offset = 2.0;
+const Color legend_face{1, 1, 1, 0.8};
+const Color legend_edge = Color::grey(0.8);
+const Color legend_shadow{0.3, 0.3, 0.3, 0.5};
+}  // namespace style
+
+namespace {
+
+struct Ctx {
+    Renderer& r;
+    double u;  // device units per point
+};
+
+FontSpec font_of(const TextStyle& t, double u) { return FontSpec{t.family, t.size_pt * u}; }
+
+// Device points of a polyline, split where points are not finite or where a stretch lies
+// wholly outside `keep` (bands far outside the energy window cost nothing).
+void stroke_clipped_polyline(Ctx& c, const std::vector<Point>& pts, const Rect& keep,
+                             const StrokeStyle& s) {
+    std::vector<Point> run;
+    auto flush = [&] {
+        if (run.size() >= 2) c.r.stroke_polyline(run, s);
+        run.clear();
+    };
+    auto outside_same_side = [&](Point a, Point b) {
+        return (a.x < keep.x0 && b.x < keep.x0) || (a.x > keep.x1 && b.x > keep.x1) ||
+               (a.y < keep.y0 && b.y < keep.y0) || (a.y > keep.y1 && b.y > keep.y1);
+    };
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        Point p = pts[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            flush();
+            continue;
+        }
+        if (!run.empty() && outside_same_side(run.back(), p)) {
+            flush();
+        }
+        run.push_back(p);
+    }
+    flush();
+}
+
+std::vector<Point> device_points(const Affine& t, const std::vector<double>& x,
+                                 const std::vector<double>& y) {
+    std::vector<Point> out(std::min(x.size(), y.size()));
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = t.apply({x[i], y[i]});
+    return out;
+}
+
+Rect grown(const Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
+
+void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect& box) {
+    Affine t = data_to_dev.after(a.transform);
+    bool clipped = a.clip;
+    if (clipped) c.r.push_clip(box);
+    switch (a.kind) {
+        case ArtistKind::line: {
+            auto& l = static_cast<const Line&>(a);
+            StrokeStyle s{l.color, l.width_pt * c.u, true, true};
+            auto pts = device_points(t, l.x, l.y);
+            // Straight axis-parallel lines (zero lines, tick lines) sit on whole pixels.
+            if (pts.size() == 2 && (pts[0].x == pts[1].x || pts[0].y == pts[1].y)) {
+                c.r.stroke_polyline(pts, s);
+            } else {
+                s.snap = false;
+                stroke_clipped_polyline(c, pts, grown(box, s.width), s);
+            }
+            break;
+        }
+        case ArtistKind::fill: {
+            auto& f = static_cast<const Fill&>(a);
+            std::size_t n = std::min(f.x.size(), f.y.size());
+            if (n < 2) break;
+            std::vector<Point> poly;
+            poly.reserve(2 * n);
+            for (std::size_t i = 0; i < n; ++i) poly.push_back(t.apply({f.x[i], f.y[i]}));
+            for (std::size_t i = n; i-- > 0;) poly.push_back(t.apply({f.x[i], f.base}));
+            c.r.fill_polygon(poly, f.face);
+            if (f.outlined) {
+                poly.push_back(poly.front());
+                StrokeStyle s{f.edge, f.edge_width_pt * c.u, false, true};
+                c.r.stroke_polyline(poly, s);
+            }
+            break;
+        }
+        case ArtistKind::line_collection: {
+            auto& lc = static_cast<const LineCollection&>(a);
+            Rect keep = grown(box, lc.width_pt * c.u);
+            std::vector<Point> s, e;
+            std::vector<Color> col;
+            s.reserve(lc.starts.size());
+            e.reserve(lc.starts.size());
+            for (std::size_t i = 0; i < lc.starts.size(); ++i) {
+                Point p = t.apply(lc.starts[i]), q = t.apply(lc.ends[i]);
+                if ((p.x < keep.x0 && q.x < keep.x0) || (p.x > keep.x1 && q.x > keep.x1) ||
+                    (p.y < keep.y0 && q.y < keep.y0) || (p.y > keep.y1 && q.y > keep.y1))
+                    continue;
+                s.push_back(p);
+                e.push_back(q);
+                if (lc.colors.size() > 1) col.push_back(lc.colors[i]);
+            }
+            if (lc.colors.size() == 1) col = lc.colors;
+            if (lc.colors.empty()) col = {Color{}};
+            c.r.stroke_segments(s, e, col, lc.width_pt * c.u);
+            break;
+        }
+        case ArtistKind::picture: {
+            auto& p = static_cast<const Picture&>(a);
+            if (!p.image) break;
+            // Picture pixel space (0..w, 0..h) -> data: pixel centres at whole numbers.
+            Affine pix_to_data{1, 0, 0, 1, -0.5, -0.5};
+            c.r.draw_image(*p.image, t.after(pix_to_data));
+            break;
+        }
+        case ArtistKind::text: {
+            auto& tx = static_cast<const Text&>(a);
+            Point p = t.apply({tx.x, tx.y});
+            c.r.draw_text(parse_math_text(tx.text), font_of(tx.style, c.u), tx.style.color, p.x,
+                          p.y, 0);
+            break;
+        }
+    }
+    if (clipped) c.r.pop_clip();
+}
+
+void hline(Ctx& c, double x0, double x1, double y, const Color& col, double w) {
+    Point pts[2] = {{x0, y}, {x1, y}};
+    c.r.stroke_polyline(pts, StrokeStyle{col, w, true, false});
+}
+void vline(Ctx& c, double x, double y0, double y1, const Color& col, double w) {
+    Point pts[2] = {{x, y0}, {x, y1}};
+    c.r.stroke_polyline(pts, StrokeStyle{col, w, true, false});
+}
+
+struct AxisLayout {
+    std::vector<double> ticks;   // data positions in view
+    std::vector<double> device;  // their device coordinate along the axis
+    std::vector<std::string> labels;
+};
+
+AxisLayout layout_axis(const Axes& ax, Axis which, const Affine& t, const Rect& box, double u) {
+    AxisLayout L;
+    double length_pt = (which == Axis::x ? box.width() : box.height()) / u;
+    L.ticks = ax.tick_positions(which, length_pt);
+    L.labels = ax.tick_labels(which, L.ticks);
+    auto [lo, hi] = ax.lim(which);
+    for (double v : L.ticks)
+        L.device.push_back(which == Axis::x ? t.apply({v, lo}).x : t.apply({hi, v}).y);
+    (void)hi;
+    return L;
+}
+
+void draw_grid(Ctx& c, const AxisLayout& xl, const AxisLayout& yl, const Rect& box) {
+    double w = style::grid_width * c.u;
+    for (double x : xl.device) vline(c, x, box.y0, box.y1, style::grid_color, w);
+    for (double y : yl.device) hline(c, box.x0, box.x1, y, style::grid_color, w);
+}
+
+// Tick marks, tick labels and the axis labels of both directions.
+void draw_axis_furniture(Ctx& c, const Axes& ax, const AxisLayout& xl, const AxisLayout& yl,
+                         const Rect& box) {
+    double u = c.u;
+    double tick_len = style::tick_length * u, tick_w = style::tick_width * u;
+    const AxisState& xs = ax.axis(Axis::x);
+    const AxisState& ys = ax.axis(Axis::y);
+    double edge_bottom = box.y1, edge_left = box.x0;
+    // x direction
+    if (xs.ticks_visible)
+        for (double x : xl.device) vline(c, x, box.y1, box.y1 + tick_len, Color{}, tick_w);
+    double label_top = box.y1 + tick_len + style::tick_pad * u;
+    double lowest = box.y1 + (xs.ticks_visible ? tick_len : 0);
+    if (xs.tick_labels_visible) {
+        FontSpec f = font_of(xs.tick_style, u);
+        for (std::size_t i = 0; i < xl.device.size(); ++i) {
+            auto runs = parse_math_text(xl.labels[i]);
+            if (runs.empty()) continue;
+            TextMetrics m = c.r.measure_text(runs, f);
+            double base = label_top + m.ink_ascent;
+            c.r.draw_text(runs, f, xs.tick_style.color, xl.device[i] - m.width / 2, base, 0);
+            lowest = std::max(lowest, base + m.ink_descent);
+        }
+    }
+    edge_bottom = lowest;
+    if (xs.label) {
+        auto runs = parse_math_text(xs.label->first);
+        FontSpec f = font_of(xs.label->second, u);
+        TextMetrics m = c.r.measure_text(runs, f);
+        double top = edge_bottom + style::label_pad * u;
+        // The top of a label is its tallest letter, so labels of different letters line up.
+        double base = top + m.ascent * 0.8;
+        c.r.draw_text(runs, f, xs.label->second.color, (box.x0 + box.x1) / 2 - m.width / 2, base,
+                      0);
+    }
+    // y direction
+    if (ys.ticks_visible)
+        for (double y : yl.device) hline(c, box.x0 - tick_len, box.x0, y, Color{}, tick_w);
+    double label_right = box.x0 - tick_len - style::tick_pad * u;
+    double leftmost = box.x0 - (ys.ticks_visible ? tick_len : 0);
+    if (ys.tick_labels_visible) {
+        FontSpec f = font_of(ys.tick_style, u);
+        for (std::size_t i = 0; i < yl.device.size(); ++i) {
+            auto runs = parse_math_text(yl.labels[i]);
+            if (runs.empty()) continue;
+            TextMetrics m = c.r.measure_text(runs, f);
+            double base = yl.device[i] + (m.ink_ascent - m.ink_descent) / 2;
+            double x = label_right - m.width;
+            c.r.draw_text(runs, f, ys.tick_style.color, x, base, 0);
+            leftmost = std::min(leftmost, x);
+        }
+    }
+    edge_left = leftmost;
+    if (ys.label) {
+        auto runs = parse_math_text(ys.label->first);
+        FontSpec f = font_of(ys.label->second, u);
+        TextMetrics m = c.r.measure_text(runs, f);
+        double right = edge_left - style::label_pad * u;
+        double base_x = right - m.descent;
+        double start_y = (box.y0 + box.y1) / 2 + m.width / 2;
+        c.r.draw_text(runs, f, ys.label->second.color, base_x, start_y, 90);
+    }
+}
+
+void draw_frame(Ctx& c, const Rect& box) {
+    double w = style::frame_width * c.u;
+    hline(c, box.x0, box.x1, box.y0, Color{}, w);
+    hline(c, box.x0, box.x1, box.y1, Color{}, w);
+    vline(c, box.x0, box.y0, box.y1, Color{}, w);
+    vline(c, box.x1, box.y0, box.y1, Color{}, w);
+}
+
+// A rectangle with rounded corners as a polygon.
+std::vector<Point> rounded_rect(const Rect& r, double rad) {
+    std::vector<Point> pts;
+    rad = std::min({rad, r.width() / 2, r.height() / 2});
+    constexpr int steps = 12;
+    struct Corner {
+        double cx, cy, a0;
+    };
+    Corner cs[4] = {{r.x1 - rad, r.y0 + rad, -M_PI / 2},
+                    {r.x1 - rad, r.y1 - rad, 0},
+                    {r.x0 + rad, r.y1 - rad, M_PI / 2},
+                    {r.x0 + rad, r.y0 + rad, M_PI}};
+    for (const auto& k : cs)
+        for (int i = 0; i <= steps; ++i) {
+            double ang = k.a0 + (M_PI / 2) * i / steps;
+            pts.push_back({k.cx + rad * std::cos(ang), k.cy + rad * std::sin(ang)});
+        }
+    return pts;
+}
+
+// Number of data vertices inside `r` plus the number of lines that cross it.
+long legend_badness(const std::vector<std::vector<Point>>& lines, const Rect& r) {
+    long bad = 0;
+    for (const auto& line : lines) {
+        bool crosses = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (r.contains(line[i])) ++bad;
+            if (!crosses && i > 0) {
+                Point a = line[i - 1], b = line[i];
+                // Segment against box: clip by Liang-Barsky.
+                double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+                auto clip = [&](double p, double q) {
+                    if (p == 0) return q >= 0;
+                    double t = q / p;
+                    if (p < 0) {
+                        if (t > t1) return false;
+                        t0 = std::max(t0, t);
+                    } else {
+                        if (t < t0) return false;
+                        t1 = std::min(t1, t);
+                    }
+                    return true;
+                };
+                if (clip(-dx, a.x - r.x0) && clip(dx, r.x1 - a.x) && clip(-dy, a.y - r.y0) &&
+                    clip(dy, r.y1 - a.y))
+                    crosses = true;
+            }
+        }
+        if (crosses) ++bad;
+    }
+    return bad;
+}
+
+void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& box) {
+    const auto& st = *ax.legend_state();
+    if (st.entries.empty()) return;
+    double fs = st.style.size_pt * c.u;
+    FontSpec f = font_of(st.style, c.u);
+    std::vector<std::vector<TextRun>> runs;
+    std::vector<TextMetrics> ms;
+    double text_w = 0;
+    for (const auto& e : st.entries) {
+        runs.push_back(parse_math_text(e.text));
+        ms.push_back(c.r.measure_text(runs.back(), f));
+        text_w = std::max(text_w, ms.back().width);
+    }
+    double pad = style::legend_border_pad * fs;
+    double row_h = 0;
+    for (const auto& m : ms) row_h = std::max(row_h, m.height());
+    double spacing = style::legend_label_spacing * fs;
+    double w =
+        2 * pad + style::legend_handle_length * fs + style::legend_handle_text_pad * fs + text_w;
+    double h = 2 * pad + row_h * ms.size() + spacing * (ms.size() - 1);
+    double gap = style::legend_border_axes_pad * fs;
+
+    // Candidate places in the order: upper right, upper left, lower left, lower right, right,
+    // centre left, centre right, lower centre, upper centre, centre.
+    double xl = box.x0 + gap, xr = box.x1 - gap - w, xc = (box.x0 + box.x1 - w) / 2;
+    double yt = box.y0 + gap, yb = box.y1 - gap - h, yc = (box.y0 + box.y1 - h) / 2;
+    Point cands[] = {{xr, yt}, {xl, yt}, {xl, yb}, {xr, yb}, {xr, yc},
+                     {xl, yc}, {xr, yc}, {xc, yb}, {xc, yt}, {xc, yc}};
+    std::vector<std::vector<Point>> lines;
+    for (const auto& a : ax.artists()) {
+        Affine t = data_to_dev.after(a->transform);
+        if (a->kind == ArtistKind::line) {
+            auto& l = static_cast<const Line&>(*a);
+            lines.push_back(device_points(t, l.x, l.y));
+        } else if (a->kind == ArtistKind::line_collection) {
+            auto& lc = static_cast<const LineCollection&>(*a);
+            for (std::size_t i = 0; i < lc.starts.size(); ++i)
+                lines.push_back({t.apply(lc.starts[i]), t.apply(lc.ends[i])});
+        }
+    }
+    Point best = cands[0];
+    long best_bad = -1;
+    for (Point p : cands) {
+        long bad = legend_badness(lines, Rect{p.x, p.y, p.x + w, p.y + h});
+        if (best_bad < 0 || bad < best_bad) {
+            best_bad = bad;
+            best = p;
+            if (bad == 0) break;
+        }
+    }
+    Rect frame{best.x, best.y, best.x + w, best.y + h};
+    double rad = style::legend_round * fs;
+    double off = style::legend_shadow_offset * c.u;
+    c.r.fill_polygon(
+        rounded_rect(Rect{frame.x0 + off, frame.y0 + off, frame.x1 + off, frame.y1 + off}, rad),
+        style::legend_shadow);
+    auto outline = rounded_rect(frame, rad);
+    c.r.fill_polygon(outline, style::legend_face);
+    outline.push_back(outline.front());
+    c.r.stroke_polyline(outline, StrokeStyle{style::legend_edge, 1.0 * c.u, false, true});
+    double y = frame.y0 + pad;
+    for (std::size_t i = 0; i < st.entries.size(); ++i) {
+        const auto& e = st.entries[i];
+        const auto& m = ms[i];
+        double base = y + (row_h - m.height()) / 2 + m.ascent;
+        double mid = base - (m.ink_ascent - m.ink_descent) / 2;
+        double hx0 = frame.x0 + pad, hx1 = hx0 + style::legend_handle_length * fs;
+        if (e.kind == ArtistKind::fill) {
+            Point sq[4] = {{hx0, mid - 0.35 * fs},
+                           {hx1, mid - 0.35 * fs},
+                           {hx1, mid + 0.35 * fs},
+                           {hx0, mid + 0.35 * fs}};
+            c.r.fill_polygon(sq, e.color);
+        } else {
+            Point seg[2] = {{hx0, mid}, {hx1, mid}};
+            c.r.stroke_polyline(seg, StrokeStyle{e.color, e.width_pt * c.u, false, true});
+        }
+        c.r.draw_text(runs[i], f, st.style.color, hx1 + style::legend_handle_text_pad * fs, base,
+                      0);
+        y += row_h + spacing;
+    }
+}
+
+void draw_axes(Ctx& c, const Axes& ax) {
+    double W = c.r.width(), H = c.r.height();
+    Rect box = ax.box_on(W, H);
+    if (!(box.width() > 0 && box.height() > 0)) return;
+    Affine t = ax.data_to_device(W, H);
+    if (ax.background_on()) {
+        Point bg[4] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+        c.r.fill_polygon(bg, Color{1, 1, 1, 1});
+    }
+    AxisLayout xl = layout_axis(ax, Axis::x, t, box, c.u);
+    AxisLayout yl = layout_axis(ax, Axis::y, t, box, c.u);
+
+    // Everything of the axes in stacking order; among equals, in order of drawing.
+    struct Item {
+        double z;
+        int kind;  // 0 artist, 1 grid, 2 axis furniture, 3 frame, 4 legend
+        const Artist* a;
+    };
+    std::vector<Item> items;
+    for (const auto& a : ax.artists())
+        if (a->visible) items.push_back({a->zorder, 0, a.get()});
+    if (ax.grid_on()) items.push_back({zorder::grid, 1, nullptr});
+    items.push_back({zorder::grid, 2, nullptr});
+    if (ax.frame_on()) items.push_back({zorder::frame, 3, nullptr});
+    if (ax.legend_state()) items.push_back({zorder::legend, 4, nullptr});
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& p, const Item& q) { return p.z < q.z; });
+    for (const Item& it : items) {
+        switch (it.kind) {
+            case 0:
+                draw_artist(c, *it.a, t, box);
+                break;
+            case 1:
+                draw_grid(c, xl, yl, box);
+                break;
+            case 2:
+                draw_axis_furniture(c, ax, xl, yl, box);
+                break;
+            case 3:
+                draw_frame(c, box);
+                break;
+            case 4:
+                draw_legend(c, ax, t, box);
+                break;
+        }
+    }
+}
+
+// cairo stream writer into a string.
+cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void draw_on(cairo_surface_t* surface, const Figure& fig, double width, double height, double upp,
+             bool raster) {
+    cairo_t* cr = cairo_create(surface);
+    {
+        CairoRenderer r(cr, width, height, upp, raster);
+        draw_figure(fig, r);
+    }
+    cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    if (st != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("drawing the figure failed: ") + cairo_status_to_string(st));
+}
+
+enum class VectorKind { pdf, eps, svg };
+
+std::string vector_bytes(const Figure& fig, VectorKind kind) {
+    std::string out;
+    double w = fig.width_in() * 72.0, h = fig.height_in() * 72.0;
+    cairo_surface_t* s = nullptr;
+    switch (kind) {
+        case VectorKind::pdf:
+            s = cairo_pdf_surface_create_for_stream(append_to_string, &out, w, h);
+            cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "Orvalis");
+            break;
+        case VectorKind::eps:
+            s = cairo_ps_surface_create_for_stream(append_to_string, &out, w, h);
+            cairo_ps_surface_set_eps(s, 1);
+            cairo_ps_surface_dsc_comment(s, "%%Creator: Orvalis");
+            break;
+        case VectorKind::svg:
+            s = cairo_svg_surface_create_for_stream(append_to_string, &out, w, h);
+            cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PT);
+            break;
+    }
+    try {
+        draw_on(s, fig, w, h, 1.0, false);
+    } catch (...) {
+        cairo_surface_destroy(s);
+        throw;
+    }
+    cairo_surface_finish(s);
+    cairo_status_t st = cairo_surface_status(s);
+    cairo_surface_destroy(s);
+    if (st != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("writing the figure failed: ") + cairo_status_to_string(st));
+    return out;
+}
+
+cairo_surface_t* raster_surface(const Figure& fig, double dpi, int& w, int& h) {
+    if (dpi <= 0) dpi = fig.dpi();
+    w = static_cast<int>(std::lround(fig.width_in() * dpi));
+    h = static_cast<int>(std::lround(fig.height_in() * dpi));
+    if (w < 1 || h < 1 || w > 32767 || h > 32767)
+        throw Error("figure of " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels cannot be drawn");
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        throw Error("not enough memory for a figure of " + std::to_string(w) + " x " +
+                    std::to_string(h) + " pixels");
+    }
+    try {
+        draw_on(s, fig, w, h, dpi / 72.0, true);
+    } catch (...) {
+        cairo_surface_destroy(s);
+        throw;
+    }
+    cairo_surface_flush(s);
+    return s;
+}
+
+std::string lower_extension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return ext;
+}
+
+}  // namespace
+
+void draw_figure(const Figure& fig, Renderer& r) {
+    Point page[4] = {{0, 0}, {r.width(), 0}, {r.width(), r.height()}, {0, r.height()}};
+    r.fill_polygon(page, fig.background);
+    Ctx c{r, r.units_per_point()};
+    for (const auto& ax : fig.axes())
+        if (ax->visible()) draw_axes(c, *ax);
+}
+
+RasterImage render_image(const Figure& fig, double dpi) {
+    int w = 0, h = 0;
+    cairo_surface_t* s = raster_surface(fig, dpi, w, h);
+    RasterImage img;
+    img.width = w;
+    img.height = h;
+    img.stride = cairo_image_surface_get_stride(s);
+    const unsigned char* p = cairo_image_surface_get_data(s);
+    img.data.assign(p, p + static_cast<std::size_t>(img.stride) * h);
+    cairo_surface_destroy(s);
+    return img;
+}
+
+std::string png_bytes(const Figure& fig, double dpi) {
+    int w = 0, h = 0;
+    cairo_surface_t* s = raster_surface(fig, dpi, w, h);
+    std::string out;
+    cairo_status_t st = cairo_surface_write_to_png_stream(s, append_to_string, &out);
+    cairo_surface_destroy(s);
+    if (st != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("encoding the PNG failed: ") + cairo_status_to_string(st));
+    return out;
+}
+
+std::string pdf_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::pdf); }
+std::string eps_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::eps); }
+std::string svg_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::svg); }
+
+void save_png(const Figure& fig, const std::string& path, double dpi) {
+    write_file_atomically(path, png_bytes(fig, dpi));
+}
+void save_pdf(const Figure& fig, const std::string& path) {
+    write_file_atomically(path, pdf_bytes(fig));
+}
+void save_eps(const Figure& fig, const std::string& path) {
+    write_file_atomically(path, eps_bytes(fig));
+}
+void save_svg(const Figure& fig, const std::string& path) {
+    write_file_atomically(path, svg_bytes(fig));
+}
+
+void save_figure(const Figure& fig, const std::string& path, double dpi) {
+    std::string ext = lower_extension(path);
+    if (ext == ".png")
+        save_png(fig, path, dpi);
+    else if (ext == ".pdf")
+        save_pdf(fig, path);
+    else if (ext == ".eps" || ext == ".ps")
+        save_eps(fig, path);
+    else if (ext == ".svg")
+        save_svg(fig, path);
+    else
+        throw Error(path, 0, "unknown figure format '" + ext + "' (use .png, .pdf, .eps or .svg)");
+}
+
+}  // namespace orvalis::figure

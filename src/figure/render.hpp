@@ -1,0 +1,33 @@
+#pragma once
+// Drawing a figure: to an image for the screen, and to PNG, PDF, EPS and SVG files. All of
+// them run the same drawing code on the one cairo renderer.
+#include <string>
+
+#include "figure/figure.hpp"
+#include "figure/raster_image.hpp"
+#include "figure/renderer.hpp"
+
+namespace orvalis::figure {
+
+// Draws `fig` on `r` (the one drawing path of every output).
+void draw_figure(const Figure& fig, Renderer& r);
+
+// The figure at `dpi` (<= 0: the figure's own dpi), width_in x dpi by height_in x dpi pixels.
+RasterImage render_image(const Figure& fig, double dpi = 0);
+
+// File outputs, written atomically. PNG at `dpi` pixels per inch; PDF, EPS and SVG at the size
+// in points (72 per inch). Throw orvalis::Error naming the file on failure.
+void save_png(const Figure& fig, const std::string& path, double dpi);
+void save_pdf(const Figure& fig, const std::string& path);
+void save_eps(const Figure& fig, const std::string& path);
+void save_svg(const Figure& fig, const std::string& path);
+// By the extension of `path` (.png, .pdf, .eps, .ps, .svg, any case).
+void save_figure(const Figure& fig, const std::string& path, double dpi);
+
+// The same outputs as bytes, for callers that write elsewhere and for tests.
+std::string png_bytes(const Figure& fig, double dpi);
+std::string pdf_bytes(const Figure& fig);
+std::string eps_bytes(const Figure& fig);
+std::string svg_bytes(const Figure& fig);
+
+}  // namespace orvalis::figure

@@ -1,0 +1,117 @@
+// Files and images of a figure: sizes in pixels and points, true EPS, one drawing path.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "common/error.hpp"
+#include "figure/figure.hpp"
+#include "figure/main_layout.hpp"
+#include "figure/render.hpp"
+
+using namespace orvalis::figure;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<Figure> sample_figure(double w, double h) {
+    auto fig = std::make_shared<Figure>(w, h);
+    Axes& ax = fig->add_axes(main_layout(), 0);
+    ax.plot({0, 0.5, 1}, {-1, 1, 0}, LineOptions{named_color("red"), 2, "band"});
+    ax.set_xlabel("Wavevector $k$");
+    return fig;
+}
+
+struct TempDir {
+    TempDir() {
+        path = fs::temp_directory_path() / ("orvalis-fig-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::pair<int, int> png_size(const std::string& bytes) {
+    // IHDR: width and height as big-endian 32-bit numbers at bytes 16..23.
+    auto be = [&](int off) {
+        return (static_cast<unsigned char>(bytes[off]) << 24) |
+               (static_cast<unsigned char>(bytes[off + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[off + 2]) << 8) |
+               static_cast<unsigned char>(bytes[off + 3]);
+    };
+    return {be(16), be(20)};
+}
+
+}  // namespace
+
+TEST(Output, PngHasInchesTimesDpiPixels) {
+    auto fig = sample_figure(12, 8);
+    EXPECT_EQ(png_size(png_bytes(*fig, 100)), std::make_pair(1200, 800));
+    EXPECT_EQ(png_size(png_bytes(*fig, 37)), std::make_pair(444, 296));
+    auto img = render_image(*fig);
+    EXPECT_EQ(img.width, 1200);
+    EXPECT_EQ(img.height, 800);
+    fig->set_size_inches(8.5, 5);
+    EXPECT_EQ(png_size(png_bytes(*fig, 300)), std::make_pair(2550, 1500));
+}
+
+TEST(Output, VectorFilesHaveThePageSizeInPoints) {
+    auto fig = sample_figure(12, 8);
+    std::string pdf = pdf_bytes(*fig);
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(pdf, m, std::regex(R"(/MediaBox \[ ?0 0 ([0-9.]+) ([0-9.]+) ?\])")));
+    EXPECT_EQ(std::stod(m[1]), 864);
+    EXPECT_EQ(std::stod(m[2]), 576);
+
+    std::string eps = eps_bytes(*fig);
+    EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+    EXPECT_NE(eps.find("%%BoundingBox: 0 0 864 576\n"), std::string::npos);
+
+    std::string svg = svg_bytes(*fig);
+    EXPECT_NE(svg.find("width=\"864pt\" height=\"576pt\""), std::string::npos);
+}
+
+TEST(Output, SaveChoosesTheFormatByExtensionAndWritesAtomically) {
+    TempDir dir;
+    auto fig = sample_figure(4, 3);
+    for (const char* name : {"a.png", "b.PDF", "c.eps", "d.svg"}) {
+        save_figure(*fig, (dir.path / name).string(), 50);
+        EXPECT_GT(fs::file_size(dir.path / name), 100u) << name;
+    }
+    EXPECT_EQ(png_size(read_all(dir.path / "a.png")), std::make_pair(200, 150));
+    EXPECT_EQ(read_all(dir.path / "b.PDF").rfind("%PDF", 0), 0u);
+    EXPECT_THROW(save_figure(*fig, (dir.path / "e.jpg").string(), 50), orvalis::Error);
+    EXPECT_THROW(save_figure(*fig, (dir.path / "missing" / "f.png").string(), 50), orvalis::Error);
+    // Nothing but the four figures is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 4);
+}
+
+TEST(Output, ScreenImageAndPngAreTheSameDrawing) {
+    auto fig = sample_figure(3, 2);
+    RasterImage img = render_image(*fig, 100);
+    std::string png = png_bytes(*fig, 100);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(img.data.data(), CAIRO_FORMAT_ARGB32,
+                                                             img.width, img.height, img.stride);
+    std::string again;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* c, const unsigned char* d, unsigned int n) {
+            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &again);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(png, again);
+}
