@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "analysis/contcar.hpp"
+#include "analysis/load_pipeline.hpp"
+#include "common/error.hpp"
+#include "procar_builder.hpp"
+#include "temp_folder.hpp"
+
+using namespace orvalis;
+using test::ProcarSpec;
+using test::TempFolder;
+
+namespace {
+
+const std::string real = ORVALIS_REALDATA;
+
+// A small complete folder: 2 species (1 + 1 ions), 3 orbital columns, 4 band k-points on
+// the path Gamma-X, X-M (2 + 2 points) and 3 DOS k-points.
+void write_small_folder(const TempFolder& f) {
+    ProcarSpec band;
+    band.nk = 4;
+    band.occupation = [](int, int) { return 0.0; };  // the band run's occupations play no part
+    ProcarSpec dos;
+    dos.nk = 3;
+    dos.energy = [](int i, int j) { return -1.5 + j + 0.25 * i; };  // VBM -1.0 (band 0 occupied)
+    f.write("PROCAR_band", test::procar_text(band));
+    f.write("PROCAR_DOS", test::procar_text(dos));
+    f.write("CONTCAR",
+            "GaAs\n1.0\n1 0 0\n0 1 0\n0 0 1\nGa As\n1 1\nDirect\n0 0 0\n0.25 0.25 0.25\n");
+    f.write("POINTS.json", "[2, 2]");
+    f.write("KPOINTS",
+            "Electronic band structure of Cubic, primitive, cP \n4 \nReciprocal \n"
+            "0.0000 0.0000 0.0000     1   \\Gamma \n0.0000 0.5000 0.0000     1   X \n\n"
+            "0.0000 0.5000 0.0000     1   X \n0.5000 0.5000 0.0000     1   M \n\n");
+}
+
+LoadResult load(const std::string& folder, const std::string& minE = "-5",
+                const std::string& maxE = "5", const std::string& eres = "0.05") {
+    return load_electronic_properties(folder, read_species_names(folder + "/CONTCAR"), minE, maxE,
+                                      eres);
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+Outcome run_cli(const std::string& args) {
+    std::string cmd = std::string(ORVALIS_CLI) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    Outcome o{0, ""};
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) o.out.append(buf, n);
+    o.status = WEXITSTATUS(pclose(p));
+    return o;
+}
+
+}  // namespace
+
+TEST(LoadPipeline, MoS2FolderLoads) {
+    LoadResult r = load(real + "/MoS2");
+    EXPECT_EQ(r.list_energy, (std::array<std::string, 3>{"-5", "5", "0.05"}));
+    EXPECT_EQ(r.species, (std::vector<std::string>{"Mo", "S"}));
+    EXPECT_EQ(r.species_counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(r.ticks, (std::vector<std::string>{"$\\Gamma$", "M", "K", "$\\Gamma$"}));
+    EXPECT_EQ(r.distance, (std::vector<double>{0.0, 20 / 60.0, 40 / 60.0, 1.0}));
+    EXPECT_EQ(r.Band.kpts.front(), 1 / 60.0);
+    EXPECT_EQ(r.Band.kpts.back(), 1.0);
+    EXPECT_EQ(r.DOS.kpts.back(), 72.0);  // the DOS record keeps its k-point numbers
+    ASSERT_EQ(r.Energy_DOS.size(), 200u);
+    EXPECT_EQ(r.DOS.energy_DOS, r.Energy_DOS);
+    EXPECT_EQ(r.DOS.totDOS_DOS.size(), 200u);
+    EXPECT_EQ(r.partial_DOS.size(), 2u);
+    EXPECT_EQ(r.orbital_DOS.size(), 9u);
+    EXPECT_EQ(r.contrib.n2, 2u);
+    EXPECT_EQ(r.contrib_orbital.n2, 9u);
+    EXPECT_EQ(r.Band.DOS_element_new.n2, 2u);
+    // Energies relative to the VBM of the DOS run: its highest occupied state sits at 0.
+    double top = -1e9;
+    for (std::size_t j = 0; j < r.DOS.nb(); ++j)
+        for (std::size_t k = 0; k < r.DOS.nk(); ++k)
+            if (r.DOS.occ(j, k) > 0.01) top = std::max(top, r.DOS.energy(j, k));
+    EXPECT_EQ(top, 0.0);
+    EXPECT_NEAR(r.band_vbm - r.vbm, 0.0035, 1e-4);
+    EXPECT_EQ(r.Band.energy(12, 0), -0.73255065 - r.vbm);
+    // Species sums of the DOS histogram add up to the ions' share of the total.
+    double total = 0, species = 0;
+    for (std::size_t i = 0; i < 200; ++i) {
+        total += r.DOS.totDOS_DOS[i];
+        species += r.partial_DOS[0][i] + r.partial_DOS[1][i];
+    }
+    EXPECT_GT(total, 0.0);
+    EXPECT_NEAR(species / total, 1.0, 0.2);
+}
+
+TEST(LoadPipeline, DosRunSetsTheZeroOfBothRecords) {
+    TempFolder f;
+    write_small_folder(f);
+    LoadResult r = load(f.path());
+    EXPECT_EQ(r.vbm, -1.0);
+    EXPECT_EQ(r.band_vbm, -1000.0);  // nothing occupied in the band run
+    EXPECT_EQ(r.Band.energy(0, 0), -2.0 - -1.0);
+    EXPECT_EQ(r.DOS.energy(0, 2), 0.0);
+    EXPECT_EQ(r.ticks, (std::vector<std::string>{"$\\Gamma$", "X", "M"}));
+    EXPECT_EQ(r.Band.kpts, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
+}
+
+// Each file or entry that does not fit is refused with a message naming it; nothing is
+// returned, so the caller's previous results stay as they were.
+TEST(LoadPipeline, RefusesWhatDoesNotFit) {
+    struct Case {
+        std::string name, file, text, minE, maxE, eres, message;
+    } cases[] = {
+        {"ion counts beyond the ions", "CONTCAR", "x\n1\n1 0 0\n0 1 0\n0 0 1\nGa As\n2 1\n", "-5",
+         "5", "0.05", "/CONTCAR:7: the ion counts add up to 3 ions, but "},
+        {"counts and names differ", "CONTCAR", "x\n1\n1 0 0\n0 1 0\n0 0 1\nGa As\n1\n", "-5", "5",
+         "0.05", "/CONTCAR:7: holds 1 ion counts, but line 6 names 2 species"},
+        {"counts not whole numbers", "CONTCAR", "x\n1\n1 0 0\n0 1 0\n0 0 1\nGa As\n1 1.5\n", "-5",
+         "5", "0.05",
+         "/CONTCAR:7: expected the number of ions of each species as whole numbers, found \"1.5\""},
+        {"empty count list", "POINTS.json", "[]", "-5", "5", "0.05",
+         "/POINTS.json: holds an empty list"},
+        {"counts against the band file", "POINTS.json", "[2, 3]", "-5", "5", "0.05",
+         "/POINTS.json: the segment counts add up to 5 k-points, but "},
+        {"not JSON", "POINTS.json", "[2, 2", "-5", "5", "0.05",
+         "/POINTS.json:1: is not valid JSON"},
+        {"KPOINTS without blank lines", "KPOINTS",
+         "t\n4\nReciprocal\n0 0 0 1 G\n0 1 0 1 X\n0 1 0 1 X\n1 1 0 1 M\n", "-5", "5", "0.05",
+         "/KPOINTS: holds 1 segments (point blocks separated by blank lines), but "},
+        {"resolution 0", "", "", "-5", "5", "0",
+         "Energy resolution / eV: 0 must be greater than 0"},
+        {"no bins", "", "", "1", "1.02", "0.05",
+         "the energy window from 1 to 1.02 eV in steps of 0.05 eV gives no DOS bins"},
+        {"entry not a number", "", "", "-5", "five", "0.05",
+         "max. Energy / eV: \"five\" is not a number"},
+        {"malformed PROCAR_band", "PROCAR_band", "PROCAR lm decomposed\n# of k-points: 4\n", "-5",
+         "5", "0.05", "/PROCAR_band:2: expected the header"},
+        {"missing PROCAR_DOS", "PROCAR_DOS", "", "-5", "5", "0.05", "/PROCAR_DOS: cannot be read"},
+    };
+    for (const auto& c : cases) {
+        TempFolder f;
+        write_small_folder(f);
+        if (c.name.rfind("missing", 0) == 0)
+            std::filesystem::remove(f.file(c.file));
+        else if (!c.file.empty())
+            f.write(c.file, c.text);
+        std::string msg = "no error";
+        try {
+            load_electronic_properties(f.path(), {"Ga", "As"}, c.minE, c.maxE, c.eres);
+        } catch (const Error& e) {
+            msg = e.what();
+        }
+        const std::string expected = (c.file.empty() ? "" : f.path()) + c.message;
+        EXPECT_EQ(msg.rfind(expected, 0), 0u)
+            << c.name << "\n  got:      " << msg << "\n  expected: " << expected;
+    }
+}
+
+TEST(InfoCommand, JsonOfTheMoS2Folder) {
+    Outcome o = run_cli("info " + real + "/MoS2 --json");
+    ASSERT_EQ(o.status, 0) << o.out;
+    auto j = nlohmann::json::parse(o.out);
+    EXPECT_EQ(j["species"], nlohmann::json({"Mo", "S"}));
+    EXPECT_EQ(j["kpoints_band"], 60);
+    EXPECT_EQ(j["kpoints_dos"], 72);
+    EXPECT_EQ(j["orbital_columns"], 9);
+    EXPECT_NEAR(j["band_gap"].get<double>(), 1.6648, 5e-5);
+    EXPECT_EQ(j["ticks"][0], "$\\Gamma$");
+    EXPECT_EQ(j["second_spin_ignored"], nlohmann::json::array());
+}
+
+// A spin-polarised run: the first spin block is loaded and the second one is named as ignored.
+TEST(InfoCommand, SaysWhenASecondSpinBlockWasIgnored) {
+    TempFolder f;
+    std::filesystem::copy_file(real + "/spin-polarised/PROCAR", f.file("PROCAR_band"));
+    std::filesystem::copy_file(real + "/spin-polarised/PROCAR", f.file("PROCAR_DOS"));
+    f.write("CONTCAR", "x\n1\n1 0 0\n0 1 0\n0 0 1\nA B\n20 5\n");
+    f.write("POINTS.json", "[8]");
+    std::string k = "t\n8\nReciprocal\n0 0 0 1 \\Gamma\n";
+    for (int i = 0; i < 6; ++i) k += "0 0 0 1\n";
+    f.write("KPOINTS", k + "0 0 0 1 X\n\n");
+    Outcome o = run_cli("info " + f.path());
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("PROCAR_DOS holds a second spin block (ISPIN = 2); only the first spin "
+                         "direction was read"),
+              std::string::npos)
+        << o.out;
+    o = run_cli("info " + f.path() + " --json");
+    EXPECT_EQ(nlohmann::json::parse(o.out)["second_spin_ignored"],
+              nlohmann::json({"PROCAR_band", "PROCAR_DOS"}));
+}
+
+TEST(InfoCommand, MalformedFileExitsOneWithTheMessage) {
+    TempFolder f;
+    write_small_folder(f);
+    f.write("POINTS.json", "[2, 3]");
+    Outcome o = run_cli("info " + f.path());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "error: " + f.path() +
+                         "/POINTS.json: the segment counts add up to 5 k-points, but " + f.path() +
+                         "/PROCAR_band has 4\n");
+    EXPECT_EQ(run_cli("info").status, 2);
+}
+
+// The example folder of the repository opens and loads with both projection plots available.
+TEST(LoadPipeline, ExampleFolderLoads) {
+    LoadResult r = load(std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl");
+    EXPECT_EQ(r.species, (std::vector<std::string>{"Cs", "Cl"}));
+    EXPECT_EQ(r.Band.no(), 3u);
+    EXPECT_GT(r.gap, 1.0);
+    EXPECT_EQ(r.ticks.front(), "$\\Gamma$");
+    EXPECT_EQ(r.ticks.back(), "R");
+}
