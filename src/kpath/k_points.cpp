@@ -136,13 +136,17 @@ double K_points::Length(const Coordinates& p1, const Coordinates& p2) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-List_data K_points::min_distance(const Path& path, const Points& points) const {
+void K_points::check_factor() const {
     if (factor < 2)
         throw Error("Minimum # of points: " + std::to_string(factor) +
                     " is below 2; each segment needs at least its two end points");
     if (factor > max_kpoints_per_segment)
         throw Error("Minimum # of points: " + std::to_string(factor) + " is above " +
                     std::to_string(max_kpoints_per_segment) + " k-points per segment");
+}
+
+List_data K_points::min_distance(const Path& path, const Points& points) const {
+    check_factor();
     List_data counts;
     if (path.empty()) return counts;
 

@@ -41,6 +41,10 @@ class K_points {
     // shortest segment, or a count above max_kpoints_per_segment (naming the segment).
     List_data min_distance(const Path& path, const Points& points) const;
 
+    // The factor checks of min_distance alone: throws orvalis::Error for a factor below 2 or
+    // above max_kpoints_per_segment.
+    void check_factor() const;
+
     // Euclidean distance of two coordinate triples, taken on the fractional coordinates.
     static double Length(const Coordinates& point1, const Coordinates& point2);
 
