@@ -1,13 +1,19 @@
 #include "analysis/procar_reader.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "common/error.hpp"
-#include "common/text_file.hpp"
 
 namespace orvalis {
 
@@ -15,32 +21,41 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Walks the lines of the buffer in order without copying them. A final line end does not
-// start another line, as when a file is read as a list of lines.
+// Walks the lines of a PROCAR text in order without copying them. The text is either held
+// whole in memory or streamed from a file through one buffer of a few megabytes that is
+// refilled as the walk goes on: a PROCAR file may run to hundreds of megabytes, and its bytes
+// are needed only once. A line returned by next() stays valid until the next call. A final
+// line end does not start another line, as when a file is read as a list of lines.
 class LineCursor {
   public:
-    explicit LineCursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    explicit LineCursor(std::string_view text)
+        : p_(text.data()), end_(text.data() + text.size()), size_(text.size()) {}
 
-    // The next line without its line end, or nullopt at the end of the buffer.
+    // Streams the open file `fd` (owned by the caller); `size` is its size in bytes when
+    // known, for the plausibility check of the header.
+    LineCursor(int fd, const std::string& file, std::uint64_t size)
+        : fd_(fd), file_(&file), buf_(chunk), eof_(false), size_(size) {
+        p_ = end_ = buf_.data();
+    }
+
+    // The next line without its line end, or nullopt at the end of the text.
     std::optional<std::string_view> next() {
-        if (p_ == end_) return std::nullopt;
-        const char* nl =
-            static_cast<const char*>(std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
+        if (!more()) return std::nullopt;
+        const char* nl = line_end();
         const char* stop = nl ? nl : end_;
         std::string_view line(p_, static_cast<std::size_t>(stop - p_));
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        p_ = nl ? nl + 1 : end_;
+        advance(nl ? nl + 1 : end_);
         ended_ = nl != nullptr;
         ++index_;
         return line;
     }
 
-    // Steps over one line; false at the end of the buffer.
+    // Steps over one line; false at the end of the text.
     bool skip() {
-        if (p_ == end_) return false;
-        const char* nl =
-            static_cast<const char*>(std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
-        p_ = nl ? nl + 1 : end_;
+        if (!more()) return false;
+        const char* nl = line_end();
+        advance(nl ? nl + 1 : end_);
         ++index_;
         return true;
     }
@@ -50,11 +65,68 @@ class LineCursor {
 
     // 1-based number of the line that next() returns next.
     long next_line_number() const { return index_ + 1; }
-    std::string_view rest() const { return {p_, static_cast<std::size_t>(end_ - p_)}; }
+
+    // Bytes not yet walked over.
+    std::uint64_t remaining_bytes() const { return consumed_ <= size_ ? size_ - consumed_ : 0; }
 
   private:
-    const char* p_;
-    const char* end_;
+    static constexpr std::size_t chunk = std::size_t{4} << 20;
+
+    void advance(const char* to) {
+        consumed_ += static_cast<std::uint64_t>(to - p_);
+        p_ = to;
+    }
+
+    bool more() {
+        if (p_ == end_ && !eof_) refill();
+        return p_ != end_;
+    }
+
+    // The line end of the current line, reading on as needed; nullptr when the text ends
+    // without one.
+    const char* line_end() {
+        std::size_t searched = 0;
+        for (;;) {
+            const std::size_t have = static_cast<std::size_t>(end_ - p_);
+            if (const void* nl = std::memchr(p_ + searched, '\n', have - searched))
+                return static_cast<const char*>(nl);
+            if (eof_) return nullptr;
+            searched = have;
+            refill();
+        }
+    }
+
+    // Moves the unread bytes to the front of the buffer and reads more after them.
+    void refill() {
+        const std::size_t have = static_cast<std::size_t>(end_ - p_);
+        if (have > 0 && p_ != buf_.data()) std::memmove(buf_.data(), p_, have);
+        if (have == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than the buffer
+        char* base = buf_.data();
+        std::size_t filled = have;
+        while (filled < buf_.size()) {
+            ssize_t n = ::read(fd_, base + filled, buf_.size() - filled);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw Error(*file_, 0, std::string("cannot be read: ") + std::strerror(errno));
+            }
+            if (n == 0) {
+                eof_ = true;
+                break;
+            }
+            filled += static_cast<std::size_t>(n);
+        }
+        p_ = base;
+        end_ = base + filled;
+    }
+
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    int fd_ = -1;
+    const std::string* file_ = nullptr;
+    std::vector<char> buf_;
+    bool eof_ = true;
+    std::uint64_t size_ = 0;
+    std::uint64_t consumed_ = 0;
     long index_ = 0;  // lines consumed so far
     bool ended_ = true;
 };
@@ -158,7 +230,7 @@ std::optional<Header> parse_header(std::string_view line) {
 
 class Reader {
   public:
-    Reader(std::string_view text, const std::string& file) : cur_(text), file_(file) {}
+    Reader(LineCursor& cursor, const std::string& file) : cur_(cursor), file_(file) {}
 
     Energy run();
 
@@ -199,7 +271,7 @@ class Reader {
     void read_ion_row(std::size_t i, std::size_t j, std::size_t k, Energy& e);
     void read_total_row(std::size_t i, std::size_t j, Energy& e);
 
-    LineCursor cur_;
+    LineCursor& cur_;
     const std::string& file_;
     std::size_t nk_ = 0, nb_ = 0, ni_ = 0, no_ = 0, columns_ = 0;
     Tokens t_;
@@ -340,12 +412,12 @@ Energy Reader::run() {
     // could hold is refused before anything is allocated for it.
     const double rows =
         static_cast<double>(h->nk) * static_cast<double>(h->nb) * static_cast<double>(h->ni + 5);
-    const double bytes = static_cast<double>(cur_.rest().size());
+    const double bytes = static_cast<double>(cur_.remaining_bytes());
     if (rows > bytes)
         fail(header_at, "the header announces " + std::to_string(h->nk) + " k-points, " +
                             std::to_string(h->nb) + " bands and " + std::to_string(h->ni) +
                             " ions, more than the file holds (" +
-                            std::to_string(cur_.rest().size()) + " bytes)");
+                            std::to_string(cur_.remaining_bytes()) + " bytes)");
     nk_ = static_cast<std::size_t>(h->nk);
     nb_ = static_cast<std::size_t>(h->nb);
     ni_ = static_cast<std::size_t>(h->ni);
@@ -390,20 +462,37 @@ Energy Reader::run() {
         if (i + 1 < nk_) skip_separator("the blank line that closes the k-point block");
     }
     // What follows the last block: nothing, blank lines, or the blocks of the second spin.
-    std::string_view rest = cur_.rest();
-    e.second_spin_block = rest.find("k-point") != std::string_view::npos;
+    while (auto line = cur_.next())
+        if (line->find("k-point") != std::string_view::npos) {
+            e.second_spin_block = true;
+            break;
+        }
     return e;
 }
 
 }  // namespace
 
 Energy get_energies(std::string_view text, const std::string& file) {
-    return Reader(text, file).run();
+    LineCursor cursor(text);
+    return Reader(cursor, file).run();
 }
 
 Energy read_procar_file(const std::string& path) {
-    std::string text = read_text_file(path);
-    return get_energies(text, path);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(path, 0, std::string("cannot be read: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Error(path, 0, std::string("cannot be read: ") + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw Error(path, 0, "cannot be read: it is a folder");
+    const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size)
+                                                   : std::numeric_limits<std::uint64_t>::max();
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    LineCursor cursor(fd, path, size);
+    return Reader(cursor, path).run();
 }
 
 }  // namespace orvalis

@@ -18,8 +18,8 @@ namespace orvalis {
 // `file` is used for messages and kept in the record.
 Energy get_energies(std::string_view text, const std::string& file);
 
-// Reads the file at `path` whole and runs get_energies on it. The file's bytes are released
-// once the record is filled.
+// Reads the file at `path` the same way, streaming it through a buffer of a few megabytes
+// instead of holding it whole: the record keeps the parsed numbers, not the file's text.
 Energy read_procar_file(const std::string& path);
 
 }  // namespace orvalis

@@ -9,6 +9,7 @@
 #include "common/error.hpp"
 #include "common/text_file.hpp"
 #include "procar_builder.hpp"
+#include "temp_folder.hpp"
 
 using namespace orvalis;
 using orvalis::test::procar_text;
@@ -237,4 +238,31 @@ TEST(ProcarReader, EveryCutOfAFileIsReadOrRefused) {
             EXPECT_EQ(e.file(), "PROCAR_band");
         }
     }
+}
+
+// A file is streamed through a buffer of a few megabytes: lines that cross a refill, a line
+// longer than the buffer and a cut file read from disk exactly as from memory.
+TEST(ProcarReader, FileReadsAsMemory) {
+    ProcarSpec s;
+    s.nk = 150;
+    s.nb = 40;
+    s.ni = 30;
+    const std::string text = std::string(5 << 20, 'x') +
+                             procar_text(s).substr(std::string("PROCAR lm decomposed").size());
+    ASSERT_GT(text.size(), 11u << 20);
+    test::TempFolder f;
+    f.write("PROCAR", text);
+    expect_same_record(read_procar_file(f.file("PROCAR")), get_energies(text, "PROCAR"));
+    const std::string cut = text.substr(0, text.size() - 5000);
+    f.write("PROCAR", cut);
+    EXPECT_EQ(error_of(cut), [&] {
+        try {
+            read_procar_file(f.file("PROCAR"));
+        } catch (const Error& e) {
+            std::string m = e.what();
+            return "PROCAR_band" + m.substr(f.file("PROCAR").size());
+        }
+        return std::string("no error");
+    }());
+    EXPECT_THROW(read_procar_file(f.file("missing")), Error);
 }

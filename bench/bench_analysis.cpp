@@ -1,0 +1,89 @@
+// How fast a calculation folder loads: reading a PROCAR file into memory, parsing it, the DOS
+// histograms and the whole Load. Runs on the folder named by ORVALIS_BENCH_FOLDER (default
+// /tmp/orvalis-bench), made by scripts/make_synthetic_procar.py; scripts/bench-analysis.sh
+// makes it and runs everything.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "analysis/contcar.hpp"
+#include "analysis/dos_histogram.hpp"
+#include "analysis/load_pipeline.hpp"
+#include "analysis/procar_reader.hpp"
+#include "common/text_file.hpp"
+
+namespace {
+
+std::string folder() {
+    const char* env = std::getenv("ORVALIS_BENCH_FOLDER");
+    return env ? env : "/tmp/orvalis-bench";
+}
+
+bool have_folder(benchmark::State& state) {
+    if (std::filesystem::exists(folder() + "/PROCAR_DOS")) return true;
+    state.SkipWithError(
+        ("no benchmark folder at " + folder() + "; make it with scripts/make_synthetic_procar.py")
+            .c_str());
+    return false;
+}
+
+// Reading the whole file into one buffer, for comparison: the reader streams the file through
+// a small buffer instead, since filling hundreds of megabytes of fresh memory costs more than
+// parsing them.
+void BM_ReadFile(benchmark::State& state) {
+    if (!have_folder(state)) return;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = orvalis::read_text_file(folder() + "/PROCAR_DOS");
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+// Parsing a PROCAR text already in memory: the reader's own speed on one core.
+void BM_ParseProcar(benchmark::State& state) {
+    if (!have_folder(state)) return;
+    const std::string text = orvalis::read_text_file(folder() + "/PROCAR_DOS");
+    for (auto _ : state) {
+        orvalis::Energy e = orvalis::get_energies(text, "PROCAR_DOS");
+        benchmark::DoNotOptimize(e.energy.data.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
+}
+
+// One DOS histogram over the default window.
+void BM_Histogram(benchmark::State& state) {
+    if (!have_folder(state)) return;
+    const orvalis::Energy e = orvalis::read_procar_file(folder() + "/PROCAR_DOS");
+    for (auto _ : state) {
+        auto h = orvalis::sum_partial_DOS(e, e.totDOS, -5, 5, 0.05);
+        benchmark::DoNotOptimize(h.values.data());
+    }
+    state.counters["states"] = static_cast<double>(e.nb() * e.nk());
+}
+
+// The whole Load: both files on two threads, k-axis, species sums, every histogram and both
+// sets of projection weights.
+void BM_Load(benchmark::State& state) {
+    if (!have_folder(state)) return;
+    const auto species = orvalis::read_species_names(folder() + "/CONTCAR");
+    const auto bytes = std::filesystem::file_size(folder() + "/PROCAR_DOS") +
+                       std::filesystem::file_size(folder() + "/PROCAR_band");
+    for (auto _ : state) {
+        auto r = orvalis::load_electronic_properties(folder(), species, "-5", "5", "0.05");
+        benchmark::DoNotOptimize(r.Energy_DOS.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ParseProcar)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+BENCHMARK_MAIN();
