@@ -19,6 +19,7 @@ class CairoRenderer final : public Renderer {
     double width() const override { return width_; }
     double height() const override { return height_; }
     double units_per_point() const override { return upp_; }
+    bool is_raster() const override { return raster_; }
 
     void push_clip(const Rect& r) override;
     void pop_clip() override;

@@ -15,6 +15,7 @@
 #include "common/error.hpp"
 #include "figure/cairo_renderer.hpp"
 #include "figure/math_text.hpp"
+#include "figure/path_simplify.hpp"
 
 namespace orvalis::figure {
 
@@ -45,6 +46,9 @@ namespace {
 struct Ctx {
     Renderer& r;
     double u;  // device units per point
+    // Dense lines are thinned to within a tenth of a pixel (raster) or a hundredth of a
+    // point (vector files, which may be zoomed into).
+    double simplify_tolerance = r.is_raster() ? 0.1 : 0.01;
 };
 
 FontSpec font_of(const TextStyle& t, double u) { return FontSpec{t.family, t.size_pt * u}; }
@@ -55,7 +59,7 @@ void stroke_clipped_polyline(Ctx& c, const std::vector<Point>& pts, const Rect& 
                              const StrokeStyle& s) {
     std::vector<Point> run;
     auto flush = [&] {
-        if (run.size() >= 2) c.r.stroke_polyline(run, s);
+        if (run.size() >= 2) c.r.stroke_polyline(simplify_polyline(run, c.simplify_tolerance), s);
         run.clear();
     };
     auto outside_same_side = [&](Point a, Point b) {
@@ -111,6 +115,7 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect&
             poly.reserve(2 * n);
             for (std::size_t i = 0; i < n; ++i) poly.push_back(t.apply({f.x[i], f.y[i]}));
             for (std::size_t i = n; i-- > 0;) poly.push_back(t.apply({f.x[i], f.base}));
+            poly = simplify_polyline(poly, c.simplify_tolerance);
             c.r.fill_polygon(poly, f.face);
             if (f.outlined) {
                 poly.push_back(poly.front());
@@ -317,30 +322,39 @@ long legend_badness(const std::vector<std::vector<Point>>& lines, const Rect& r)
     return bad;
 }
 
-void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& box) {
-    const auto& st = *ax.legend_state();
-    if (st.entries.empty()) return;
-    double fs = st.style.size_pt * c.u;
-    FontSpec f = font_of(st.style, c.u);
+struct LegendPlan {
+    Rect frame;
+    double fs = 0, pad = 0, row_h = 0, spacing = 0;
+    FontSpec font;
     std::vector<std::vector<TextRun>> runs;
-    std::vector<TextMetrics> ms;
+    std::vector<TextMetrics> metrics;
+};
+
+// Size of the legend, and its place: the first of the usual ten places (upper right, upper
+// left, lower left, lower right, right, centre left, centre right, lower centre, upper centre,
+// centre) that covers the fewest data points and crosses the fewest lines.
+std::optional<LegendPlan> plan_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev,
+                                      const Rect& box) {
+    if (!ax.legend_state() || ax.legend_state()->entries.empty()) return std::nullopt;
+    const auto& st = *ax.legend_state();
+    LegendPlan p;
+    p.fs = st.style.size_pt * c.u;
+    p.font = font_of(st.style, c.u);
     double text_w = 0;
     for (const auto& e : st.entries) {
-        runs.push_back(parse_math_text(e.text));
-        ms.push_back(c.r.measure_text(runs.back(), f));
-        text_w = std::max(text_w, ms.back().width);
+        p.runs.push_back(parse_math_text(e.text));
+        p.metrics.push_back(c.r.measure_text(p.runs.back(), p.font));
+        text_w = std::max(text_w, p.metrics.back().width);
     }
-    double pad = style::legend_border_pad * fs;
-    double row_h = 0;
-    for (const auto& m : ms) row_h = std::max(row_h, m.height());
-    double spacing = style::legend_label_spacing * fs;
+    p.pad = style::legend_border_pad * p.fs;
+    for (const auto& m : p.metrics) p.row_h = std::max(p.row_h, m.height());
+    p.spacing = style::legend_label_spacing * p.fs;
+    std::size_t n = p.metrics.size();
     double w =
-        2 * pad + style::legend_handle_length * fs + style::legend_handle_text_pad * fs + text_w;
-    double h = 2 * pad + row_h * ms.size() + spacing * (ms.size() - 1);
-    double gap = style::legend_border_axes_pad * fs;
+        2 * p.pad + (style::legend_handle_length + style::legend_handle_text_pad) * p.fs + text_w;
+    double h = 2 * p.pad + p.row_h * n + p.spacing * (n - 1);
+    double gap = style::legend_border_axes_pad * p.fs;
 
-    // Candidate places in the order: upper right, upper left, lower left, lower right, right,
-    // centre left, centre right, lower centre, upper centre, centre.
     double xl = box.x0 + gap, xr = box.x1 - gap - w, xc = (box.x0 + box.x1 - w) / 2;
     double yt = box.y0 + gap, yb = box.y1 - gap - h, yc = (box.y0 + box.y1 - h) / 2;
     Point cands[] = {{xr, yt}, {xl, yt}, {xl, yb}, {xr, yb}, {xr, yc},
@@ -359,16 +373,25 @@ void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& 
     }
     Point best = cands[0];
     long best_bad = -1;
-    for (Point p : cands) {
-        long bad = legend_badness(lines, Rect{p.x, p.y, p.x + w, p.y + h});
+    for (Point q : cands) {
+        long bad = legend_badness(lines, Rect{q.x, q.y, q.x + w, q.y + h});
         if (best_bad < 0 || bad < best_bad) {
             best_bad = bad;
-            best = p;
+            best = q;
             if (bad == 0) break;
         }
     }
-    Rect frame{best.x, best.y, best.x + w, best.y + h};
-    double rad = style::legend_round * fs;
+    p.frame = Rect{best.x, best.y, best.x + w, best.y + h};
+    return p;
+}
+
+void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& box) {
+    auto plan = plan_legend(c, ax, data_to_dev, box);
+    if (!plan) return;
+    const auto& st = *ax.legend_state();
+    const LegendPlan& p = *plan;
+    const Rect& frame = p.frame;
+    double rad = style::legend_round * p.fs;
     double off = style::legend_shadow_offset * c.u;
     c.r.fill_polygon(
         rounded_rect(Rect{frame.x0 + off, frame.y0 + off, frame.x1 + off, frame.y1 + off}, rad),
@@ -377,26 +400,26 @@ void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& 
     c.r.fill_polygon(outline, style::legend_face);
     outline.push_back(outline.front());
     c.r.stroke_polyline(outline, StrokeStyle{style::legend_edge, 1.0 * c.u, false, true});
-    double y = frame.y0 + pad;
+    double y = frame.y0 + p.pad;
     for (std::size_t i = 0; i < st.entries.size(); ++i) {
         const auto& e = st.entries[i];
-        const auto& m = ms[i];
-        double base = y + (row_h - m.height()) / 2 + m.ascent;
+        const auto& m = p.metrics[i];
+        double base = y + (p.row_h - m.height()) / 2 + m.ascent;
         double mid = base - (m.ink_ascent - m.ink_descent) / 2;
-        double hx0 = frame.x0 + pad, hx1 = hx0 + style::legend_handle_length * fs;
+        double hx0 = frame.x0 + p.pad, hx1 = hx0 + style::legend_handle_length * p.fs;
         if (e.kind == ArtistKind::fill) {
-            Point sq[4] = {{hx0, mid - 0.35 * fs},
-                           {hx1, mid - 0.35 * fs},
-                           {hx1, mid + 0.35 * fs},
-                           {hx0, mid + 0.35 * fs}};
+            Point sq[4] = {{hx0, mid - 0.35 * p.fs},
+                           {hx1, mid - 0.35 * p.fs},
+                           {hx1, mid + 0.35 * p.fs},
+                           {hx0, mid + 0.35 * p.fs}};
             c.r.fill_polygon(sq, e.color);
         } else {
             Point seg[2] = {{hx0, mid}, {hx1, mid}};
             c.r.stroke_polyline(seg, StrokeStyle{e.color, e.width_pt * c.u, false, true});
         }
-        c.r.draw_text(runs[i], f, st.style.color, hx1 + style::legend_handle_text_pad * fs, base,
-                      0);
-        y += row_h + spacing;
+        c.r.draw_text(p.runs[i], p.font, st.style.color, hx1 + style::legend_handle_text_pad * p.fs,
+                      base, 0);
+        y += p.row_h + p.spacing;
     }
 }
 
@@ -502,27 +525,29 @@ std::string vector_bytes(const Figure& fig, VectorKind kind) {
     return out;
 }
 
-cairo_surface_t* raster_surface(const Figure& fig, double dpi, int& w, int& h) {
+// Draws the figure into a new image of inches x dpi pixels.
+RasterImage draw_raster(const Figure& fig, double dpi) {
     if (dpi <= 0) dpi = fig.dpi();
-    w = static_cast<int>(std::lround(fig.width_in() * dpi));
-    h = static_cast<int>(std::lround(fig.height_in() * dpi));
-    if (w < 1 || h < 1 || w > 32767 || h > 32767)
-        throw Error("figure of " + std::to_string(w) + " x " + std::to_string(h) +
+    double wf = std::round(fig.width_in() * dpi), hf = std::round(fig.height_in() * dpi);
+    if (!(wf >= 1 && hf >= 1 && wf <= 32767 && hf <= 32767))
+        throw Error("a figure of " + std::to_string(wf) + " x " + std::to_string(hf) +
                     " pixels cannot be drawn");
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        throw Error("not enough memory for a figure of " + std::to_string(w) + " x " +
-                    std::to_string(h) + " pixels");
-    }
+    RasterImage img;
+    img.width = static_cast<int>(wf);
+    img.height = static_cast<int>(hf);
+    img.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, img.width);
+    img.data.resize(static_cast<std::size_t>(img.stride) * img.height);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(img.data.data(), CAIRO_FORMAT_ARGB32,
+                                                             img.width, img.height, img.stride);
     try {
-        draw_on(s, fig, w, h, dpi / 72.0, true);
+        draw_on(s, fig, img.width, img.height, dpi / 72.0, true);
     } catch (...) {
         cairo_surface_destroy(s);
         throw;
     }
-    cairo_surface_flush(s);
-    return s;
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    return img;
 }
 
 std::string lower_extension(const std::string& path) {
@@ -542,22 +567,29 @@ void draw_figure(const Figure& fig, Renderer& r) {
         if (ax->visible()) draw_axes(c, *ax);
 }
 
-RasterImage render_image(const Figure& fig, double dpi) {
-    int w = 0, h = 0;
-    cairo_surface_t* s = raster_surface(fig, dpi, w, h);
-    RasterImage img;
-    img.width = w;
-    img.height = h;
-    img.stride = cairo_image_surface_get_stride(s);
-    const unsigned char* p = cairo_image_surface_get_data(s);
-    img.data.assign(p, p + static_cast<std::size_t>(img.stride) * h);
+std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi) {
+    if (dpi <= 0) dpi = fig.dpi();
+    double w = fig.width_in() * dpi, h = fig.height_in() * dpi;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    std::optional<Rect> out;
+    {
+        CairoRenderer r(cr, w, h, dpi / 72.0, true);
+        Ctx c{r, r.units_per_point()};
+        auto plan = plan_legend(c, ax, ax.data_to_device(w, h), ax.box_on(w, h));
+        if (plan) out = plan->frame;
+    }
+    cairo_destroy(cr);
     cairo_surface_destroy(s);
-    return img;
+    return out;
 }
 
+RasterImage render_image(const Figure& fig, double dpi) { return draw_raster(fig, dpi); }
+
 std::string png_bytes(const Figure& fig, double dpi) {
-    int w = 0, h = 0;
-    cairo_surface_t* s = raster_surface(fig, dpi, w, h);
+    RasterImage img = draw_raster(fig, dpi);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(img.data.data(), CAIRO_FORMAT_ARGB32,
+                                                             img.width, img.height, img.stride);
     std::string out;
     cairo_status_t st = cairo_surface_write_to_png_stream(s, append_to_string, &out);
     cairo_surface_destroy(s);

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing a figure: to an image for the screen, and to PNG, PDF, EPS and SVG files. All of
 // them run the same drawing code on the one cairo renderer.
+#include <optional>
 #include <string>
 
 #include "figure/figure.hpp"
@@ -14,6 +15,10 @@ void draw_figure(const Figure& fig, Renderer& r);
 
 // The figure at `dpi` (<= 0: the figure's own dpi), width_in x dpi by height_in x dpi pixels.
 RasterImage render_image(const Figure& fig, double dpi = 0);
+
+// Where the legend of `ax` (an axes of `fig`) stands when the figure is drawn at `dpi`, in
+// pixels from the top-left corner; nothing when the axes has no legend.
+std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi = 0);
 
 // File outputs, written atomically. PNG at `dpi` pixels per inch; PDF, EPS and SVG at the size
 // in points (72 per inch). Throw orvalis::Error naming the file on failure.

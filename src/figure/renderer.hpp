@@ -38,6 +38,8 @@ class Renderer {
     virtual double width() const = 0;
     virtual double height() const = 0;
     virtual double units_per_point() const = 0;
+    // Pixels (true) or points of a vector file (false).
+    virtual bool is_raster() const = 0;
 
     virtual void push_clip(const Rect& r) = 0;
     virtual void pop_clip() = 0;

@@ -1,9 +1,13 @@
 // Geometry of the figure engine: grid layouts, ticks, the quarter turn, picture boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/error.hpp"
 #include "figure/figure.hpp"
 #include "figure/main_layout.hpp"
+#include "figure/path_simplify.hpp"
 #include "figure/ticks.hpp"
 
 using namespace orvalis::figure;
@@ -158,4 +162,32 @@ TEST(Axes, CustomTicksKeepTheirTextsAndOnlyThoseInView) {
     EXPECT_EQ(ax.tick_labels(Axis::x, pos),
               (std::vector<std::string>{"$\\Gamma$", "X", "M$\\mid$ R", "X"}));
     EXPECT_THROW(ax.set_ticks(Axis::x, {0, 1}, {"a"}), orvalis::Error);
+}
+
+TEST(Simplify, DropsOnlyPointsThatDoNotMoveTheLine) {
+    // A dense sine, five points per pixel: far fewer points, none dropped further than the
+    // tolerance from the kept line, ends kept.
+    std::vector<Point> pts;
+    for (int i = 0; i <= 2000; ++i) pts.push_back({i * 0.2, 100 + 50 * std::sin(i * 0.01)});
+    auto kept = simplify_polyline(pts, 0.1);
+    EXPECT_LT(kept.size(), pts.size() / 5);
+    EXPECT_EQ(kept.front(), pts.front());
+    EXPECT_EQ(kept.back(), pts.back());
+    for (const Point& p : pts) {
+        double best = 1e300;
+        for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+            Point a = kept[k], b = kept[k + 1];
+            double dx = b.x - a.x, dy = b.y - a.y;
+            double t =
+                std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+        }
+        EXPECT_LE(best, 0.1 + 1e-9) << p.x;
+    }
+    // Sharp turns stay, a straight line shrinks to its ends (and pieces of bounded length).
+    auto zig = simplify_polyline({{0, 0}, {1, 10}, {2, 0}, {3, 10}}, 0.1);
+    EXPECT_EQ(zig.size(), 4u);
+    auto straight = simplify_polyline({{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0.1);
+    EXPECT_EQ(straight, (std::vector<Point>{{0, 0}, {3, 3}}));
+    EXPECT_EQ(simplify_polyline(zig, 0).size(), 4u);
 }

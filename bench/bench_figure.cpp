@@ -1,0 +1,120 @@
+// Drawing speed of the figure engine: a band structure of 200 bands x 500 k-points beside a
+// DOS of 2,000 bins, built and drawn into the 850 x 500 screen image (100 dpi).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "figure/figure.hpp"
+#include "figure/main_layout.hpp"
+#include "figure/render.hpp"
+
+using namespace orvalis::figure;
+
+namespace {
+
+constexpr int n_bands = 200, n_kpoints = 500, n_bins = 2000;
+
+struct Data {
+    std::vector<double> k;
+    std::vector<std::vector<double>> bands;
+    std::vector<double> energy, dos, dos_a, dos_b;
+};
+
+// Bands spread from -25 to +25 eV like the bands of a large VASP run, each with its own
+// dispersion along four path segments.
+Data make_data() {
+    Data d;
+    for (int i = 0; i < n_kpoints; ++i) d.k.push_back(double(i) / (n_kpoints - 1));
+    for (int b = 0; b < n_bands; ++b) {
+        std::vector<double> e(n_kpoints);
+        double centre = -25 + 50.0 * b / n_bands;
+        double width = 0.5 + (b % 7) * 0.3;
+        for (int i = 0; i < n_kpoints; ++i)
+            e[i] = centre + width * std::cos(2 * M_PI * d.k[i] * (1 + b % 4) + b);
+        d.bands.push_back(std::move(e));
+    }
+    for (int i = 0; i < n_bins; ++i) {
+        double e = -5 + 10.0 * (i + 0.5) / n_bins;
+        double v = 1 + 0.8 * std::sin(3 * e) * std::sin(5 * e);
+        d.energy.push_back(e);
+        d.dos.push_back(-v);
+        d.dos_a.push_back(-0.6 * v);
+        d.dos_b.push_back(-0.4 * v);
+    }
+    return d;
+}
+
+// The figure of a plot with DOS per species, as the program builds it.
+Figure build(const Data& d, double emin, double emax) {
+    set_default_font("Times New Roman", 16);
+    Figure fig(8.5, 5);
+    GridSpec g = main_layout();
+    Axes& band = fig.add_axes(g, 0);
+    Axes& dos = fig.add_axes(g, 1);
+    band.set_xlim(0, 1);
+    band.set_ylim(emin, emax);
+    dos.set_xlim(emin, emax);
+    dos.set_ylim(-0.0005, 2);
+    band.grid(true);
+    band.set_xlabel("Wavevector $k$", text_size(16));
+    band.set_ylabel("$E-E_F$ / eV", text_size(16));
+    std::vector<double> ticks{0, 0.3, 0.6, 1};
+    for (double p : ticks)
+        band.plot({p, p}, {emin, emax}, LineOptions{named_color("grey"), 1.5, {}});
+    band.set_ticks(Axis::x, ticks, {"$\\Gamma$", "X", "M$\\mid$ R", "X"});
+    band.set_tick_label_size(Axis::x, 14);
+    dos.set_tick_label_size(Axis::x, 16);
+    dos.fill_between(d.energy, d.dos, 0, Color::grey(0.7), Color::grey(0.7));
+    dos.plot(d.energy, d.dos, LineOptions{Color::grey(0.6), 1.5, "Total DOS"});
+    dos.plot(d.energy, d.dos_a, LineOptions{named_color("red"), 2, "Ga"});
+    dos.plot(d.energy, d.dos_b, LineOptions{named_color("green"), 2, "As"});
+    for (const auto& b : d.bands) band.plot(d.k, b, LineOptions{Color{}, 1.5, {}});
+    band.plot({0, 1}, {0, 0}, LineOptions{Color{}, 2, {}});
+    dos.rotate_drawn_items_90();
+    dos.set_xlim(-0.0005, 2);
+    dos.set_ylim(emin, emax);
+    dos.grid(true);
+    dos.set_xlabel("Projected DOS", text_size(16));
+    dos.plot({-0.5, 2.5}, {0, 0}, LineOptions{Color{}, 2, {}});
+    dos.legend(LegendOptions{18, {}});
+    return fig;
+}
+
+void BM_PlotToScreenImage(benchmark::State& state) {
+    static const Data d = make_data();
+    render_image(build(d, -5, 5));  // fonts loaded once, as after the program's first figure
+    for (auto _ : state) {
+        Figure fig = build(d, -5, 5);
+        RasterImage img = render_image(fig);
+        benchmark::DoNotOptimize(img.data.data());
+    }
+    state.SetLabel("200 bands x 500 k-points, DOS 2000 bins, energy window -5..5 eV");
+}
+BENCHMARK(BM_PlotToScreenImage)->Unit(benchmark::kMillisecond);
+
+// Worst case: every band inside the window.
+void BM_PlotToScreenImageAllBandsInView(benchmark::State& state) {
+    static const Data d = make_data();
+    render_image(build(d, -27, 27));
+    for (auto _ : state) {
+        RasterImage img = render_image(build(d, -27, 27));
+        benchmark::DoNotOptimize(img.data.data());
+    }
+    state.SetLabel("all 200 bands in view");
+}
+BENCHMARK(BM_PlotToScreenImageAllBandsInView)->Unit(benchmark::kMillisecond);
+
+void BM_PlotToPng300Dpi(benchmark::State& state) {
+    static const Data d = make_data();
+    for (auto _ : state) {
+        Figure fig = build(d, -5, 5);
+        fig.set_size_inches(12, 8);
+        benchmark::DoNotOptimize(png_bytes(fig, 300).size());
+    }
+    state.SetLabel("saved at 12 x 8 in, 300 dpi");
+}
+BENCHMARK(BM_PlotToPng300Dpi)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,143 @@
+// What the artists put on the page: turned DOS areas, coloured segments, pictures, texts
+// beyond the axes, legends out of the data's way.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "figure/figure.hpp"
+#include "figure/render.hpp"
+
+using namespace orvalis::figure;
+
+namespace {
+
+// A 400 x 400 pixel figure with one axes on pixels 100..300 both ways.
+struct Page {
+    Page() : fig(4, 4, 100), ax(fig.add_axes(Rect{0.25, 0.25, 0.75, 0.75})) {
+        ax.set_frame_on(false);
+        ax.set_ticks_visible(Axis::x, false);
+        ax.set_ticks_visible(Axis::y, false);
+        ax.set_tick_labels_visible(Axis::x, false);
+        ax.set_tick_labels_visible(Axis::y, false);
+    }
+    RasterImage draw() { return render_image(fig); }
+    Figure fig;
+    Axes& ax;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgb(std::uint32_t p) { return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}; }
+bool near(Rgb a, Rgb b, int tol = 3) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+const Rgb white{255, 255, 255};
+
+}  // namespace
+
+TEST(Drawing, TurnedDosAreaGrowsToTheRightAtItsEnergy) {
+    Page p;
+    // DOS 1.2 between energies -2 and 0, drawn as (energy, -DOS) and then turned.
+    p.ax.fill_between({-2, 0}, {-1.2, -1.2}, 0, Color{0, 0, 1, 1});
+    p.ax.plot({-4, 4}, {-1.2, -1.2}, LineOptions{Color{1, 0, 0, 1}, 1, {}});
+    p.ax.rotate_drawn_items_90();
+    p.ax.set_xlim(0, 2);   // DOS
+    p.ax.set_ylim(-4, 4);  // energy
+    RasterImage img = p.draw();
+    // Data (x, y) -> pixel (100 + 100 x, 200 - 25 y).
+    EXPECT_TRUE(near(rgb(img.pixel(150, 225)), {0, 0, 255}));  // DOS 0.5 at -1 eV: filled
+    EXPECT_TRUE(near(rgb(img.pixel(215, 249)), {0, 0, 255}));  // DOS 1.15 at -1.96 eV
+    EXPECT_TRUE(near(rgb(img.pixel(230, 225)), white));        // DOS 1.3: beyond the area
+    EXPECT_TRUE(near(rgb(img.pixel(150, 190)), white));        // above 0 eV: nothing
+    // The line at DOS 1.2 stands vertical at x = 220, over all energies.
+    for (int y : {110, 200, 290}) EXPECT_EQ(rgb(img.pixel(220, y)).g, 0) << y;
+}
+
+TEST(Drawing, LineCollectionGivesEachSegmentItsColour) {
+    Page p;
+    p.ax.set_xlim(0, 2);
+    p.ax.set_ylim(0, 2);
+    p.ax.add_line_collection({{0, 0.5}, {1, 0.5}}, {{1, 0.5}, {2, 0.5}},
+                             {Color{0.5, 0.5, 0, 1}, Color{0, 0, 1, 1}}, 4);
+    RasterImage img = p.draw();
+    EXPECT_TRUE(near(rgb(img.pixel(150, 250)), {128, 128, 0}));
+    EXPECT_TRUE(near(rgb(img.pixel(250, 250)), {0, 0, 255}));
+    EXPECT_TRUE(near(rgb(img.pixel(250, 240)), white));
+}
+
+TEST(Drawing, PictureShowsSquarePixelsCentredInItsCell) {
+    Page p;
+    // 4 x 2 picture: top row red, bottom row green (opaque, premultiplied = plain).
+    auto pic = std::make_shared<RasterImage>();
+    pic->width = 4;
+    pic->height = 2;
+    pic->stride = 16;
+    pic->data.resize(32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            std::uint32_t v = y == 0 ? 0xFFFF0000u : 0xFF00FF00u;
+            std::memcpy(pic->data.data() + y * 16 + x * 4, &v, 4);
+        }
+    p.ax.show_picture(pic);
+    RasterImage img = p.draw();
+    // Cell 200 x 200, picture 2:1 -> box 200 x 100 centred: rows 150..250.
+    EXPECT_TRUE(near(rgb(img.pixel(200, 175)), {255, 0, 0}, 10));
+    EXPECT_TRUE(near(rgb(img.pixel(200, 225)), {0, 255, 0}, 10));
+    EXPECT_TRUE(near(rgb(img.pixel(200, 140)), white));
+    EXPECT_TRUE(near(rgb(img.pixel(200, 260)), white));
+}
+
+TEST(Drawing, TextStartsAtItsPointAndIsNotCutAtTheAxes) {
+    Page p;
+    p.ax.set_xlim(0, 1);
+    p.ax.set_ylim(0, 1);
+    p.ax.text(0.9, 0.5, "Wide label", TextStyle{"Arial", 20, Color{0, 0, 1, 1}});
+    RasterImage img = p.draw();
+    int inside = 0, beyond = 0, left_of_start = 0, below = 0;
+    for (int y = 150; y < 250; ++y)
+        for (int x = 0; x < 400; ++x) {
+            bool ink = rgb(img.pixel(x, y)).r < 128;
+            if (!ink) continue;
+            if (x < 280)
+                ++left_of_start;
+            else if (x <= 300)
+                ++inside;
+            else
+                ++beyond;
+            if (y > 206) ++below;  // baseline at row 200; nothing descends far below it
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_GT(beyond, 100);
+    EXPECT_EQ(left_of_start, 0);
+    EXPECT_EQ(below, 0);
+}
+
+TEST(Drawing, LegendStandsWhereItCoversTheLeastData) {
+    Page p;
+    p.ax.set_xlim(0, 1);
+    p.ax.set_ylim(0, 1);
+    // Data across the whole upper half, and the left part of the lower half.
+    std::vector<double> x, y;
+    for (int i = 0; i <= 100; ++i) {
+        x.push_back(i / 100.0);
+        y.push_back(0.75 + 0.2 * ((i % 2) ? 1 : -1));
+    }
+    p.ax.plot(x, y, LineOptions{Color{}, 1, "upper"});
+    p.ax.plot({0.05, 0.3}, {0.1, 0.3}, LineOptions{Color{1, 0, 0, 1}, 1, "lower left"});
+    p.ax.legend(LegendOptions{8, "Arial"});
+    auto frame = legend_frame(p.fig, p.ax, 100);
+    ASSERT_TRUE(frame);
+    // Lower right: bottom and right edges half a font size (5.6 px) inside the box.
+    EXPECT_NEAR(frame->x1, 300 - 0.5 * 8 * 100 / 72.0, 1e-9);
+    EXPECT_NEAR(frame->y1, 300 - 0.5 * 8 * 100 / 72.0, 1e-9);
+    // With nothing in the way it takes the upper right corner.
+    Page q;
+    q.ax.plot({0, 1}, {0, 0}, LineOptions{Color{}, 1, "Total DOS"});
+    q.ax.set_ylim(-1, 1);
+    q.ax.legend(LegendOptions{18, {}});
+    auto f2 = legend_frame(q.fig, q.ax, 100);
+    ASSERT_TRUE(f2);
+    EXPECT_NEAR(f2->y0, 100 + 0.5 * 18 * 100 / 72.0, 1e-9);
+    EXPECT_NEAR(f2->x1, 300 - 0.5 * 18 * 100 / 72.0, 1e-9);
+}
