@@ -329,9 +329,18 @@ void Reader::read_band_line(std::size_t i, std::size_t j, Energy& e) {
     tokenize(line, t_);
     double energy = 0, occ = 0;
     // "band     1 # energy  -61.57147039 # occ.  2.00000000"
-    if (t_.count != 8 || t_[0] != "band" || !read_real(t_[4], energy) || !read_real(t_[7], occ))
+    if (t_.count != 8 || t_[0] != "band" || !read_real(t_[4], energy) || !read_real(t_[7], occ)) {
+        std::string hint;
+        // A band line where the previous band block should have ended: the blocks are longer
+        // than one row per ion and a total row.
+        if ((i > 0 || j > 0) && t_.count > 0 && t_[0] != "band" && t_[0] != "k-point")
+            hint =
+                "; the band blocks hold more lines than one row per ion and a total row, as in "
+                "PROCAR files of non-collinear runs or with phase factors (LORBIT = 12), which "
+                "are not read";
         fail(at, "expected the line of " + where(j, i) +
-                     " (\"band N # energy E # occ. O\"), found " + quote(line));
+                     " (\"band N # energy E # occ. O\"), found " + quote(line) + hint);
+    }
     e.energy(j, i) = energy;
     e.occ(j, i) = occ;
 }

@@ -266,3 +266,37 @@ TEST(ProcarReader, FileReadsAsMemory) {
     }());
     EXPECT_THROW(read_procar_file(f.file("missing")), Error);
 }
+
+// Random damage (a changed, dropped or doubled byte) gives a record or an error naming the
+// file, never a crash or a read past the buffer.
+TEST(ProcarReader, DamagedBytesAreReadOrRefused) {
+    ProcarSpec s;
+    s.coordinate = [](int i, int c) { return c == 1 ? -0.25 * i : 0.125 * c; };
+    const std::string good = procar_text(s);
+    const char replacements[] = {' ', '\n', '-', '.', 'e', '9', 'x', '\0', '#', ':'};
+    unsigned long long x = 0x9E3779B97F4A7C15ull;
+    auto next = [&] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        const std::size_t at = next() % text.size();
+        switch (next() % 3) {
+            case 0:
+                text[at] = replacements[next() % sizeof replacements];
+                break;
+            case 1:
+                text.erase(at, 1);
+                break;
+            default:
+                text.insert(at, 1, text[at]);
+                break;
+        }
+        std::unique_ptr<char[]> buf(new char[text.size()]);
+        std::memcpy(buf.get(), text.data(), text.size());
+        try {
+            Energy e = get_energies(std::string_view(buf.get(), text.size()), "PROCAR_band");
+            EXPECT_EQ(e.nk(), 2u);
+        } catch (const Error& e) {
+            EXPECT_EQ(e.file(), "PROCAR_band");
+        }
+    }
+}
