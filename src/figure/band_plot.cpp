@@ -1,0 +1,377 @@
+#include "figure/band_plot.hpp"
+
+#include <cmath>
+
+#include "analysis/load_pipeline.hpp"
+#include "common/error.hpp"
+#include "common/number_format.hpp"
+#include "common/number_parse.hpp"
+#include "figure/figure.hpp"
+#include "figure/legend_pictures.hpp"
+#include "figure/main_layout.hpp"
+
+namespace orvalis {
+
+using namespace figure;
+
+namespace {
+
+constexpr double dos_legend_size = 18;       // points
+constexpr double thick_line = 2;             // zero lines, DOS curves, coloured bands
+constexpr double dos_axis_floor = -0.0005;   // lower end of the DOS axis
+constexpr double dos_zero_line_overhang = 0.5;
+
+const Color tick_line_color = Color::rgb(0x80 / 255.0, 0x80 / 255.0, 0x80 / 255.0);  // grey
+const Color total_dos_fill = Color::grey(0.7);
+const Color total_dos_line = Color::grey(0.6);
+const Color black{0, 0, 0, 1};
+
+LineOptions line_style(Color c, double width = default_line_width) {
+    return LineOptions{c, width, {}};
+}
+
+std::vector<double> band_row(const Array2& a, std::size_t b) {
+    return {a.data.begin() + static_cast<std::ptrdiff_t>(b * a.n1),
+            a.data.begin() + static_cast<std::ptrdiff_t>((b + 1) * a.n1)};
+}
+
+// Weights of band b at every k-point for column c of an Nb x Nk x C array.
+std::vector<double> channel(const Array3& w, std::size_t b, std::size_t c) {
+    std::vector<double> out(w.n1);
+    for (std::size_t k = 0; k < w.n1; ++k) out[k] = w(b, k, c);
+    return out;
+}
+
+std::vector<double> negated(const std::vector<double>& v) {
+    std::vector<double> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out[i] = -v[i];
+    return out;
+}
+
+// A DOS curve before the turn: energy along x, the negated DOS along y.
+void dos_curve(Axes& ax, const std::vector<double>& grid, const std::vector<double>& values,
+               Color color, const std::string& label) {
+    if (grid.size() != values.size())
+        throw Error("DOS curve \"" + label + "\": " + std::to_string(values.size()) +
+                    " values for an energy grid of " + std::to_string(grid.size()));
+    ax.plot(grid, negated(values), LineOptions{color, thick_line, label});
+}
+
+// The grid the per-species and per-orbital histograms were built on.
+const std::vector<double>& partial_grid(const LoadResult& load) {
+    return load.Energy_DOS.empty() ? load.DOS.energy_DOS : load.Energy_DOS;
+}
+
+std::string species_name(const LoadResult& load, std::size_t i) {
+    return i < load.species.size() ? load.species[i] : "species " + std::to_string(i + 1);
+}
+
+void plot_pDOS(Axes& ax, const LoadResult& load, const PlotSettings& s,
+               const BandPlotOptions& o) {
+    std::vector<Color> palette;
+    for (std::size_t i = 0; i < load.partial_DOS.size(); ++i) palette.push_back(curve_color(i));
+    // Two species follow the two-colour scheme while their projections colour the bands, so
+    // the DOS curves and the band colours tell the same story.
+    if (o.elemental_on_bands && load.species.size() == 2 && palette.size() >= 2) {
+        if (s.color_2plot == "red-blue") {
+            palette[0] = named_color("red");
+            palette[1] = named_color("blue");
+        } else if (s.color_2plot == "green-blue") {
+            palette[0] = named_color("green");
+            palette[1] = named_color("blue");
+        }
+    }
+    for (std::size_t i = 0; i < load.partial_DOS.size(); ++i)
+        dos_curve(ax, partial_grid(load), load.partial_DOS[i], palette[i], species_name(load, i));
+    if (s.label_DOS) ax.set_xlabel("Projected DOS", text_font(s.font, s.size_DOS_x));
+}
+
+void plot_oDOS(Axes& ax, const LoadResult& load, const PlotSettings& s) {
+    auto names = orbital_labels(load.DOS.orbital_names, load.orbital_DOS.size());
+    for (std::size_t i = 0; i < load.orbital_DOS.size(); ++i)
+        dos_curve(ax, partial_grid(load), load.orbital_DOS[i], curve_color(i), names[i]);
+    if (s.label_DOS) ax.set_xlabel("Projected DOS", text_font(s.font, s.size_DOS_x));
+}
+
+TextStyle legend_label(const char* color) {
+    TextStyle t;  // the base font size and the chosen font
+    t.color = named_color(color);
+    return t;
+}
+
+struct TwoColours {
+    const char* picture;
+    const char* first;   // colour of the first species / orbital column
+    const char* second;  // colour of the second
+    int first_channel;   // 0 red, 1 green, 2 blue
+    int second_channel;
+};
+
+std::optional<TwoColours> two_colour_scheme(const std::string& scheme) {
+    if (scheme == "red-green") return TwoColours{"rg_line.png", "red", "green", 0, 1};
+    if (scheme == "red-blue") return TwoColours{"rb_line.png", "red", "blue", 0, 2};
+    if (scheme == "green-blue") return TwoColours{"gb_line.png", "green", "blue", 1, 2};
+    return std::nullopt;
+}
+
+void coloured_bands(Axes& ax1, const Energy& band, const Array3& weights,
+                    const std::array<int, 3>& column_of_channel) {
+    if (weights.n0 != band.nb() || weights.n1 != band.nk())
+        throw Error(band.file, 0,
+                    "projection weights do not match the bands (" + std::to_string(weights.n0) +
+                        " x " + std::to_string(weights.n1) + " for " + std::to_string(band.nb()) +
+                        " bands x " + std::to_string(band.nk()) + " k-points)");
+    for (std::size_t b = 0; b < band.nb(); ++b) {
+        std::array<std::vector<double>, 3> rgb;
+        for (int c = 0; c < 3; ++c)
+            if (column_of_channel[c] >= 0)
+                rgb[c] = channel(weights, b, static_cast<std::size_t>(column_of_channel[c]));
+        rgbline(ax1, band.kpts, band_row(band.energy, b), rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+// The colour legend row above the band axes and the projection-coloured bands.
+void projection_step(BandPlot& p, const LoadResult& load, const PlotSettings& s,
+                     const BandPlotOptions& o) {
+    GridSpec legend_row;
+    legend_row.nrows = 2;
+    legend_row.ncols = 4;
+    legend_row.width_ratios = {1, 1, 1, 2};
+    legend_row.height_ratios = {1, 4};
+    legend_row.bottom = 0.6;
+    legend_row.top = 0.95;
+    Axes& ax3 = p.fig->add_axes(legend_row, 1);
+    Axes& ax4 = p.fig->add_axes(legend_row, 0);
+    Axes& ax5 = p.fig->add_axes(legend_row, 2);
+    for (Axes* a : {&ax3, &ax4, &ax5}) a->set_axis_off();
+    p.ax3 = &ax3;
+    p.ax4 = &ax4;
+    p.ax5 = &ax5;
+
+    const Energy& band = load.Band;
+    const std::size_t n_species = load.species.size();
+    const std::size_t n_orbitals = band.no();
+    const auto orbital = orbital_labels(band.orbital_names, n_orbitals);
+
+    auto triangle = [&](const std::string& top, double top_x, const std::string& right,
+                        double right_x, const std::string& left) {
+        ax3.show_picture(legend_picture("rgb_triangle.png"));
+        ax3.text(top_x, 0, top, legend_label("red"));
+        ax4.set_xlim(-100, 2);
+        ax4.text(right_x, 0, right, legend_label("blue"));
+        ax5.set_xlim(0, 1);
+        ax5.text(-0.45, 0, left, legend_label("green"));
+    };
+
+    // Case A: three species.
+    if (n_species == 3 && o.elemental_on_bands) {
+        triangle(load.species[0], 200, load.species[2], 33, load.species[1]);
+        coloured_bands(*p.ax1, band, load.contrib, {0, 1, 2});
+    }
+    if (n_orbitals == 3 && o.orbital_on_bands) {
+        // Case B: three orbital columns.
+        triangle(orbital[0], 290, orbital[2], 39, orbital[1]);
+        coloured_bands(*p.ax1, band, load.contrib_orbital, {0, 1, 2});
+    } else if ((n_orbitals == 2 && o.orbital_on_bands) ||
+               (n_species == 2 && o.elemental_on_bands)) {
+        // Case C (two orbital columns) or D (two species).
+        const bool species = !(n_orbitals == 2 && o.orbital_on_bands);
+        auto scheme = two_colour_scheme(s.color_2plot);
+        if (scheme) {
+            ax3.show_picture(legend_picture(scheme->picture));
+            const std::string a = species ? load.species[0] : orbital[0];
+            const std::string b = species ? load.species[1] : orbital[1];
+            ax4.text(0, 0, a, legend_label(scheme->first));
+            ax5.text(0, 0, b, legend_label(scheme->second));
+            std::array<int, 3> columns{-1, -1, -1};
+            columns[scheme->first_channel] = 0;
+            columns[scheme->second_channel] = 1;
+            coloured_bands(*p.ax1, band, species ? load.contrib : load.contrib_orbital, columns);
+        }
+        if (species) {
+            // Only the middle rows of the bar are in view, as a thin strip between the labels.
+            ax3.set_xlim(0, 500);
+            ax3.set_ylim(200, 240);
+            ax4.set_ylim(-1, 1);
+            ax4.set_xlim(-100, 2);
+            ax5.set_ylim(-1, 1);
+        }
+    }
+}
+
+void check_projection_choice(const LoadResult& load, const BandPlotOptions& o) {
+    auto usable = [](std::size_t n) { return n == 2 || n == 3; };
+    if (o.elemental_on_bands && !usable(load.species.size()))
+        throw Error("elemental projections on the bands need 2 or 3 species; this calculation has " +
+                    std::to_string(load.species.size()));
+    if (o.orbital_on_bands && !usable(load.Band.no()))
+        throw Error(
+            "orbital projections on the bands need 2 or 3 orbital columns; this calculation has " +
+            std::to_string(load.Band.no()));
+    if (o.dos_choice < 1 || o.dos_choice > 3)
+        throw Error("DOS choice must be 1 (total), 2 (species) or 3 (orbital columns), not " +
+                    std::to_string(o.dos_choice));
+}
+
+}  // namespace
+
+BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
+                                               const std::string& max_energy,
+                                               const std::string& max_dos, int dos_choice,
+                                               bool elemental_on_bands, bool orbital_on_bands) {
+    BandPlotOptions o;
+    o.min_energy = require_real(min_energy, "min. Energy / eV");
+    o.max_energy = require_real(max_energy, "max. Energy / eV");
+    o.max_dos = require_real(max_dos, "maximum DOS");
+    if (!(o.min_energy < o.max_energy))
+        throw Error("min. Energy / eV (" + shortest_entry_text(o.min_energy) +
+                    ") must be below max. Energy / eV (" + shortest_entry_text(o.max_energy) + ")");
+    if (!(o.max_dos > 0))
+        throw Error("maximum DOS (" + shortest_entry_text(o.max_dos) + ") must be above 0");
+    o.dos_choice = dos_choice;
+    o.elemental_on_bands = elemental_on_bands;
+    o.orbital_on_bands = orbital_on_bands;
+    return o;
+}
+
+const std::vector<std::string>& colors() {
+    static const std::vector<std::string> names{"red",       "green", "blue",    "orange",
+                                                "cyan",      "yellow", "lawngreen", "pink",
+                                                "magenta",   "navy",  "springgreen"};
+    return names;
+}
+
+Color curve_color(std::size_t i) {
+    // After the eleven: well-separated named colours, then hues spaced by the golden angle.
+    static const std::vector<std::string> more{"purple", "brown",  "olive",   "teal",   "maroon",
+                                               "gold",   "indigo", "crimson", "skyblue",
+                                               "darkgreen", "violet", "dimgrey", "tomato"};
+    if (i < colors().size()) return named_color(colors()[i]);
+    i -= colors().size();
+    if (i < more.size()) return named_color(more[i]);
+    i -= more.size();
+    double h = std::fmod(0.61803398875 * static_cast<double>(i + 1), 1.0) * 6;
+    double v = (i / 7) % 2 ? 0.55 : 0.85;  // alternate brightness between rounds
+    double f = h - std::floor(h);
+    double p = 0, q = v * (1 - f), t = v * f;
+    switch (static_cast<int>(h) % 6) {
+        case 0: return Color::rgb(v, t, p);
+        case 1: return Color::rgb(q, v, p);
+        case 2: return Color::rgb(p, v, t);
+        case 3: return Color::rgb(p, q, v);
+        case 4: return Color::rgb(t, p, v);
+        default: return Color::rgb(v, p, q);
+    }
+}
+
+std::vector<std::string> orbital_labels(const std::vector<std::string>& header,
+                                        std::size_t columns) {
+    if (header.size() == columns) return header;
+    static const char* letters[] = {"s", "p", "d", "f", "g"};
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < columns; ++i)
+        out.push_back(i < 5 ? letters[i] : "column " + std::to_string(i + 1));
+    return out;
+}
+
+void rgbline(Axes& ax, const std::vector<double>& k, const std::vector<double>& e,
+             const std::vector<double>& red, const std::vector<double>& green,
+             const std::vector<double>& blue, double alpha) {
+    const std::size_t n = k.size();
+    if (e.size() != n) throw Error("coloured band: k-axis and energies differ in length");
+    for (const auto* w : {&red, &green, &blue})
+        if (!w->empty() && w->size() != n)
+            throw Error("coloured band: " + std::to_string(w->size()) + " weights for " +
+                        std::to_string(n) + " k-points");
+    auto mean = [](const std::vector<double>& w, std::size_t i) {
+        return w.empty() ? 0.0 : 0.5 * (w[i] + w[i + 1]);
+    };
+    std::vector<Point> starts, ends;
+    std::vector<Color> cols;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        starts.push_back({k[i], e[i]});
+        ends.push_back({k[i + 1], e[i + 1]});
+        cols.push_back(Color::rgb(mean(red, i), mean(green, i), mean(blue, i), alpha));
+    }
+    ax.add_line_collection(std::move(starts), std::move(ends), std::move(cols), thick_line);
+}
+
+BandPlot build_band_plot(const LoadResult& load, const PlotSettings& s, const BandPlotOptions& o) {
+    check_projection_choice(load, o);
+    const double emin = o.min_energy, emax = o.max_energy;
+
+    set_default_font(s.font, s.size_band_energy);
+    BandPlot p;
+    p.fig = std::make_shared<Figure>(s.figure_size_x, s.figure_size_y, screen_dpi);
+    GridSpec main = main_layout();
+    Axes& ax1 = p.fig->add_axes(main, 0);
+    Axes& ax2 = p.fig->add_axes(main, 1);
+    p.ax1 = &ax1;
+    p.ax2 = &ax2;
+
+    // Ranges; the DOS axes run along the energy until the turn below.
+    ax1.set_xlim(0, 1.0);
+    ax1.set_ylim(emin, emax);
+    ax2.set_xlim(emin, emax);
+    ax2.set_ylim(dos_axis_floor, o.max_dos);
+
+    ax1.grid(s.grid_energy);
+    if (s.label_ticks) ax1.set_xlabel("Wavevector $k$", text_font(s.font, s.size_band_x));
+    if (s.label_energy) ax1.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
+
+    // A vertical line at every high-symmetry point, labelled with its name.
+    for (double d : load.distance) ax1.plot({d, d}, {emin, emax}, line_style(tick_line_color));
+    ax1.set_ticks(Axis::x, load.distance, load.ticks);
+    ax1.set_tick_label_size(Axis::x, s.size_band_ticks);
+    ax2.set_tick_label_size(Axis::x, s.size_DOS_number);
+
+    // Total DOS: a grey area under a darker grey line.
+    const Energy& dos = load.DOS;
+    if (dos.energy_DOS.size() != dos.totDOS_DOS.size())
+        throw Error(dos.file, 0, "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
+                                     " values for an energy grid of " +
+                                     std::to_string(dos.energy_DOS.size()));
+    ax2.fill_between(dos.energy_DOS, negated(dos.totDOS_DOS), 0, total_dos_fill, total_dos_fill);
+    ax2.plot(dos.energy_DOS, negated(dos.totDOS_DOS), LineOptions{total_dos_line,
+                                                                  default_line_width, "Total DOS"});
+
+    if (s.label_DOS) ax2.set_xlabel("Density of States", text_font(s.font, s.size_DOS_y));
+    if (s.label_energy_DOS) ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_DOS_y));
+
+    // Bands.
+    if (o.elemental_on_bands || o.orbital_on_bands) {
+        projection_step(p, load, s, o);
+    } else {
+        const Energy& band = load.Band;
+        if (band.kpts.size() != band.nk())
+            throw Error(band.file, 0, "k-axis positions do not match the k-points");
+        const Color c = Color::rgb(s.color[0], s.color[1], s.color[2]);
+        for (std::size_t b = 0; b < band.nb(); ++b)
+            ax1.plot(band.kpts, band_row(band.energy, b), line_style(c));
+    }
+
+    if (o.dos_choice == 2) plot_pDOS(ax2, load, s, o);
+    if (o.dos_choice == 3) plot_oDOS(ax2, load, s);
+
+    ax1.plot({0, 1}, {0, 0}, line_style(black, thick_line));
+
+    // Turn the DOS by a quarter: (energy, -DOS) lands at (DOS, energy), level with the bands.
+    ax2.rotate_drawn_items_90();
+    ax2.set_xlim(dos_axis_floor, o.max_dos);
+    ax2.set_ylim(emin, emax);
+    ax2.grid(s.grid_DOS);
+
+    ax1.set_tick_labels_visible(Axis::y, s.ticks_energy);
+    ax1.set_tick_labels_visible(Axis::x, s.ticks_wavevector);
+    ax2.set_tick_labels_visible(Axis::y, s.ticks_energy_DOS);
+    ax2.set_tick_labels_visible(Axis::x, s.ticks_DOS);
+
+    // The Fermi level across the DOS, reaching past both ends of the visible range.
+    ax2.plot({-dos_zero_line_overhang, o.max_dos + dos_zero_line_overhang}, {0, 0},
+             line_style(black, thick_line));
+
+    ax2.legend(LegendOptions{dos_legend_size, {}});
+    return p;
+}
+
+}  // namespace orvalis

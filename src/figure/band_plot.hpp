@@ -1,0 +1,77 @@
+#pragma once
+// The full figure of a Load: the band structure on the left (plain, or coloured by the
+// projections on two or three species or orbital columns, with a colour legend above it) and
+// the density of states on the right (total, per species or per orbital column), both on the
+// energy scale relative to the valence-band maximum.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "figure/color.hpp"
+#include "figure/plot_settings.hpp"
+
+namespace orvalis {
+struct LoadResult;
+namespace figure {
+class Figure;
+class Axes;
+}  // namespace figure
+
+// What the main window's controls choose for one drawing.
+struct BandPlotOptions {
+    int dos_choice = 1;  // 1 total DOS, 2 per species, 3 per orbital column
+    bool elemental_on_bands = false;
+    bool orbital_on_bands = false;
+    double min_energy = -5;  // eV
+    double max_energy = 5;   // eV
+    double max_dos = 2;      // upper end of the DOS axis
+};
+
+// Reads the "min. Energy / eV", "max. Energy / eV" and "maximum DOS" entry texts. Throws
+// orvalis::Error naming the entry when a text is not a number, when the energy window is empty
+// or turned round, or when the maximum DOS is not above zero.
+BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
+                                               const std::string& max_energy,
+                                               const std::string& max_dos, int dos_choice,
+                                               bool elemental_on_bands, bool orbital_on_bands);
+
+// The figure and its axes: ax1 bands, ax2 DOS, ax3/ax4/ax5 the colour legend of projection-
+// coloured bands (null otherwise). The axes belong to `fig`.
+struct BandPlot {
+    std::shared_ptr<figure::Figure> fig;
+    figure::Axes* ax1 = nullptr;
+    figure::Axes* ax2 = nullptr;
+    figure::Axes* ax3 = nullptr;
+    figure::Axes* ax4 = nullptr;
+    figure::Axes* ax5 = nullptr;
+};
+
+// Builds the figure at figure_size_x x figure_size_y inches (100 dpi) from the results of a
+// Load, the plot settings and the choices of the main window. Sets the process-wide default
+// font from the settings first. Legend pictures are read from the working directory, or
+// taken from the copies built into the program when they are missing there.
+BandPlot build_band_plot(const LoadResult& load, const PlotSettings& settings,
+                         const BandPlotOptions& options);
+
+// The eleven curve colours, in order: "red", "green", "blue", "orange", "cyan", "yellow",
+// "lawngreen", "pink", "magenta", "navy", "springgreen".
+const std::vector<std::string>& colors();
+
+// Colour of curve `i`: the eleven colours above, then further colours distinct from them, so
+// any number of species or orbital columns can be drawn.
+figure::Color curve_color(std::size_t i);
+
+// Draws one band as a chain of segments coloured by its projection weights: segment i from
+// (k[i], e[i]) to (k[i+1], e[i+1]) takes for each channel the mean of the weights at its two
+// ends, or 0 for an empty channel. One line collection of width 2 points.
+void rgbline(figure::Axes& ax, const std::vector<double>& k, const std::vector<double>& e,
+             const std::vector<double>& red, const std::vector<double>& green,
+             const std::vector<double>& blue, double alpha = 1.0);
+
+// Names of the orbital columns of a PROCAR file for legends and labels: the file's own
+// column header when it has one name per column, else "s", "p", "d", "f", "g" and then
+// "column 6", "column 7", ...
+std::vector<std::string> orbital_labels(const std::vector<std::string>& header,
+                                        std::size_t columns);
+
+}  // namespace orvalis

@@ -1,0 +1,43 @@
+#include "figure/figure_export.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "common/error.hpp"
+#include "common/number_parse.hpp"
+#include "figure/figure.hpp"
+#include "figure/render.hpp"
+
+namespace orvalis {
+
+int dpi_from_entry(const std::string& text) {
+    long long v = require_whole(text, "dpi");
+    if (v < min_dpi || v > max_dpi)
+        throw Error("dpi: " + std::to_string(v) + " is outside " + std::to_string(min_dpi) +
+                    " to " + std::to_string(max_dpi));
+    return static_cast<int>(v);
+}
+
+std::string figure_file_name(const std::string& chosen) {
+    std::string ext = std::filesystem::path(chosen).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".png" || ext == ".pdf" || ext == ".eps" || ext == ".svg") return chosen;
+    return chosen + ".png";
+}
+
+std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi) {
+    if (chosen.empty()) throw Error("no file name given for the figure");
+    if (dpi < min_dpi || dpi > max_dpi)
+        throw Error("dpi: " + std::to_string(dpi) + " is outside " + std::to_string(min_dpi) +
+                    " to " + std::to_string(max_dpi));
+    const std::string name = figure_file_name(chosen);
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) throw Error(name, 0, "is a folder, not a file");
+    fig.set_size_inches(saved_figure_width_in, saved_figure_height_in);
+    figure::save_figure(fig, name, dpi);
+    return name;
+}
+
+}  // namespace orvalis

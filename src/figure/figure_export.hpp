@@ -1,0 +1,30 @@
+#pragma once
+// Saving the figure of a Load: 12 by 8 inches, at the dpi typed in the main window, in the
+// format the file name's extension names.
+#include <string>
+
+namespace orvalis {
+namespace figure {
+class Figure;
+}
+
+// Size of saved figures, whatever the settings say for the screen.
+inline constexpr double saved_figure_width_in = 12;
+inline constexpr double saved_figure_height_in = 8;
+inline constexpr long long min_dpi = 10;
+inline constexpr long long max_dpi = 2400;
+
+// The dpi entry's text as a whole number from 10 to 2400; otherwise orvalis::Error naming
+// the entry ("dpi: \"300.5\" is not a whole number").
+int dpi_from_entry(const std::string& text);
+
+// The name the figure is written under: `chosen` itself when it ends in .png, .pdf, .eps or
+// .svg (any case), otherwise `chosen` + ".png" (written as PNG).
+std::string figure_file_name(const std::string& chosen);
+
+// Sets `fig` to 12 x 8 inches and writes it to figure_file_name(chosen) at `dpi`, through a
+// temporary file renamed into place. Returns the name written. Throws orvalis::Error naming
+// the file when it cannot be written.
+std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi);
+
+}  // namespace orvalis

@@ -1,0 +1,163 @@
+#include "figure/legend_pictures.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "figure/embedded_pictures.hpp"
+
+namespace orvalis::figure {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> legend_names{"rgb_triangle.png", "rg_line.png",
+                                                       "rb_line.png", "gb_line.png"};
+
+bool is_legend_name(const std::string& name) {
+    return std::find(legend_names.begin(), legend_names.end(), name) != legend_names.end();
+}
+
+// Copies a cairo surface into the one pixel layout of RasterImage (ARGB32, premultiplied).
+RasterImage from_surface(cairo_surface_t* s) {
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(argb);
+    RasterImage img;
+    img.width = w;
+    img.height = h;
+    img.stride = cairo_image_surface_get_stride(argb);
+    const unsigned char* p = cairo_image_surface_get_data(argb);
+    img.data.assign(p, p + static_cast<std::size_t>(img.stride) * h);
+    cairo_surface_destroy(argb);
+    return img;
+}
+
+struct ByteReader {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos = 0;
+};
+
+cairo_status_t read_bytes(void* closure, unsigned char* out, unsigned int length) {
+    auto* r = static_cast<ByteReader*>(closure);
+    if (r->size - r->pos < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->data + r->pos, length);
+    r->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::optional<RasterImage> decode_png(const unsigned char* data, std::size_t size) {
+    ByteReader reader{data, size};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_bytes, &reader);
+    std::optional<RasterImage> img;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) img = from_surface(s);
+    cairo_surface_destroy(s);
+    return img;
+}
+
+std::uint32_t argb(double r, double g, double b, double a) {
+    auto ch = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
+    return (ch(a) << 24) | (ch(r * a) << 16) | (ch(g * a) << 8) | ch(b * a);
+}
+
+void put(RasterImage& img, int x, int y, std::uint32_t v) {
+    std::memcpy(img.data.data() + static_cast<std::size_t>(y) * img.stride + 4 * x, &v, 4);
+}
+
+RasterImage blank(int w, int h) {
+    RasterImage img;
+    img.width = w;
+    img.height = h;
+    img.stride = 4 * w;
+    img.data.assign(static_cast<std::size_t>(img.stride) * h, 0);
+    return img;
+}
+
+// Drawn here when even the built-in bytes are absent (a build without resources/): the same
+// geometry as the shipped pictures. Weights are normalised to Euclidean norm 1, as the bands'.
+RasterImage drawn_triangle() {
+    const int w = 800, h = 700;
+    const double tx = 400, ty = 6, lx = 6, ly = h - 7, rx = w - 7, ry = h - 7;
+    RasterImage img = blank(w, h);
+    double det = (ry - ly) * (tx - lx) + (lx - rx) * (ty - ly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            double a = ((ry - ly) * (px - lx) + (lx - rx) * (py - ly)) / det;  // top, red
+            double b = ((ly - ty) * (px - lx) + (tx - lx) * (py - ly)) / det;  // right, green
+            double c = 1 - a - b;                                              // left, blue
+            if (std::min({a, b, c}) < 0) continue;
+            double n = std::sqrt(a * a + b * b + c * c);
+            put(img, x, y, argb(a / n, b / n, c / n, 1));
+        }
+    return img;
+}
+
+RasterImage drawn_bar(int first, int second) {
+    const int w = 501, h = 241;
+    RasterImage img = blank(w, h);
+    for (int x = 0; x < w; ++x) {
+        double theta = x / double(w - 1) * M_PI / 2;
+        double rgb[3] = {0, 0, 0};
+        rgb[first] = std::cos(theta);
+        rgb[second] = std::sin(theta);
+        std::uint32_t v = argb(rgb[0], rgb[1], rgb[2], 1);
+        for (int y = 0; y < h; ++y) put(img, x, y, v);
+    }
+    return img;
+}
+
+RasterImage built_in(const std::string& name) {
+    for (const auto& p : embedded_pictures())
+        if (p.name == name)
+            if (auto img = decode_png(p.data, p.size)) return std::move(*img);
+    if (name == "rgb_triangle.png") return drawn_triangle();
+    if (name == "rg_line.png") return drawn_bar(0, 1);
+    if (name == "rb_line.png") return drawn_bar(0, 2);
+    return drawn_bar(1, 2);
+}
+
+}  // namespace
+
+std::shared_ptr<const RasterImage> built_in_legend_picture(const std::string& name) {
+    if (!is_legend_name(name)) throw Error(name, 0, "not a legend picture of the program");
+    // Decoded once per run; the built-in bytes do not change.
+    static std::mutex m;
+    static std::map<std::string, std::shared_ptr<const RasterImage>> cache;
+    std::lock_guard<std::mutex> lock(m);
+    auto& slot = cache[name];
+    if (!slot) slot = std::make_shared<const RasterImage>(built_in(name));
+    return slot;
+}
+
+std::shared_ptr<const RasterImage> legend_picture(const std::string& name) {
+    if (!is_legend_name(name)) throw Error(name, 0, "not a legend picture of the program");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(name, ec)) {
+        cairo_surface_t* s = cairo_image_surface_create_from_png(name.c_str());
+        std::shared_ptr<const RasterImage> img;
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+            img = std::make_shared<const RasterImage>(from_surface(s));
+        cairo_surface_destroy(s);
+        if (img && !img->empty()) return img;
+    }
+    return built_in_legend_picture(name);
+}
+
+}  // namespace orvalis::figure
