@@ -2,9 +2,12 @@
 #   make run   installs what is missing, builds and starts Orvalis
 #   make test  installs what is missing, builds and runs every test
 BUILD ?= build
+# Second build folder: the core libraries and their tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer, compiled by clang, without the Qt shell and the benchmarks.
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test test-asan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +21,14 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVALIS_SANITIZE=ON \
+	  -DORVALIS_BUILD_GUI=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
