@@ -96,9 +96,9 @@ KAxis get_distance(Energy& band, const std::vector<long long>& Kpoint_mesh,
     }
     if (blocks.size() != Kpoint_mesh.size())
         throw Error(kpoints_file, 0,
-                    "holds " + std::to_string(blocks.size()) +
-                        " segments (point blocks separated by blank lines), but " + points_file +
-                        " lists " + std::to_string(Kpoint_mesh.size()) + " counts");
+                    "the number of segments (point blocks separated by blank lines) is " +
+                        std::to_string(blocks.size()) + ", but " + points_file + " lists " +
+                        std::to_string(Kpoint_mesh.size()) + " counts");
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const auto lines = static_cast<long long>(blocks[b].last - blocks[b].first + 1);
         if (lines != Kpoint_mesh[b])

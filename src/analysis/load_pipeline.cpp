@@ -84,9 +84,8 @@ LoadResult load_electronic_properties(const std::string& folder,
     r.species_counts = read_species_counts(contcar_path);
     if (r.species_counts.size() != species.size())
         throw Error(contcar_path, 7,
-                    "holds " + std::to_string(r.species_counts.size()) +
-                        " ion counts, but line 6 names " + std::to_string(species.size()) +
-                        " species");
+                    "the number of ion counts is " + std::to_string(r.species_counts.size()) +
+                        ", but line 6 names " + std::to_string(species.size()) + " species");
     r.species = species;
     element_DOS(r.Band, r.species_counts, contcar_path);
     element_DOS(r.DOS, r.species_counts, contcar_path);

@@ -113,8 +113,8 @@ TEST(KAxis, RefusesCountsThatDoNotFitTheFiles) {
          6,
          {2, 2, 2},
          good,
-         "KPOINTS: holds 2 segments (point blocks separated by blank lines), but POINTS.json lists "
-         "3 counts"},
+         "KPOINTS: the number of segments (point blocks separated by blank lines) is 2, but "
+         "POINTS.json lists 3 counts"},
         {"segment length",
          6,
          {2, 4},
