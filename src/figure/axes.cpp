@@ -132,6 +132,24 @@ std::pair<double, double> Axes::auto_lim(Axis a) const {
     return {e.lo - auto_margin * span, e.hi + auto_margin * span};
 }
 
+std::pair<double, double> Axes::nonsingular(double lo, double hi) {
+    constexpr double expander = 0.05;
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return {-expander, expander};
+    bool turned = hi < lo;
+    double a = std::min(lo, hi), b = std::max(lo, hi);
+    double scale = std::max(std::abs(a), std::abs(b));
+    if (b - a <= scale * 1e-12 || b - a < std::numeric_limits<double>::min() * 1e6) {
+        if (scale < 1e-300) {
+            a = -expander;
+            b = expander;
+        } else {
+            a -= expander * std::abs(a);
+            b += expander * std::abs(b);
+        }
+    }
+    return turned ? std::make_pair(b, a) : std::make_pair(a, b);
+}
+
 std::pair<double, double> Axes::xlim() const { return xlim_ ? *xlim_ : auto_lim(Axis::x); }
 std::pair<double, double> Axes::ylim() const { return ylim_ ? *ylim_ : auto_lim(Axis::y); }
 

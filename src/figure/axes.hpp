@@ -60,9 +60,12 @@ class Axes {
     Rect box_on(double width, double height) const;
 
     // Ranges. Until set, a range covers the data with a margin of 5 % at each end (pictures
-    // exactly); with no data it is 0 to 1. lo > hi turns the direction.
-    void set_xlim(double lo, double hi) { xlim_ = {lo, hi}; }
-    void set_ylim(double lo, double hi) { ylim_ = {lo, hi}; }
+    // exactly); with no data it is 0 to 1. lo > hi turns the direction. A range of no width
+    // (min. Energy equal to max. Energy) is widened by 5 % of its value (0.05 about zero), and
+    // one with an end that is not finite becomes -0.05 to 0.05, so the axes can still be drawn.
+    void set_xlim(double lo, double hi) { xlim_ = nonsingular(lo, hi); }
+    void set_ylim(double lo, double hi) { ylim_ = nonsingular(lo, hi); }
+    static std::pair<double, double> nonsingular(double lo, double hi);
     void set_lim(Axis a, double lo, double hi) {
         a == Axis::x ? set_xlim(lo, hi) : set_ylim(lo, hi);
     }

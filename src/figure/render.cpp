@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -80,12 +81,25 @@ void stroke_clipped_polyline(Ctx& c, const std::vector<Point>& pts, const Rect& 
     flush();
 }
 
+// cairo holds coordinates in 24.8 fixed point; points zoomed far off the page are pulled in
+// to a few million units, which keeps the visible part of every line as it is.
+constexpr double far_off = 4e6;
+Point within_reach(Point p) {
+    return {std::clamp(p.x, -far_off, far_off), std::clamp(p.y, -far_off, far_off)};
+}
+
+// Device points; points that are not finite stay so (they break a line).
 std::vector<Point> device_points(const Affine& t, const std::vector<double>& x,
                                  const std::vector<double>& y) {
     std::vector<Point> out(std::min(x.size(), y.size()));
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = t.apply({x[i], y[i]});
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        Point p = t.apply({x[i], y[i]});
+        out[i] = std::isfinite(p.x) && std::isfinite(p.y) ? within_reach(p) : p;
+    }
     return out;
 }
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 Rect grown(const Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
 
@@ -99,7 +113,8 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect&
             StrokeStyle s{l.color, l.width_pt * c.u, true, true};
             auto pts = device_points(t, l.x, l.y);
             // Straight axis-parallel lines (zero lines, tick lines) sit on whole pixels.
-            if (pts.size() == 2 && (pts[0].x == pts[1].x || pts[0].y == pts[1].y)) {
+            if (pts.size() == 2 && finite(pts[0]) && finite(pts[1]) &&
+                (pts[0].x == pts[1].x || pts[0].y == pts[1].y)) {
                 c.r.stroke_polyline(pts, s);
             } else {
                 s.snap = false;
@@ -111,10 +126,18 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect&
             auto& f = static_cast<const Fill&>(a);
             std::size_t n = std::min(f.x.size(), f.y.size());
             if (n < 2) break;
+            // Points with a value that is not finite are left out of the area.
             std::vector<Point> poly;
             poly.reserve(2 * n);
-            for (std::size_t i = 0; i < n; ++i) poly.push_back(t.apply({f.x[i], f.y[i]}));
-            for (std::size_t i = n; i-- > 0;) poly.push_back(t.apply({f.x[i], f.base}));
+            for (std::size_t i = 0; i < n; ++i) {
+                Point q = t.apply({f.x[i], f.y[i]}), b = t.apply({f.x[i], f.base});
+                if (finite(q) && finite(b)) poly.push_back(within_reach(q));
+            }
+            for (std::size_t i = n; i-- > 0;) {
+                Point q = t.apply({f.x[i], f.y[i]}), b = t.apply({f.x[i], f.base});
+                if (finite(q) && finite(b)) poly.push_back(within_reach(b));
+            }
+            if (poly.size() < 3) break;
             poly = simplify_polyline(poly, c.simplify_tolerance);
             c.r.fill_polygon(poly, f.face);
             if (f.outlined) {
@@ -133,6 +156,9 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect&
             e.reserve(lc.starts.size());
             for (std::size_t i = 0; i < lc.starts.size(); ++i) {
                 Point p = t.apply(lc.starts[i]), q = t.apply(lc.ends[i]);
+                if (!finite(p) || !finite(q)) continue;
+                p = within_reach(p);
+                q = within_reach(q);
                 if ((p.x < keep.x0 && q.x < keep.x0) || (p.x > keep.x1 && q.x > keep.x1) ||
                     (p.y < keep.y0 && q.y < keep.y0) || (p.y > keep.y1 && q.y > keep.y1))
                     continue;
@@ -156,6 +182,7 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect&
         case ArtistKind::text: {
             auto& tx = static_cast<const Text&>(a);
             Point p = t.apply({tx.x, tx.y});
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) break;
             c.r.draw_text(parse_math_text(tx.text), font_of(tx.style, c.u), tx.style.color, p.x,
                           p.y, 0);
             break;
@@ -550,6 +577,37 @@ RasterImage draw_raster(const Figure& fig, double dpi) {
     return img;
 }
 
+std::uint32_t crc32(const unsigned char* p, std::size_t n, std::uint32_t crc = 0xFFFFFFFFu) {
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+void put_be32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// Adds the pHYs chunk that tells viewers and word processors the print size (the dpi), right
+// after the IHDR chunk.
+void add_resolution(std::string& png, double dpi) {
+    constexpr std::size_t after_ihdr = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < after_ihdr || png.substr(12, 4) != "IHDR") return;
+    auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+    std::string chunk;
+    put_be32(chunk, 9);
+    std::string body = "pHYs";
+    put_be32(body, per_metre);
+    put_be32(body, per_metre);
+    body.push_back(1);  // unit: metre
+    chunk += body;
+    put_be32(chunk,
+             crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()) ^ 0xFFFFFFFFu);
+    png.insert(after_ihdr, chunk);
+}
+
 std::string lower_extension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -595,6 +653,7 @@ std::string png_bytes(const Figure& fig, double dpi) {
     cairo_surface_destroy(s);
     if (st != CAIRO_STATUS_SUCCESS)
         throw Error(std::string("encoding the PNG failed: ") + cairo_status_to_string(st));
+    add_resolution(out, dpi > 0 ? dpi : fig.dpi());
     return out;
 }
 

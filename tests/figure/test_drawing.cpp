@@ -141,3 +141,24 @@ TEST(Drawing, LegendStandsWhereItCoversTheLeastData) {
     EXPECT_NEAR(f2->y0, 100 + 0.5 * 18 * 100 / 72.0, 1e-9);
     EXPECT_NEAR(f2->x1, 300 - 0.5 * 18 * 100 / 72.0, 1e-9);
 }
+
+TEST(Drawing, StrangeRangesAndValuesStillDraw) {
+    // Equal ends are widened, values that are not finite leave gaps, far points are reached.
+    Page p;
+    p.ax.set_ylim(2, 2);
+    EXPECT_EQ(p.ax.ylim(), std::make_pair(1.9, 2.1));
+    p.ax.set_xlim(0, 0);
+    EXPECT_EQ(p.ax.xlim(), std::make_pair(-0.05, 0.05));
+    p.ax.set_xlim(1, std::nan(""));
+    EXPECT_EQ(p.ax.xlim(), std::make_pair(-0.05, 0.05));
+    p.ax.set_xlim(0, 1);
+    double nan = std::nan("");
+    p.ax.plot({0, 0.5, 0.6, 1}, {2, nan, 2, 1e300}, LineOptions{Color{1, 0, 0, 1}, 3, {}});
+    p.ax.fill_between({0, 0.5, 1}, {nan, 2.05, 1e30}, 1.9, Color{0, 0, 1, 1});
+    p.ax.add_line_collection({{nan, 0}, {0, 2}}, {{1, 1}, {1, 2}}, {Color{}, Color{}});
+    p.ax.text(nan, 0, "lost");
+    RasterImage img;
+    ASSERT_NO_THROW(img = p.draw());
+    EXPECT_TRUE(near(rgb(img.pixel(260, 250)), {0, 0, 255}, 30));  // the area is there
+    ASSERT_NO_THROW(pdf_bytes(p.fig));
+}

@@ -2,6 +2,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -62,7 +63,12 @@ TEST(Output, PngHasInchesTimesDpiPixels) {
     EXPECT_EQ(img.width, 1200);
     EXPECT_EQ(img.height, 800);
     fig->set_size_inches(8.5, 5);
-    EXPECT_EQ(png_size(png_bytes(*fig, 300)), std::make_pair(2550, 1500));
+    std::string at300 = png_bytes(*fig, 300);
+    EXPECT_EQ(png_size(at300), std::make_pair(2550, 1500));
+    // The file carries its resolution (11811 pixels per metre), so it prints at 8.5 x 5 in.
+    auto phys = at300.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(at300.substr(phys + 4, 9), std::string("\x00\x00\x2e\x23\x00\x00\x2e\x23\x01", 9));
 }
 
 TEST(Output, VectorFilesHaveThePageSizeInPoints) {
@@ -102,16 +108,27 @@ TEST(Output, ScreenImageAndPngAreTheSameDrawing) {
     auto fig = sample_figure(3, 2);
     RasterImage img = render_image(*fig, 100);
     std::string png = png_bytes(*fig, 100);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(img.data.data(), CAIRO_FORMAT_ARGB32,
-                                                             img.width, img.height, img.stride);
-    std::string again;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* c, const unsigned char* d, unsigned int n) {
-            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
+    struct Reader {
+        const std::string& s;
+        std::size_t pos = 0;
+    } reader{png};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+        [](void* c, unsigned char* d, unsigned int n) {
+            auto* r = static_cast<Reader*>(c);
+            if (r->pos + n > r->s.size()) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(d, r->s.data() + r->pos, n);
+            r->pos += n;
             return CAIRO_STATUS_SUCCESS;
         },
-        &again);
+        &reader);
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(s), img.width);
+    ASSERT_EQ(cairo_image_surface_get_height(s), img.height);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    int differ = 0;
+    for (int y = 0; y < img.height; ++y)
+        differ += std::memcmp(d + y * stride, img.data.data() + y * img.stride, 4 * img.width) != 0;
     cairo_surface_destroy(s);
-    EXPECT_EQ(png, again);
+    EXPECT_EQ(differ, 0);
 }
