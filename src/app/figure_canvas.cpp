@@ -102,13 +102,19 @@ QSize FigureCanvas::sizeHint() const {
 }
 
 const QImage& FigureCanvas::image() {
+    // Moved to a screen of another pixel density: draw again for it.
+    if (!image_.isNull() && image_.devicePixelRatio() != std::max(1.0, devicePixelRatioF()))
+        stale_ = true;
     if (stale_) {
         stale_ = false;
         if (figure_) {
-            // The figure is drawn at its own dpi (100 on screen), straight into the image.
-            raster_ = orvalis::figure::render_image(*figure_);
+            // The figure is drawn at its own dpi (100 on screen), straight into the image; on a
+            // high-density screen with as many more pixels, so texts stay sharp at that size.
+            double ratio = std::max(1.0, devicePixelRatioF());
+            raster_ = orvalis::figure::render_image(*figure_, figure_->dpi() * ratio);
             image_ = QImage(raster_.data.data(), raster_.width, raster_.height, raster_.stride,
                             QImage::Format_ARGB32_Premultiplied);
+            image_.setDevicePixelRatio(ratio);
         } else {
             raster_ = {};
             image_ = QImage();

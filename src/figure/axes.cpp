@@ -281,7 +281,13 @@ std::vector<std::string> Axes::tick_labels(Axis a, const std::vector<double>& po
         }
         return out;
     }
-    return format_tick_labels(positions);
+    return format_tick_labels(positions, tick_exponent(a, positions));
+}
+
+int Axes::tick_exponent(Axis a, const std::vector<double>& positions) const {
+    const AxisState& s = axis(a);
+    if (s.fixed_labels && s.fixed_ticks) return 0;
+    return figure::tick_exponent(positions);
 }
 
 void Axes::set_axis_off() {

@@ -111,7 +111,10 @@ class Axes {
     void set_ticks_visible(Axis a, bool on);
     // Tick positions in view (automatic or custom) for a box of `length_pt` points.
     std::vector<double> tick_positions(Axis a, double length_pt) const;
+    // Texts of the tick labels at `positions`; numbers very small or large are written in units
+    // of 10^tick_exponent (0 for custom texts).
     std::vector<std::string> tick_labels(Axis a, const std::vector<double>& positions) const;
+    int tick_exponent(Axis a, const std::vector<double>& positions) const;
     const AxisState& axis(Axis a) const { return a == Axis::x ? x_ : y_; }
 
     void grid(bool on) { grid_ = on; }

@@ -15,9 +15,15 @@ constexpr double superscript_rise = 0.4;
 const char* const thin_space = "\u2009";
 const char* const minus_sign = "\u2212";
 
+// How a symbol is spaced, as in TeX: binary operators (−, +, ×) and relations (|, =, ≤)
+// get thin spaces on both sides; a binary operator with nothing before it (a sign) and any
+// symbol inside a script get none.
+enum class Kind { ordinary, binary, relation };
+
 struct Symbol {
     const char* text;
     bool italic;
+    Kind kind = Kind::ordinary;
 };
 
 const std::map<std::string, Symbol, std::less<>>& symbols() {
@@ -59,11 +65,11 @@ const std::map<std::string, Symbol, std::less<>>& symbols() {
         {"chi", {"\u03C7", true}},
         {"psi", {"\u03C8", true}},
         {"omega", {"\u03C9", true}},
-        {"mid", {"\u2009|\u2009", false}},
+        {"mid", {"|", false, Kind::relation}},
         {"vert", {"|", false}},
-        {"cdot", {"\u2009\u22C5\u2009", false}},
-        {"times", {"\u2009\u00D7\u2009", false}},
-        {"pm", {"\u2009\u00B1\u2009", false}},
+        {"cdot", {"\u22C5", false, Kind::binary}},
+        {"times", {"\u00D7", false, Kind::binary}},
+        {"pm", {"\u00B1", false, Kind::binary}},
         {"infty", {"\u221E", false}},
         {"prime", {"\u2032", false}},
         {"circ", {"\u2218", false}},
@@ -72,9 +78,9 @@ const std::map<std::string, Symbol, std::less<>>& symbols() {
         {"leftarrow", {"\u2190", false}},
         {"rightarrow", {"\u2192", false}},
         {"to", {"\u2192", false}},
-        {"approx", {"\u2009\u2248\u2009", false}},
-        {"leq", {"\u2009\u2264\u2009", false}},
-        {"geq", {"\u2009\u2265\u2009", false}},
+        {"approx", {"\u2248", false, Kind::relation}},
+        {"leq", {"\u2264", false, Kind::relation}},
+        {"geq", {"\u2265", false, Kind::relation}},
         {"langle", {"\u27E8", false}},
         {"rangle", {"\u27E9", false}},
         {",", {"\u2009", false}},
@@ -141,7 +147,11 @@ class MathParser {
         double sscale = scale * script_scale;
         double srise = rise + (sub ? -subscript_drop : superscript_rise) * scale;
         skip_spaces();
+        ++script_depth_;
+        operand_before_ = false;
         if (pos_ < s_.size()) parse_atom(sscale, srise);
+        --script_depth_;
+        operand_before_ = true;
     }
 
     void skip_spaces() {
@@ -154,6 +164,7 @@ class MathParser {
         char c = s_[pos_];
         if (c == '{') {
             ++pos_;
+            operand_before_ = false;
             while (pos_ < s_.size() && s_[pos_] != '}') parse_atom_with_scripts(scale, rise);
             if (pos_ < s_.size()) ++pos_;  // the closing brace
             return;
@@ -174,19 +185,19 @@ class MathParser {
             }
             auto it = symbols().find(name);
             if (it != symbols().end())
-                b_.add(it->second.text, it->second.italic, scale, rise);
+                add_symbol(it->second.text, it->second.italic, it->second.kind, scale, rise);
             else
-                b_.add(name, false, scale, rise);
+                add_symbol(std::string(name), false, Kind::ordinary, scale, rise);
             return;
         }
-        if (c == '-') {
+        if (c == '-' || c == '+') {
             ++pos_;
-            b_.add(std::string(thin_space) + minus_sign + thin_space, false, scale, rise);
+            add_symbol(c == '-' ? minus_sign : "+", false, Kind::binary, scale, rise);
             return;
         }
-        if (c == '+' || c == '=' || c == '<' || c == '>') {
+        if (c == '=' || c == '<' || c == '>') {
             ++pos_;
-            b_.add(std::string(thin_space) + c + thin_space, false, scale, rise);
+            add_symbol(std::string(1, c), false, Kind::relation, scale, rise);
             return;
         }
         // One UTF-8 character.
@@ -200,8 +211,18 @@ class MathParser {
             len = 2;
         len = std::min(len, s_.size() - pos_);
         bool italic = std::isalpha(u) != 0;
-        b_.add(s_.substr(pos_, len), italic, scale, rise);
+        add_symbol(std::string(s_.substr(pos_, len)), italic, Kind::ordinary, scale, rise);
         pos_ += len;
+    }
+
+    void add_symbol(const std::string& text, bool italic, Kind kind, double scale, double rise) {
+        bool spaced = script_depth_ == 0 &&
+                      (kind == Kind::relation || (kind == Kind::binary && operand_before_));
+        if (spaced)
+            b_.add(std::string(thin_space) + text + thin_space, italic, scale, rise);
+        else
+            b_.add(text, italic, scale, rise);
+        operand_before_ = kind == Kind::ordinary && text != thin_space && text != " ";
     }
 
     // \mathrm{..}: letters upright (or italic for \mathit), spaces kept.
@@ -212,12 +233,15 @@ class MathParser {
         std::size_t start = pos_;
         while (pos_ < s_.size() && s_[pos_] != '}') ++pos_;
         b_.add(s_.substr(start, pos_ - start), italic, scale, rise);
+        operand_before_ = true;
         if (pos_ < s_.size()) ++pos_;
     }
 
     std::string_view s_;
     Builder& b_;
     std::size_t pos_ = 0;
+    int script_depth_ = 0;
+    bool operand_before_ = false;  // an operand precedes: a following '-' is a binary minus
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "figure/cairo_renderer.hpp"
 #include "figure/math_text.hpp"
 #include "figure/path_simplify.hpp"
+#include "figure/ticks.hpp"
 
 namespace orvalis::figure {
 
@@ -204,6 +205,7 @@ struct AxisLayout {
     std::vector<double> ticks;   // data positions in view
     std::vector<double> device;  // their device coordinate along the axis
     std::vector<std::string> labels;
+    int exponent = 0;  // labels in units of 10^exponent
 };
 
 AxisLayout layout_axis(const Axes& ax, Axis which, const Affine& t, const Rect& box, double u) {
@@ -211,6 +213,7 @@ AxisLayout layout_axis(const Axes& ax, Axis which, const Affine& t, const Rect& 
     double length_pt = (which == Axis::x ? box.width() : box.height()) / u;
     L.ticks = ax.tick_positions(which, length_pt);
     L.labels = ax.tick_labels(which, L.ticks);
+    L.exponent = ax.tick_exponent(which, L.ticks);
     auto [lo, hi] = ax.lim(which);
     for (double v : L.ticks)
         L.device.push_back(which == Axis::x ? t.apply({v, lo}).x : t.apply({hi, v}).y);
@@ -248,6 +251,14 @@ void draw_axis_furniture(Ctx& c, const Axes& ax, const AxisLayout& xl, const Axi
             lowest = std::max(lowest, base + m.ink_descent);
         }
     }
+    if (xs.tick_labels_visible && xl.exponent != 0 && !xl.device.empty()) {
+        // "×10^n" once, at the right end under the tick labels.
+        auto runs = parse_math_text(exponent_label(xl.exponent));
+        FontSpec f = font_of(xs.tick_style, u);
+        TextMetrics m = c.r.measure_text(runs, f);
+        c.r.draw_text(runs, f, xs.tick_style.color, box.x1 - m.width, lowest + 2 * u + m.ink_ascent,
+                      0);
+    }
     edge_bottom = lowest;
     if (xs.label) {
         auto runs = parse_math_text(xs.label->first);
@@ -275,6 +286,13 @@ void draw_axis_furniture(Ctx& c, const Axes& ax, const AxisLayout& xl, const Axi
             c.r.draw_text(runs, f, ys.tick_style.color, x, base, 0);
             leftmost = std::min(leftmost, x);
         }
+    }
+    if (ys.tick_labels_visible && yl.exponent != 0 && !yl.device.empty()) {
+        // "×10^n" once, above the top of the axis.
+        auto runs = parse_math_text(exponent_label(yl.exponent));
+        FontSpec f = font_of(ys.tick_style, u);
+        TextMetrics m = c.r.measure_text(runs, f);
+        c.r.draw_text(runs, f, ys.tick_style.color, box.x0, box.y0 - 3 * u - m.ink_descent, 0);
     }
     edge_left = leftmost;
     if (ys.label) {

@@ -43,7 +43,23 @@ int tick_intervals_for(double length_pt, double label_size_pt, bool horizontal) 
     return std::clamp(n, 1, 9);
 }
 
-std::vector<std::string> format_tick_labels(const std::vector<double>& ticks) {
+int tick_exponent(const std::vector<double>& ticks) {
+    double biggest = 0;
+    for (double t : ticks)
+        if (std::isfinite(t)) biggest = std::max(biggest, std::abs(t));
+    if (biggest == 0) return 0;
+    int e = static_cast<int>(std::floor(std::log10(biggest)));
+    return (e <= -5 || e >= 6) ? e : 0;
+}
+
+std::string exponent_label(int exponent) {
+    return "$\\times10^{" + std::to_string(exponent) + "}$";
+}
+
+std::vector<std::string> format_tick_labels(const std::vector<double>& given, int exponent) {
+    std::vector<double> ticks = given;
+    if (exponent != 0)
+        for (double& t : ticks) t /= std::pow(10.0, exponent);
     // Decimals: enough that every tick reads exactly at the step's precision.
     int decimals = 0;
     for (double t : ticks) {

@@ -16,7 +16,15 @@ std::vector<double> nice_ticks(double lo, double hi, int max_intervals);
 int tick_intervals_for(double length_pt, double label_size_pt, bool horizontal);
 
 // Labels with the same number of decimals for all ticks, just enough for the step, and a
-// true minus sign (U+2212): "−4", "0.0", "0.5", "2.5".
-std::vector<std::string> format_tick_labels(const std::vector<double>& ticks);
+// true minus sign (U+2212): "−4", "0.0", "0.5", "2.5". With `exponent` n the ticks are written
+// in units of 10^n (the axis then shows "×10^n" once).
+std::vector<std::string> format_tick_labels(const std::vector<double>& ticks, int exponent = 0);
+
+// The power of ten that very small or very large ticks are written in (their largest magnitude
+// below 1e-4 or from 1e6 on), or 0 when they read well as they are.
+int tick_exponent(const std::vector<double>& ticks);
+
+// "$\times10^{-6}$", the note that goes with labels written in units of 10^exponent.
+std::string exponent_label(int exponent);
 
 }  // namespace orvalis::figure

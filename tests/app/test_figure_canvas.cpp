@@ -29,7 +29,7 @@ class TestFigureCanvas : public QObject {
         NavigationToolbar bar(&canvas);
         QVERIFY(!bar.pan_action()->isEnabled());
         canvas.set_figure(empty_plot());
-        QCOMPARE(canvas.image().size(), QSize(850, 500));
+        QCOMPARE(canvas.image().deviceIndependentSize(), QSizeF(850, 500));
         QCOMPARE(canvas.sizeHint(), QSize(850, 500));
         // The zero line of the band axes: dark pixels at rows 248/249.
         QImage img = canvas.image();

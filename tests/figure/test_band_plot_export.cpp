@@ -128,9 +128,9 @@ TEST(FigureExport, NamesWithoutAnOfferedExtensionBecomePng) {
     struct Case {
         const char *chosen, *written;
     };
-    const Case cases[] = {{"result", "result.png"},       {"result.PDF", "result.PDF"},
+    const Case cases[] = {{"result", "result.png"},         {"result.PDF", "result.PDF"},
                           {"result.jpg", "result.jpg.png"}, {"a.b/c", "a.b/c.png"},
-                          {"fig.svg", "fig.svg"},          {"fig.eps", "fig.eps"}};
+                          {"fig.svg", "fig.svg"},           {"fig.eps", "fig.eps"}};
     for (const auto& c : cases) EXPECT_EQ(figure_file_name(c.chosen), c.written) << c.chosen;
 
     TempDir dir;

@@ -85,6 +85,22 @@ TEST(Ticks, LabelsShareTheirDecimalsAndUseATrueMinus) {
     EXPECT_EQ(format_tick_labels({-0.2, 0}), (std::vector<std::string>{"\u22120.2", "0.0"}));
 }
 
+TEST(Ticks, VerySmallOrLargeTicksAreWrittenInAPowerOfTen) {
+    std::vector<double> tiny{0, 5e-7, 1e-6, 1.5e-6};
+    EXPECT_EQ(tick_exponent(tiny), -6);
+    EXPECT_EQ(format_tick_labels(tiny, -6), (std::vector<std::string>{"0.0", "0.5", "1.0", "1.5"}));
+    EXPECT_EQ(exponent_label(-6), "$\\times10^{-6}$");
+    EXPECT_EQ(tick_exponent({0, 2e6, 4e6}), 6);
+    EXPECT_EQ(tick_exponent({0, 50000, 100000}), 0);
+    EXPECT_EQ(tick_exponent({-4, -2, 0, 2, 4}), 0);
+    EXPECT_EQ(tick_exponent({0.0001, 0.0002}), 0);
+    Axes ax(Rect{0, 0, 1, 1});
+    ax.set_ylim(0, 3e-6);
+    auto pos = ax.tick_positions(Axis::y, 300);
+    EXPECT_EQ(ax.tick_exponent(Axis::y, pos), -6);
+    EXPECT_EQ(ax.tick_labels(Axis::y, pos).back(), "3.0");
+}
+
 TEST(Axes, QuarterTurnMapsDrawnItemsAndLeavesLaterOnes) {
     Axes ax(Rect{0, 0, 1, 1});
     Line& before = ax.plot({-1, 2}, {-1.2, 0.5});

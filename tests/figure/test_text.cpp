@@ -27,6 +27,10 @@ TEST(MathText, HighSymmetryLabelsAndAxisLabels) {
                            {" / eV", false, 1, 0}}},
         {"$x^{2}_{ab}$", R{{"x", true, 1, 0}, {"2", false, 0.7, 0.4}, {"ab", true, 0.7, -0.2}}},
         {"costs $5", R{{"costs $5", false, 1, 0}}},
+        // A sign, and operators in scripts, stand without spaces.
+        {"$-x$", R{{"\u2212", false, 1, 0}, {"x", true, 1, 0}}},
+        {"$\\times10^{-6}$", R{{"\u00D710", false, 1, 0}, {"\u22126", false, 0.7, 0.4}}},
+        {"$a=b$", R{{"a", true, 1, 0}, {"\u2009=\u2009", false, 1, 0}, {"b", true, 1, 0}}},
         {"\\$ and $\\alpha$", R{{"$ and ", false, 1, 0}, {"\u03B1", true, 1, 0}}},
     };
     for (const auto& c : cases) {
