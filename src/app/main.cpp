@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "app/main_application.hpp"
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QMainWindow window;
-    window.setWindowTitle("Orvalis");
+    MainApplication main_application(&window);
     window.show();
-    return app.exec();
+    return application.exec();
 }

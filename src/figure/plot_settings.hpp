@@ -44,4 +44,52 @@ struct PlotSettings {
 const std::vector<std::string>& font_options();         // "Times New Roman", "Arial", ...
 const std::vector<std::string>& color_2plot_options();  // "red-blue", "red-green", "green-blue"
 
+// The name of the defaults file in the working directory.
+inline constexpr const char* defaults_file_name = "~default.json";
+
+// The thirteen sizes and geometry values, in the order the defaults file stores them.
+struct NumberSettingKey {
+    const char* key;               // key in the defaults file, e.g. "size_DOS_ticks"
+    double PlotSettings::*member;  // e.g. &PlotSettings::size_DOS_number
+};
+const std::array<NumberSettingKey, 13>& number_setting_keys();
+
+// The ten display switches, in the order the defaults file stores them.
+struct SwitchSettingKey {
+    const char* key;
+    bool PlotSettings::*member;
+};
+const std::array<SwitchSettingKey, 10>& switch_setting_keys();
+
+// The settings as a defaults file gave them, or the built-in ones.
+struct StoredSettings {
+    PlotSettings settings;
+    // Whether settings.font / settings.color_2plot are to be taken. False when the file names
+    // a font or scheme that is none of the options: the current choice then stays as it is.
+    bool use_font = true;
+    bool use_color_2plot = true;
+    // Per number_setting_keys() entry: the value was written as a whole number ("16"), not
+    // with a decimal point ("16.0"), so an entry field can show it as it was stored.
+    std::array<bool, 13> whole_number{};
+    // Empty when everything was sound; otherwise one message naming the file and every key
+    // that was missing or of the wrong kind (the built-in value stands in for each of them).
+    std::string problem;
+};
+
+// The built-in settings: font sizes whole (16, 14), figure values with a point (8.5, 5.0).
+StoredSettings builtin_settings();
+
+// Reads a defaults file. Never throws: an unreadable file or one that is not a JSON object
+// gives the built-in settings and a problem message; keys may come in any order and with any
+// spacing, numbers with or without a decimal point.
+StoredSettings read_defaults_file(const std::string& path);
+
+// The file's contents: one line, the 27 members in table order, sizes as "16.0", switches as
+// true/false, the band colour as [0, 0, 0] while it is the whole-numbered black, pure ASCII
+// (\u escapes), no final line break.
+std::string defaults_file_text(const PlotSettings& settings);
+
+// Writes defaults_file_text atomically to `path`. Throws orvalis::Error naming the file.
+void write_defaults_file(const std::string& path, const PlotSettings& settings);
+
 }  // namespace orvalis

@@ -1,0 +1,215 @@
+#pragma once
+// The main window of Orvalis and the controller of its workflow: New, Open File, Load, Plot,
+// Save. Holds every setting variable the figure reads, the labelled entries and buttons, the
+// species list, the results of the last Load and the current figure.
+#include <QCheckBox>
+#include <QColor>
+#include <QDialog>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/entry_item.hpp"
+#include "app/full_screen_app.hpp"
+#include "app/variables.hpp"
+#include "figure/plot_settings.hpp"
+
+class FigureCanvas;
+class NavigationToolbar;
+class QGridLayout;
+class QLineEdit;
+
+namespace orvalis {
+struct LoadResult;
+class Error;
+namespace figure {
+class Figure;
+}
+}  // namespace orvalis
+
+class MainApplication : public QObject {
+    Q_OBJECT
+public:
+    // Builds the whole window on `parent` (title, colours, menus, controls), fills the plot
+    // settings and draws the empty plot.
+    explicit MainApplication(QMainWindow* parent);
+    ~MainApplication() override;
+
+    // ---- menu and button commands
+    void clear();                         // File > New
+    void open_file();                     // File > Open File
+    void close_program();                 // File > Exit
+    void load_electronic_properties();    // Load                   (main_application_load.cpp)
+    void plot_electronic_structure();     // Plot, Plot > Plot VASP
+    void plot(bool save = false, QString filename = {});  // the full figure (main_application_plot.cpp)
+    void save_electronic_structure();     // Save                   (main_application_save.cpp)
+    void save_csv_file();                 // Save as .csv           (main_application_csv.cpp)
+    void create_kpoint();                 // KPOINTS > Create KPOINTS (main_application_kpoints.cpp)
+    void Edit_graph();                    // Edit > Edit Graph      (main_application_edit_graph.cpp)
+    void welcome();                       // Help > Welcome
+    void documentary();                   // Help > Documentations
+    void about();                         // Help > About
+
+    // ---- plot settings (defaults file in the working directory)
+    void initial_parameters();
+    // Writes the settings to "~default.json". Returns false (after saying why) when a size
+    // entry does not hold a number or the file cannot be written; the file is then untouched.
+    bool default_();
+    // The settings as the figure reads them. Throws orvalis::Error naming the dialog entry
+    // whose text is not a usable number.
+    orvalis::PlotSettings plot_settings() const;
+
+    // ---- figure
+    void create_empty_plot();
+    // The Plot-area canvas leaves the layout before a new drawing. The canvas widget is kept
+    // and given the new figure, so this only forgets the figure shown.
+    void remove_plot_widget();
+
+    // ---- Edit Graph dialog commands
+    void choose_color();
+    void close_update_graph();
+
+    // ---- checkbox traces
+    void check_orbital();    // on writes of pDOS_E_var
+    void check_elemental();  // on writes of pDOS_O_var
+
+    // Called when a Load has finished: keeps the results and enables Plot and the checkboxes
+    // the table of the workflow names (2 or 3 species, 2 or 3 orbital columns).
+    void load_completed(std::shared_ptr<const orvalis::LoadResult> result);
+
+    // Shows an error of the core in the error box.
+    void show_core_error(const std::exception& e);
+
+    // ---- seams for modal boxes and choosers (tests replace them so nothing blocks)
+    std::function<QString()> choose_folder;  // "" when cancelled
+    // Title, filter list ("PNG (*.png);;..."), the selected filter (out). "" when cancelled.
+    std::function<QString(const QString&, const QString&, QString*)> choose_save_file;
+    std::function<void(const QString&)> show_error;  // error box with no title of its own
+    std::function<bool(const QString&, const QString&)> ask_yes_no;     // title, text
+    std::function<bool(const QString&, const QString&)> ask_ok_cancel;  // title, text
+    std::function<std::optional<QColor>(const QColor&)> choose_colour;  // nullopt: cancelled
+    std::function<void()> quit_program;
+
+    // ---- attributes of the main window
+    QMainWindow* parent;
+    QWidget* central;
+    QGridLayout* grid;
+    QFont font_window;
+    QFrame* input;
+    QFrame* output;
+    QLabel* label_input;
+    QLabel* label_pDOS;
+    FullScreenApp* app;
+
+    // plot settings: sizes and geometry (texts as shown in the dialog's entries)
+    DoubleVar* font_size_band_x;
+    DoubleVar* font_size_band_y;
+    DoubleVar* font_size_band_ticks;
+    DoubleVar* font_size_band_energy;
+    DoubleVar* font_size_DOS_x;
+    DoubleVar* font_size_DOS_y;
+    DoubleVar* font_size_DOS_number;
+    DoubleVar* size_x;
+    DoubleVar* size_y;
+    DoubleVar* size_x_space;
+    DoubleVar* size_x_length;
+    DoubleVar* size_y_space;
+    DoubleVar* size_y_length;
+
+    EntryItem* filename;
+    EntryItem* minE;
+    EntryItem* maxE;
+    EntryItem* Eres;
+    EntryItem* ymax;
+    EntryItem* set_dpi;
+
+    IntVar* pDOS;  // 1 total, 2 elemental, 3 orbital
+    BoolVar* pDOS_E_var;
+    BoolVar* pDOS_O_var;
+
+    // plot settings: display switches
+    BoolVar* label_energy_var;
+    BoolVar* label_ticks_var;
+    BoolVar* label_DOS_var;
+    BoolVar* label_energy_DOS_var;
+    BoolVar* grid_energy_var;
+    BoolVar* grid_DOS_var;
+    BoolVar* ticks_energy_var;
+    BoolVar* ticks_wavevector_var;
+    BoolVar* ticks_energy_DOS_var;
+    BoolVar* ticks_DOS_var;
+
+    QLabel* DOS_label;
+    QRadioButton* TotalDOS;
+    QRadioButton* partialDOS;
+    QRadioButton* orbitalDOS;
+    QCheckBox* pDOS_E;
+    QCheckBox* pDOS_O;
+    QPushButton* load_button;
+    QPushButton* plot_button;
+    QPushButton* save_figure_button;
+    QPushButton* save_fig_csv_button;
+
+    QStringList font_options;
+    StringVar* initial_font;
+    QStringList color_2plot_options;
+    StringVar* initial_color_2plot;
+
+    // band colour and its swatch text
+    std::array<double, 3> color{0, 0, 0};
+    bool color_is_whole = true;  // the whole-numbered black of the built-in settings
+    QString hx = QStringLiteral("#000000");
+
+    QString foldername;
+    std::vector<std::string> cmp;  // species names of the folder accepted last
+
+    // figure
+    std::shared_ptr<orvalis::figure::Figure> fig;
+    FigureCanvas* canvas = nullptr;
+    QWidget* plot_widget = nullptr;  // the canvas's widget in the grid
+    NavigationToolbar* toolbar = nullptr;
+
+    // results of the last completed Load (filled by load_electronic_properties)
+    std::shared_ptr<const orvalis::LoadResult> load_;
+    // A Load has completed since the last Open File; Plot VASP acts only then.
+    bool loaded_since_open_ = false;
+
+    // dialogs
+    QPointer<QDialog> Top;          // Edit Graph
+    QPointer<QFrame> frame;         // its colour swatch
+    QPointer<QDialog> kpoints_window;  // KPOINTS dialog
+
+    // The thirteen size and geometry settings in the order of the defaults file, with the
+    // caption of their Edit Graph entry (for naming a wrong entry).
+    struct SizeSetting {
+        QString caption;
+        DoubleVar* var;
+        bool positive;  // font and figure sizes must be above zero; geometry values any number
+    };
+    std::vector<SizeSetting> size_settings() const;
+    // The Edit Graph entry of each size setting while the dialog is open.
+    std::vector<std::pair<DoubleVar*, QPointer<QLineEdit>>> dialog_entries;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_menus();
+    void build_controls();
+    void apply_stored_settings(const orvalis::StoredSettings& stored);
+    bool closing_ = false;
+    QString last_defaults_problem_;
+};

@@ -1,0 +1,447 @@
+// The main window: its controls at start, the workflow's enabling of Load, Plot, the checkboxes
+// and the Save buttons across New / Open File / Load / Plot VASP, the checkbox exclusion, the
+// Escape toggle, the labelled entry field, the help windows and Exit.
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+#include <memory>
+
+#include "analysis/load_pipeline.hpp"
+#include "app/entry_item.hpp"
+#include "app/figure_canvas.hpp"
+#include "app/grid_cell.hpp"
+#include "app/help.hpp"
+#include "app/main_application.hpp"
+
+namespace {
+
+// A main window whose boxes and choosers answer from the test instead of blocking.
+struct Harness {
+    QMainWindow window;
+    MainApplication* m;
+    QStringList errors;
+    QStringList folders;  // answers of the folder chooser, in turn
+    bool quit = false;
+
+    Harness() {
+        m = new MainApplication(&window);
+        m->show_error = [this](const QString& t) { errors << t; };
+        m->choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
+        m->quit_program = [this] { quit = true; };
+        QCoreApplication::processEvents();
+    }
+};
+
+void write_file(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A calculation folder with the five files (contents of CONTCAR as given) plus `extra`.
+QString make_folder(const QString& root, const QString& name, const QByteArray& contcar,
+                    const QStringList& leave_out = {}, const QStringList& extra = {}) {
+    const QString dir = root + "/" + name;
+    QDir().mkpath(dir);
+    const QStringList five{"CONTCAR", "KPOINTS", "PROCAR_band", "PROCAR_DOS", "POINTS.json"};
+    for (const QString& f : five + extra)
+        if (!leave_out.contains(f)) write_file(dir + "/" + f, f == "CONTCAR" ? contcar : "x\n");
+    return dir;
+}
+
+const QByteArray ga_as_contcar =
+    "GaAs\n1.0\n5.65 0 0\n0 5.65 0\n0 0 5.65\nGa As\n1 1\nDirect\n0 0 0\n0.25 0.25 0.25\n";
+
+std::shared_ptr<orvalis::LoadResult> fake_load(int species, int orbital_columns) {
+    auto r = std::make_shared<orvalis::LoadResult>();
+    for (int i = 0; i < species; ++i) r->species.push_back("X" + std::to_string(i));
+    r->Band.DOS_orbitals = orvalis::Array3(1, 1, static_cast<std::size_t>(orbital_columns));
+    return r;
+}
+
+struct Enabled {
+    bool load, plot, elemental, orbital, save;
+    bool operator==(const Enabled&) const = default;
+};
+
+Enabled enabled(const MainApplication& m) {
+    return {m.load_button->isEnabled(), m.plot_button->isEnabled(), m.pDOS_E->isEnabled(),
+            m.pDOS_O->isEnabled(),
+            m.save_figure_button->isEnabled() && m.save_fig_csv_button->isEnabled()};
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> work_;
+
+private slots:
+    void init() {
+        // Each test runs in an empty working directory (no defaults file).
+        work_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(work_->path()));
+    }
+
+    void startState() {
+        Harness h;
+        MainApplication& m = *h.m;
+        QCOMPARE(h.window.windowTitle(), QString("Orvalis"));
+        const QRect screen = h.window.screen()->geometry();
+        QCOMPARE(FullScreenApp::geometry_text(&h.window),
+                 QString("%1x%2+0+0").arg(screen.width() - 3).arg(screen.height() - 3));
+        QCOMPARE(h.window.palette().color(QPalette::Window), QColor("#0ba5c1"));
+        QCOMPARE(m.input->palette().color(QPalette::Window), QColor("#0b708d"));
+        QCOMPARE(m.output->palette().color(QPalette::Window), QColor("#afbccd"));
+        QCOMPARE(m.label_input->text(), QString("Input parameters"));
+        QCOMPARE(m.label_pDOS->text(), QString("Partial Density of States"));
+        QCOMPARE(m.load_button->font().family(), QString("Helvetica"));
+        QVERIFY(m.load_button->font().bold());
+        QCOMPARE(m.load_button->font().pointSize(), 10);
+
+        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
+        QVERIFY(!m.pDOS_E_var->get());
+        QVERIFY(!m.pDOS_O_var->get());
+        QVERIFY(!m.filename->entry->isEnabled());
+        QCOMPARE(m.filename->get_name(), QString());
+        QCOMPARE(m.pDOS->get(), 1);
+        QVERIFY(m.TotalDOS->isChecked());
+        QCOMPARE(m.minE->get_name(), QString("-5"));
+        QCOMPARE(m.maxE->get_name(), QString("5"));
+        QCOMPARE(m.Eres->get_name(), QString("0.05"));
+        QCOMPARE(m.ymax->get_name(), QString("2"));
+        QCOMPARE(m.set_dpi->get_name(), QString("100"));
+        QCOMPARE(m.foldername, QString());
+    }
+
+    void controlsSitInTheirCells() {
+        Harness h;
+        MainApplication& m = *h.m;
+        struct Case {
+            QWidget* w;
+            int row, column, rowspan, columnspan;
+        };
+        const Case cases[] = {
+            {m.filename->label, 1, 0, 1, 1},       {m.filename->entry, 1, 1, 1, 1},
+            {m.minE->entry, 2, 1, 1, 1},           {m.maxE->entry, 3, 1, 1, 1},
+            {m.Eres->entry, 4, 1, 1, 1},           {m.ymax->entry, 5, 1, 1, 1},
+            {m.DOS_label, 10, 0, 1, 1},            {m.TotalDOS, 10, 1, 1, 1},
+            {m.partialDOS, 11, 1, 1, 1},           {m.orbitalDOS, 12, 1, 1, 1},
+            {m.pDOS_E, 13, 0, 1, 2},               {m.pDOS_O, 14, 0, 1, 2},
+            {m.load_button, 15, 0, 1, 1},          {m.plot_button, 15, 1, 1, 1},
+            {m.set_dpi->label, 14, 7, 1, 1},       {m.set_dpi->entry, 14, 8, 1, 1},
+            {m.save_figure_button, 14, 9, 1, 2},   {m.save_fig_csv_button, 15, 9, 1, 2},
+            {m.input, 0, 0, 9, 2},                 {m.output, 9, 0, 9, 2},
+            {m.plot_widget, 1, 3, 13, 11},         {m.toolbar, 14, 3, 1, 4},
+        };
+        for (const Case& c : cases) {
+            const GridPosition p = grid_position(m.grid, c.w);
+            QVERIFY2(p.row == c.row && p.column == c.column && p.rowspan == c.rowspan &&
+                         p.columnspan == c.columnspan,
+                     qPrintable(c.w->objectName() + " " + c.w->metaObject()->className()));
+        }
+        const QStringList texts{m.DOS_label->text(),  m.TotalDOS->text(),   m.partialDOS->text(),
+                                m.orbitalDOS->text(), m.pDOS_E->text(),     m.pDOS_O->text(),
+                                m.load_button->text(), m.plot_button->text(),
+                                m.save_figure_button->text(), m.save_fig_csv_button->text()};
+        QCOMPARE(texts, (QStringList{"Choose DOS to plot", "Total DOS", "Elemental DOS",
+                                     "Orbital DOS", "Elemental DOS on Electronic Band Structure",
+                                     "Orbital DOS on Electronic Band Structure", "Load", "Plot",
+                                     "Save", "Save as .csv"}));
+    }
+
+    void menusAndTheirEntries() {
+        Harness h;
+        QStringList seen;
+        for (QAction* menu : h.window.menuBar()->actions()) {
+            QString line = menu->text() + ":";
+            for (QAction* a : menu->menu()->actions()) {
+                line += a->isSeparator() ? QString(" |") : " " + a->text();
+                QVERIFY(a->isEnabled());
+            }
+            seen << line;
+        }
+        QCOMPARE(seen, (QStringList{"File: New Open File | Exit", "Edit: Edit Graph",
+                                    "KPOINTS: Create KPOINTS", "Plot: Plot VASP",
+                                    "Help: Welcome Documentations | About"}));
+    }
+
+    void escapeTogglesSmallWindow() {
+        Harness h;
+        const QString full = FullScreenApp::geometry_text(&h.window);
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QTest::keyClick(&h.window, Qt::Key_Escape);
+        QCOMPARE(FullScreenApp::geometry_text(&h.window), QString("400x200+0+0"));
+        QTest::keyClick(h.m->minE->entry, Qt::Key_Escape);  // also from inside an entry
+        QCOMPARE(FullScreenApp::geometry_text(&h.window), full);
+        h.m->app->toggle_screen();
+        QCOMPARE(FullScreenApp::geometry_text(&h.window), QString("400x200+0+0"));
+    }
+
+    void checkboxesExcludeEachOther() {
+        Harness h;
+        MainApplication& m = *h.m;
+        m.pDOS_E->setEnabled(true);
+        m.pDOS_O->setEnabled(true);
+        QTest::mouseClick(m.pDOS_E, Qt::LeftButton);
+        QVERIFY(m.pDOS_E_var->get());
+        QTest::mouseClick(m.pDOS_O, Qt::LeftButton);
+        QVERIFY(m.pDOS_O_var->get());
+        QVERIFY(!m.pDOS_E_var->get());
+        QVERIFY(!m.pDOS_E->isChecked());
+        m.pDOS_E_var->set(true);  // a write by the program runs the trace as well
+        QVERIFY(!m.pDOS_O_var->get());
+        QVERIFY(!m.pDOS_O->isChecked());
+    }
+
+    void openFileAcceptsFolderAndReadsSpecies() {
+        Harness h;
+        MainApplication& m = *h.m;
+        const QString dir = make_folder(work_->path(), "Si_band", ga_as_contcar, {},
+                                        {"OUTCAR", "vasprun.xml"});
+        h.folders << dir;
+        m.open_file();
+        QVERIFY(h.errors.isEmpty());
+        QCOMPARE(m.foldername, dir);
+        QCOMPARE(m.filename->get_name(), QString("Si_band"));
+        QCOMPARE(m.cmp, (std::vector<std::string>{"Ga", "As"}));
+        QCOMPARE(enabled(m), (Enabled{true, false, false, false, false}));
+    }
+
+    void openFileRejectsIncompleteFolder() {
+        Harness h;
+        MainApplication& m = *h.m;
+        const QString good = make_folder(work_->path(), "GaAs", ga_as_contcar);
+        const QString bad = make_folder(work_->path(), "broken", ga_as_contcar, {"POINTS.json"});
+        h.folders << good << bad;
+        m.open_file();
+        m.open_file();
+        QCOMPARE(h.errors,
+                 QStringList{"Folder needs to include CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS "
+                             "from VASP and POINTS.json calculated from this app! Please label "
+                             "them as stated."});
+        QCOMPARE(m.foldername, bad);
+        QCOMPARE(m.filename->get_name(), QString("GaAs"));
+        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
+    }
+
+    void openFileReportsUnusableContcar() {
+        const QByteArray cases[] = {
+            "short\n1.0\n1 0 0\n",                                         // five lines missing
+            "old\n1.0\n1 0 0\n0 1 0\n0 0 1\n1 1\nDirect\n0 0 0\n0.5 0.5 0.5\n",  // no species line
+        };
+        for (const QByteArray& contcar : cases) {
+            Harness h;
+            MainApplication& m = *h.m;
+            h.folders << make_folder(work_->path(), "c" + QString::number(qHash(contcar)), contcar);
+            m.open_file();
+            QCOMPARE(h.errors.size(), 1);
+            QVERIFY2(h.errors[0].contains("CONTCAR"), qPrintable(h.errors[0]));
+            QVERIFY(!m.load_button->isEnabled());
+            QCOMPARE(m.filename->get_name(), QString());
+        }
+    }
+
+    void openFileCancelled() {
+        Harness h;
+        MainApplication& m = *h.m;
+        h.folders << make_folder(work_->path(), "GaAs", ga_as_contcar);
+        m.open_file();
+        m.open_file();  // the chooser now answers "" (cancel)
+        QVERIFY(h.errors.isEmpty());
+        QCOMPARE(m.foldername, QString());
+        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
+    }
+
+    void plotActsOnlyAfterCompletedLoad() {
+        Harness h;
+        MainApplication& m = *h.m;
+        m.plot_electronic_structure();  // at start
+        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
+
+        h.folders << make_folder(work_->path(), "GaAs", ga_as_contcar);
+        m.open_file();
+        m.plot_electronic_structure();  // after Open File, before Load
+        QCOMPARE(enabled(m), (Enabled{true, false, false, false, false}));
+
+        m.load_completed(fake_load(2, 3));
+        QCOMPARE(enabled(m), (Enabled{true, true, true, true, false}));
+        m.plot_electronic_structure();
+        QCOMPARE(enabled(m), (Enabled{true, true, true, true, true}));
+
+        // New after a plot: Load and Plot off, checkboxes off and unticked, Save kept; the
+        // DOS choice and "maximum DOS" stay, the energy entries go back.
+        m.pDOS_E_var->set(true);
+        m.pDOS->set(3);
+        m.ymax->update("7");
+        m.minE->update("-3");
+        m.clear();
+        QCOMPARE(enabled(m), (Enabled{false, false, false, false, true}));
+        QVERIFY(!m.pDOS_E_var->get());
+        QCOMPARE(m.pDOS->get(), 3);
+        QVERIFY(m.orbitalDOS->isChecked());
+        QCOMPARE(m.ymax->get_name(), QString("7"));
+        QCOMPARE(m.minE->get_name(), QString("-5"));
+
+        // Plot VASP after New alone draws the last Load again (the menu entry is never off).
+        m.plot_electronic_structure();
+        QVERIFY(m.load_ != nullptr);
+
+        // Open File of another folder: Plot VASP does nothing until its Load.
+        const QString other = make_folder(work_->path(), "Other", ga_as_contcar);
+        h.folders << other;
+        m.open_file();
+        QVERIFY(!m.plot_button->isEnabled());
+    }
+
+    void loadEnablesCheckboxesOnlyForTwoOrThreeColumns() {
+        struct Case {
+            int species, orbitals;
+            bool elemental, orbital;
+        };
+        const Case cases[] = {{1, 1, false, false}, {2, 4, true, false}, {3, 2, true, true},
+                              {4, 3, false, true},  {5, 9, false, false}};
+        for (const Case& c : cases) {
+            Harness h;
+            h.m->foldername = "x";
+            h.m->load_completed(fake_load(c.species, c.orbitals));
+            QCOMPARE(h.m->pDOS_E->isEnabled(), c.elemental);
+            QCOMPARE(h.m->pDOS_O->isEnabled(), c.orbital);
+            QVERIFY(h.m->plot_button->isEnabled());
+        }
+    }
+
+    void entryItem() {
+        QWidget form;
+        new QGridLayout(&form);
+        auto* grid = static_cast<QGridLayout*>(form.layout());
+        EntryItem dpi(&form, "dpi", 14, 8);
+        dpi.create_EntryItem(10, 6, 40);
+        QCOMPARE(grid_position(grid, dpi.label).column, 7);
+        QCOMPARE(grid_position(grid, dpi.entry).column, 8);
+
+        dpi.set_name();
+        QCOMPARE(dpi.get_name(), QString("NaN"));
+        const std::pair<double, const char*> numbers[] = {{-5, "-5"}, {0.05, "0.05"}, {75, "75"}};
+        for (auto [v, text] : numbers) {
+            dpi.set_name(v);
+            QCOMPARE(dpi.get_name(), QString(text));
+        }
+
+        dpi.delete_text();
+        QTest::keyClicks(dpi.entry, " 5");
+        QCOMPARE(dpi.get_name(), QString(" 5"));
+        QCOMPARE(dpi.var->get(), QString(" 5"));
+        dpi.update("12");
+        QCOMPARE(dpi.get_name(), QString("12"));
+
+        EntryItem kpts(&form, "Number of Kpts", 3, 1, 10, 6, 20, 1, EntryState::disabled);
+        kpts.create_EntryItem();
+        kpts.set_name(75.0);
+        QCOMPARE(kpts.get_name(), QString("75"));
+        QTest::keyClicks(kpts.entry, "9");
+        QCOMPARE(kpts.get_name(), QString("75"));
+        kpts.row = 9;
+        kpts.create_EntryItem();
+        QCOMPARE(grid_position(grid, kpts.entry).row, 9);
+        QCOMPARE(grid_position(grid, kpts.label).row, 9);
+        int cells_with_kpts = 0;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (QLayoutItem* it = grid->itemAtPosition(r, c); it && it->layout())
+                    for (int i = 0; i < it->layout()->count(); ++i)
+                        if (it->layout()->itemAt(i)->widget() == kpts.entry) ++cells_with_kpts;
+        QCOMPARE(cells_with_kpts, 1);
+        QVERIFY(kpts.menu->isHidden());
+        QCOMPARE(kpts.options, QStringList{"0"});
+    }
+
+    void helpWindows() {
+        Harness h;
+        h.m->welcome();
+        h.m->welcome();
+        h.m->about();
+        h.m->documentary();
+        const auto helps = h.window.findChildren<Help*>();
+        QCOMPARE(helps.size(), 4);
+        QStringList texts;
+        for (Help* help : helps) {
+            const bool about = help->text->toPlainText() == Help::about_text();
+            QCOMPARE(help->screen_help->size(), about ? QSize(700, 450) : QSize(700, 300));
+            QCOMPARE(help->screen_help->palette().color(QPalette::Window), QColor("#0ba5c1"));
+            QVERIFY(!help->screen_help->isModal());
+            texts << help->text->toPlainText();
+        }
+        QCOMPARE(texts.count(Help::welcome_text()), 2);
+        QCOMPARE(texts.count(Help::documentary_text()), 1);
+        QCOMPARE(Help::welcome_text(),
+                 QString("Welcome to the Orvalis! \n\nYou can create KPOINT files and plot "
+                         "electronic band structures, density of     states (DOS), and partial "
+                         "DOS which are computed using VASP.  \n\n Please check out the "
+                         "documentaries for more information!  \n \n Thank you for choosing the "
+                         "Orvalis"));
+        QCOMPARE(Help::documentary_text(),
+                 QString("Welcome to the Orvalis! \n\nI will update the documentaries at a later "
+                         "point!"));
+        const QString about = Help::about_text();
+        QVERIFY(about.startsWith(
+            "This is a program to plot electronic band structures, density of states (DOS),  "
+            "and partial DOS, computed using the commercial software VASP. \n\n"));
+        QVERIFY(about.endsWith("\n\n\nThank you for choosing the Orvalis. \n \n"));
+        QCOMPARE(about.split('\n')[2].contains("v1.0"), true);
+
+        // At 80 characters a line, "states" starts the second display line of its paragraph.
+        Help* welcome = helps[0];
+        welcome->screen_help->show();
+        QVERIFY(QTest::qWaitForWindowExposed(welcome->screen_help));
+        QTextBlock block = welcome->text->document()->findBlockByNumber(2);
+        QTextLayout* layout = block.layout();
+        QVERIFY(layout->lineCount() >= 2);
+        QVERIFY2(block.text().mid(layout->lineAt(1).textStart()).startsWith("states"),
+                 qPrintable(block.text().mid(layout->lineAt(1).textStart())));
+
+        // The main window stays usable: its controls take input while help windows are open.
+        QTest::keyClicks(h.m->ymax->entry, "5");
+        QCOMPARE(h.m->ymax->get_name(), QString("25"));
+    }
+
+    void exitEndsProgramAndClosesHelpWindows() {
+        auto h = std::make_unique<Harness>();
+        h->m->welcome();
+        QPointer<QWidget> help = h->window.findChildren<Help*>().front()->screen_help;
+        h->m->close_program();
+        QVERIFY(h->quit);
+        h.reset();  // the main window goes, and its help windows with it
+        QVERIFY(help.isNull());
+    }
+
+    void windowManagerCloseEndsProgram() {
+        Harness h;
+        h.window.show();
+        h.window.close();
+        QVERIFY(h.quit);
+    }
+
+    void emptyPlotShowsMessageForNonNumericEnergy() {
+        Harness h;
+        h.m->minE->update("abc");
+        h.m->clear();  // resets the entries, so the plot is drawn again
+        QCOMPARE(h.m->canvas->message(), QString());
+        h.m->minE->update("abc");
+        h.m->create_empty_plot();
+        QVERIFY2(h.m->canvas->message().contains("min. Energy / eV"),
+                 qPrintable(h.m->canvas->message()));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

@@ -1,0 +1,242 @@
+// The plot settings of the main window: start from the built-in values or from
+// "~default.json", File > New bringing them back, and "Save as Default" writing the file.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/main_application.hpp"
+#include "common/atomic_file.hpp"
+
+#include <cerrno>
+
+namespace {
+
+struct Harness {
+    QMainWindow window;
+    MainApplication* m;
+    QStringList errors;
+    Harness() {
+        m = new MainApplication(&window);
+        m->show_error = [this](const QString& t) { errors << t; };
+        QCoreApplication::processEvents();  // a faulty defaults file is reported from the loop
+    }
+};
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void write_all(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QStringList size_texts(const MainApplication& m) {
+    QStringList out;
+    for (const auto& s : m.size_settings()) out << s.var->get();
+    return out;
+}
+
+QList<bool> switches(const MainApplication& m) {
+    return {m.label_energy_var->get(),     m.label_energy_DOS_var->get(),
+            m.label_ticks_var->get(),      m.label_DOS_var->get(),
+            m.grid_energy_var->get(),      m.grid_DOS_var->get(),
+            m.ticks_energy_var->get(),     m.ticks_wavevector_var->get(),
+            m.ticks_energy_DOS_var->get(), m.ticks_DOS_var->get()};
+}
+
+const QByteArray builtin_file =
+    "{\"font\": \"Times New Roman\", \"color_2plot\": \"red-blue\", \"size_band_x\": 16.0, "
+    "\"size_band_y\": 16.0, \"size_band_ticks\": 14.0, \"size_band_energy\": 16.0, "
+    "\"size_DOS_x\": 16.0, \"size_DOS_y\": 16.0, \"size_DOS_ticks\": 16.0, \"figure_size_x\": 8.5, "
+    "\"figure_size_y\": 5.0, \"figure_space_x\": 0.18, \"figure_space_y\": 0.23, "
+    "\"figure_length_x\": 0.78, \"figure_length_y\": 0.68, \"label_energy\": true, "
+    "\"label_energy_DOS\": false, \"label_ticks\": true, \"label_DOS\": true, \"grid_energy\": "
+    "true, \"grid_DOS\": true, \"ticks_energy\": true, \"ticks_wavevector\": true, "
+    "\"ticks_energy_DOS\": true, \"ticks_DOS\": true, \"color\": [0, 0, 0], \"color_hex\": "
+    "\"#000000\"}";
+
+}  // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> work_;
+
+private slots:
+    void init() {
+        work_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(work_->path()));
+    }
+
+    void startWithoutFileUsesBuiltinValuesAndSavesThemExactly() {
+        Harness h;
+        MainApplication& m = *h.m;
+        QCOMPARE(size_texts(m), (QStringList{"16", "16", "14", "16", "16", "16", "16", "8.5", "5.0",
+                                             "0.18", "0.23", "0.78", "0.68"}));
+        QCOMPARE(switches(m), (QList<bool>{true, false, true, true, true, true, true, true, true,
+                                           true}));
+        QCOMPARE(m.initial_font->get(), QString("Times New Roman"));
+        QCOMPARE(m.initial_color_2plot->get(), QString("red-blue"));
+        QCOMPARE(m.hx, QString("#000000"));
+        QVERIFY(h.errors.isEmpty());
+
+        QVERIFY(m.default_());
+        QCOMPARE(read_all("~default.json"), builtin_file);
+        QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{"~default.json"});
+    }
+
+    void startFromFileShowsStoredValuesAndWritesThemBack() {
+        // Another member order, other spacing, whole numbers and a chosen colour.
+        const QByteArray stored =
+            "{ \"color_hex\":\"#ff8000\",\"color\":[0.99609375,0.5,0.0],\n"
+            "\"font\":\"Arial\",\"color_2plot\":\"green-blue\",\"size_band_x\":20,"
+            "\"size_band_y\":16.0,\"size_band_ticks\":12.5,\"size_band_energy\":10,"
+            "\"size_DOS_x\":16,\"size_DOS_y\":16,\"size_DOS_ticks\":16,\"figure_size_x\":10,"
+            "\"figure_size_y\":6.0,\"figure_space_x\":0.1,\"figure_space_y\":-0.25,"
+            "\"figure_length_x\":1e-05,\"figure_length_y\":0.7,\"label_energy\":false,"
+            "\"label_energy_DOS\":true,\"label_ticks\":true,\"label_DOS\":false,"
+            "\"grid_energy\":false,\"grid_DOS\":true,\"ticks_energy\":true,"
+            "\"ticks_wavevector\":false,\"ticks_energy_DOS\":true,\"ticks_DOS\":false}";
+        write_all("~default.json", stored);
+        Harness h;
+        MainApplication& m = *h.m;
+        QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join("|")));
+        QCOMPARE(size_texts(m), (QStringList{"20", "16.0", "12.5", "10", "16", "16", "16", "10",
+                                             "6.0", "0.1", "-0.25", "1e-05", "0.7"}));
+        QCOMPARE(switches(m), (QList<bool>{false, true, true, false, false, true, true, false,
+                                           true, false}));
+        QCOMPARE(m.initial_font->get(), QString("Arial"));
+        QCOMPARE(m.initial_color_2plot->get(), QString("green-blue"));
+        QCOMPARE(m.hx, QString("#ff8000"));
+
+        QVERIFY(m.default_());
+        QCOMPARE(read_all("~default.json"),
+                 QByteArray("{\"font\": \"Arial\", \"color_2plot\": \"green-blue\", "
+                            "\"size_band_x\": 20.0, \"size_band_y\": 16.0, \"size_band_ticks\": "
+                            "12.5, \"size_band_energy\": 10.0, \"size_DOS_x\": 16.0, "
+                            "\"size_DOS_y\": 16.0, \"size_DOS_ticks\": 16.0, \"figure_size_x\": "
+                            "10.0, \"figure_size_y\": 6.0, \"figure_space_x\": 0.1, "
+                            "\"figure_space_y\": -0.25, \"figure_length_x\": 1e-05, "
+                            "\"figure_length_y\": 0.7, \"label_energy\": false, "
+                            "\"label_energy_DOS\": true, \"label_ticks\": true, \"label_DOS\": "
+                            "false, \"grid_energy\": false, \"grid_DOS\": true, \"ticks_energy\": "
+                            "true, \"ticks_wavevector\": false, \"ticks_energy_DOS\": true, "
+                            "\"ticks_DOS\": false, \"color\": [0.99609375, 0.5, 0.0], "
+                            "\"color_hex\": \"#ff8000\"}"));
+    }
+
+    void unknownFontOrSchemeLeavesTheChoiceAlone() {
+        QByteArray text = builtin_file;
+        text.replace("\"Times New Roman\"", "\"Comic Sans\"").replace("\"red-blue\"", "\"RED-BLUE\"");
+        write_all("~default.json", text);
+        Harness h;
+        QCOMPARE(h.m->initial_font->get(), QString());  // empty at start
+        QCOMPARE(h.m->initial_color_2plot->get(), QString());
+        QVERIFY(h.errors.isEmpty());
+        h.m->initial_font->set("Cambria");
+        h.m->initial_color_2plot->set("red-green");
+        h.m->clear();  // on File > New the current choice stays
+        QCOMPARE(h.m->initial_font->get(), QString("Cambria"));
+        QCOMPARE(h.m->initial_color_2plot->get(), QString("red-green"));
+    }
+
+    void newBringsBackStoredValuesAndResetsEnergyWindow() {
+        Harness h;
+        MainApplication& m = *h.m;
+        m.font_size_band_x->set("30");
+        m.grid_DOS_var->set(false);
+        m.color = {0.5, 0.5, 0.5};
+        m.color_is_whole = false;
+        m.hx = "#808080";
+        m.minE->update("-2");
+        m.maxE->update("3");
+        m.Eres->update("0.1");
+        m.set_dpi->update("300");
+        m.ymax->update("9");
+        m.clear();
+        QCOMPARE(m.font_size_band_x->get(), QString("16"));
+        QVERIFY(m.grid_DOS_var->get());
+        QCOMPARE(m.hx, QString("#000000"));
+        QCOMPARE(m.minE->get_name(), QString("-5"));
+        QCOMPARE(m.maxE->get_name(), QString("5"));
+        QCOMPARE(m.Eres->get_name(), QString("0.05"));
+        QCOMPARE(m.set_dpi->get_name(), QString("100"));
+        QCOMPARE(m.ymax->get_name(), QString("9"));
+
+        // With a stored file, New brings back the file's values, the energy window still reset.
+        m.font_size_band_x->set("22");
+        QVERIFY(m.default_());
+        m.font_size_band_x->set("40");
+        m.minE->update("-1");
+        m.clear();
+        QCOMPARE(m.font_size_band_x->get(), QString("22.0"));
+        QCOMPARE(m.minE->get_name(), QString("-5"));
+    }
+
+    void faultyFileIsReportedOnceAndLeftUntouched() {
+        struct Case {
+            QByteArray text;
+            QString named;       // what the message must name
+            QString ticks_text;  // what "Font Size Bandstructure ticks x" then shows
+        };
+        QByteArray missing = builtin_file;
+        missing.replace("\"size_band_ticks\": 14.0, ", "");
+        QByteArray wrong_kind = builtin_file;
+        wrong_kind.replace("\"grid_DOS\": true", "\"grid_DOS\": \"yes\"");
+        const Case cases[] = {
+            {"{\"font\": \"Arial\",", "not valid JSON", "14"},
+            {missing, "\"size_band_ticks\" is missing", "14"},
+            {wrong_kind, "\"grid_DOS\" is not true or false", "14.0"},
+        };
+        for (const Case& c : cases) {
+            write_all("~default.json", c.text);
+            Harness h;
+            QCOMPARE(h.errors.size(), 1);
+            QVERIFY2(h.errors[0].contains(c.named), qPrintable(h.errors[0]));
+            QVERIFY2(h.errors[0].contains("~default.json"), qPrintable(h.errors[0]));
+            // The built-in value stands in for what is wrong; the rest comes from the file.
+            QCOMPARE(h.m->font_size_band_ticks->get(), c.ticks_text);
+            QVERIFY(h.m->grid_DOS_var->get());
+            h.m->clear();  // the same fault is not reported again at every New
+            QCoreApplication::processEvents();
+            QCOMPARE(h.errors.size(), 1);
+            QCOMPARE(read_all("~default.json"), c.text);
+        }
+    }
+
+    void wrongSizeEntryKeepsTheFileAsItWas() {
+        Harness h;
+        write_all("~default.json", builtin_file);
+        h.m->size_y->set("five");
+        QVERIFY(!h.m->default_());
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].contains("Figure Height"), qPrintable(h.errors[0]));
+        QCOMPARE(read_all("~default.json"), builtin_file);
+        h.m->size_y->set("0");
+        QVERIFY(!h.m->default_());
+        QVERIFY2(h.errors[1].contains("Figure Height"), qPrintable(h.errors[1]));
+    }
+
+    void unwritableFileIsReported() {
+        Harness h;
+        write_all("~default.json", builtin_file);
+        h.m->font_size_band_x->set("20");
+        orvalis::ScopedFileOps restore;
+        orvalis::file_ops().rename = [](const char*, const char*) {
+            errno = EACCES;
+            return -1;
+        };
+        QVERIFY(!h.m->default_());
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].contains("~default.json"), qPrintable(h.errors[0]));
+        QCOMPARE(read_all("~default.json"), builtin_file);
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "test_settings.moc"

@@ -1,0 +1,93 @@
+// The defaults file "~default.json": its exact text, reading it back in any layout, and the
+// messages for a faulty file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/text_file.hpp"
+#include "figure/plot_settings.hpp"
+
+using namespace orvalis;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string temp_file(const std::string& name, const std::string& text) {
+    const fs::path dir = fs::temp_directory_path() / ("orvalis-settings-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
+}  // namespace
+
+TEST(DefaultsFile, TextEscapesEverythingOutsideAscii) {
+    PlotSettings s;
+    s.font = "Caf\xc3\xa9 \"N\"\\\t\x01 \xf0\x9f\x98\x80";
+    const std::string text = defaults_file_text(s);
+    const std::string head = R"({"font": "Caf\u00e9 \"N\"\\\t\u0001 \ud83d\ude00", "color_2plot": )";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    for (unsigned char c : text) EXPECT_LT(c, 0x80);
+    EXPECT_NE(text.back(), '\n');
+}
+
+TEST(DefaultsFile, ColourListKeepsItsForm) {
+    PlotSettings s;
+    s.color = {1, 0, 0};
+    EXPECT_NE(defaults_file_text(s).find("\"color\": [1, 0, 0]"), std::string::npos);
+    s.color = {255 / 256.0, 0, 0};
+    s.color_is_whole = false;
+    EXPECT_NE(defaults_file_text(s).find("\"color\": [0.99609375, 0.0, 0.0]"), std::string::npos);
+}
+
+TEST(DefaultsFile, WrittenTextReadsBackTheSame) {
+    PlotSettings s;
+    s.font = "Calibri";
+    s.color_2plot = "red-green";
+    s.size_DOS_number = 11.25;
+    s.figure_space_x = 0.1 + 0.2;  // 0.30000000000000004 must survive
+    s.figure_length_y = 1e-7;
+    s.ticks_DOS = false;
+    s.color = {0.5, 0.25, 0.125};
+    s.color_is_whole = false;
+    s.color_hex = "#804020";
+    const std::string text = defaults_file_text(s);
+    const StoredSettings back = read_defaults_file(temp_file("roundtrip.json", text));
+    EXPECT_EQ(back.problem, "");
+    EXPECT_EQ(defaults_file_text(back.settings), text);
+    EXPECT_EQ(back.settings.figure_space_x, 0.1 + 0.2);
+    EXPECT_TRUE(back.use_font);
+    EXPECT_FALSE(back.whole_number[0]);
+}
+
+TEST(DefaultsFile, FaultyFilesNameTheKeyAndFallBackToBuiltins) {
+    const PlotSettings builtin;
+    std::string good = defaults_file_text(builtin);
+    struct Case {
+        std::string from, to, message;
+    };
+    const Case cases[] = {
+        {"\"size_band_y\": 16.0", "\"size_band_y\": \"16\"", "\"size_band_y\" is not a number"},
+        {"\"figure_size_x\": 8.5", "\"figure_size_x\": 0", "\"figure_size_x\" is not a positive number"},
+        {"\"color\": [0, 0, 0]", "\"color\": [0, 2, 0]", "\"color\" is not a list of three numbers"},
+        {"\"color_hex\": \"#000000\"", "\"color_hex\": \"black\"", "\"color_hex\" is not a colour"},
+        {"\"font\": \"Times New Roman\", ", "", "\"font\" is missing"},
+        {"*", "[1, 2]", "does not hold a JSON object"},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        if (c.from == "*")
+            text = c.to;
+        else
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        const std::string path = temp_file("faulty.json", text);
+        const StoredSettings got = read_defaults_file(path);
+        EXPECT_NE(got.problem.find(c.message), std::string::npos) << got.problem;
+        EXPECT_NE(got.problem.find(path), std::string::npos) << got.problem;
+        EXPECT_EQ(defaults_file_text(got.settings), good) << c.message;
+        EXPECT_EQ(read_text_file(path), text);
+    }
+}
