@@ -158,6 +158,9 @@ MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), paren
     // Keep everything at the top-left corner, as the window grows.
     grid->setRowStretch(18, 1);
     grid->setColumnStretch(14, 1);
+    // The canvas's width beyond the toolbar and the dpi and Save controls goes to its last
+    // column, so those controls sit right after the toolbar.
+    grid->setColumnStretch(13, 1);
 
     // 15, 16.
     initial_parameters();
