@@ -1,9 +1,11 @@
 #include "app/grid_cell.hpp"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 QLayout* place_in_grid(QGridLayout* grid, QWidget* widget, const CellPlacement& where) {
-    if (where.ipadx > 0 || where.ipady > 0) {
+    // Captions are never squeezed below their text; the inner width comes on top.
+    if (qobject_cast<QLabel*>(widget) || where.ipadx > 0 || where.ipady > 0) {
         const QSize natural = widget->sizeHint().expandedTo(widget->minimumSize());
         const QSize wanted(natural.width() + 2 * where.ipadx, natural.height() + 2 * where.ipady);
         widget->setMinimumSize(wanted);
