@@ -1,6 +1,8 @@
 #include "app/window_style.hpp"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
@@ -41,24 +43,49 @@ QFont window_font() {
     return f;
 }
 
-QByteArray picture_bytes(const QString& name) {
+namespace {
+
+void ensure_resources() {
     static bool initialised = false;
     if (!initialised) {
         init_resources();
         initialised = true;
     }
-    for (const QString& path : {name, QStringLiteral(":/resources/") + name}) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            QByteArray data = f.readAll();
-            if (!data.isEmpty()) return data;
-        }
-    }
-    return {};
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every picture an icon file holds (16 to 64 pixels), so each place gets a sharp size.
+QIcon icon_from(const QByteArray& data) {
+    QIcon icon;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    } while (reader.jumpToNextImage());
+    return icon;
+}
+
+}  // namespace
+
+QByteArray picture_bytes(const QString& name) {
+    ensure_resources();
+    QByteArray data = file_bytes(name);
+    if (data.isEmpty()) data = file_bytes(QStringLiteral(":/resources/") + name);
+    return data;
 }
 
 QIcon program_icon() {
-    QPixmap pix;
-    pix.loadFromData(picture_bytes(QStringLiteral("icon_band.ico")));
-    return QIcon(pix);
+    ensure_resources();
+    // The working directory's icon first; a missing or unreadable one gives the built-in copy.
+    const QString name = QStringLiteral("icon_band.ico");
+    QIcon icon = icon_from(file_bytes(name));
+    if (icon.isNull()) icon = icon_from(file_bytes(QStringLiteral(":/resources/") + name));
+    return icon;
 }

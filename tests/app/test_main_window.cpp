@@ -20,6 +20,7 @@
 #include "app/grid_cell.hpp"
 #include "app/help.hpp"
 #include "app/main_application.hpp"
+#include "app/window_style.hpp"
 
 namespace {
 
@@ -429,6 +430,31 @@ private slots:
         h.window.show();
         h.window.close();
         QVERIFY(h.quit);
+    }
+
+    void picturesComeFromWorkingDirectoryElseBuiltIn() {
+        // Empty working directory: the built-in copies.
+        QVERIFY(!program_icon().isNull());
+        QVERIFY(program_icon().availableSizes().contains(QSize(64, 64)));
+        QImage triangle = QImage::fromData(picture_bytes("rgb_triangle.png"));
+        QCOMPARE(triangle.size(), QSize(800, 700));
+        // Red corner at the top, blue at the lower left, green at the lower right.
+        QCOMPARE(triangle.pixelColor(400, 20).red(), 255);
+        QCOMPARE(triangle.pixelColor(30, 690).blue(), 255);
+        QCOMPARE(triangle.pixelColor(770, 690).green(), 255);
+        for (const char* bar : {"rg_line.png", "rb_line.png", "gb_line.png"}) {
+            const QImage img = QImage::fromData(picture_bytes(bar));
+            QVERIFY(img.width() >= 501 && img.height() >= 241);
+            QCOMPARE(img.pixelColor(250, 220).alpha(), 255);
+        }
+        QCOMPARE(QImage::fromData(picture_bytes("rg_line.png")).pixelColor(0, 200), QColor(255, 0, 0));
+        QCOMPARE(QImage::fromData(picture_bytes("gb_line.png")).pixelColor(500, 240), QColor(0, 0, 255));
+
+        // A file in the working directory wins; an unreadable icon falls back.
+        write_file("rg_line.png", "mine");
+        QCOMPARE(picture_bytes("rg_line.png"), QByteArray("mine"));
+        write_file("icon_band.ico", "not an icon");
+        QVERIFY(!program_icon().isNull());
     }
 
     void emptyPlotShowsMessageForNonNumericEnergy() {
