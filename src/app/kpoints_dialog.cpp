@@ -1,0 +1,230 @@
+#include "app/kpoints_dialog.hpp"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <numeric>
+
+#include "app/bindings.hpp"
+#include "app/grid_cell.hpp"
+#include "app/window_style.hpp"
+#include "common/error.hpp"
+#include "common/number_parse.hpp"
+#include "kpath/crystal_systems.hpp"
+#include "kpath/kpoints_writer.hpp"
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+KpointsDialog::KpointsDialog(QWidget* parent) : QDialog(parent) {
+    choose_folder = [this] { return QFileDialog::getExistingDirectory(this); };
+    show_error = [this](const QString& text) { QMessageBox::critical(this, QString(), text); };
+    ask_ok_cancel = [this](const QString& title, const QString& text) {
+        return QMessageBox::warning(this, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                    QMessageBox::Ok) == QMessageBox::Ok;
+    };
+}
+
+void KpointsDialog::create_kpoint() {
+    // 1. The window: background, size, icon, and the application's input while open.
+    setAttribute(Qt::WA_DeleteOnClose);
+    apply_window_background(this);
+    resize(700, 650);
+    setWindowIcon(program_icon());
+    setWindowModality(Qt::ApplicationModal);
+    grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    // 2. The crystal-system menu and its caption.
+    for (const auto& label : orvalis::crystal_labels_menu_order()) crystal_options << qs(label);
+    initial_crystal = new StringVar(this, crystal_options.front());
+    crystal_label = new QLabel(QStringLiteral("Crystal System"), this);
+    style_ridge_label(crystal_label);
+    place_in_grid(grid, crystal_label, {0, 0, 1, 1, 10, 10, 10, 32, 0, Qt::AlignCenter});
+    crystal_menu = new QComboBox(this);
+    crystal_menu->addItems(crystal_options);
+    bind_combo_box(crystal_menu, initial_crystal);
+    place_in_grid(grid, crystal_menu, {0, 1, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
+
+    // 3. The seven labelled entries with their starting values.
+    struct Entry_spec {
+        EntryItem** item;
+        const char* caption;
+        int ipadx_label;
+        double value;
+    } const entries[] = {
+        {&lattice_a, "Lattice parameter a / Ang", 5, 1},
+        {&lattice_b, "Lattice parameter b / Ang", 5, 1},
+        {&lattice_c, "Lattice parameter c / Ang", 5, 1},
+        {&lattice_alpha, "Alpha / deg", 41, 90},
+        {&lattice_beta, "Beta / deg", 45, 90},
+        {&lattice_gamma, "Gamma / deg", 36, 90},
+        {&minimum_d, "Minimum # of points", 17, 10},
+    };
+    int row = 1;
+    for (const auto& e : entries) {
+        *e.item = new EntryItem(this, QString::fromUtf8(e.caption), row++, 1);
+        (*e.item)->create_EntryItem(10, 6, e.ipadx_label);
+        (*e.item)->set_name(e.value);
+    }
+
+    // 4. The three buttons; writing waits for a listing.
+    auto button = [this](const QString& text, int r, void (KpointsDialog::*action)()) {
+        auto* b = new QPushButton(text, this);
+        b->setFont(window_font());
+        place_in_grid(grid, b, {r, 0, 1, 2, 0, 10, 10, 4, 0, Qt::AlignCenter});
+        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        return b;
+    };
+    create_list_button = button(QStringLiteral("Create List of High-Symmetry Points"), 8,
+                                &KpointsDialog::create_list);
+    create_kpoints_button =
+        button(QStringLiteral("Create KPOINTS file"), 9, &KpointsDialog::create_kpoints);
+    create_kpoints_button->setEnabled(false);
+    close_kpoints_button = button(QStringLiteral("Close"), 10, &KpointsDialog::close_kpoints);
+
+    // 5. No segments yet.
+    Check_path_button.clear();
+    path_var.clear();
+
+    // 6. "Number of Kpts": built read-only in column 4, placed by the first listing.
+    kpt_nmb = new EntryItem(this, QStringLiteral("Number of Kpts"), 0, 4, 10, 6, 20, 1,
+                            EntryState::disabled);
+
+    show();
+}
+
+void KpointsDialog::create_list() {
+    // Everything that can be refused is done first, on a new generator, so that a refused
+    // listing leaves the old checkboxes, the old generator and the old button state alone.
+    std::optional<orvalis::K_points> candidate;
+    std::optional<orvalis::Lattice_table> table;
+    try {
+        auto real = [](EntryItem* e) {
+            return orvalis::require_real(e->get_name().toStdString(), e->name.toStdString());
+        };
+        const double a = real(lattice_a), b = real(lattice_b), c = real(lattice_c);
+        const double alpha = real(lattice_alpha), beta = real(lattice_beta),
+                     gamma = real(lattice_gamma);
+        const long long factor = orvalis::require_whole(minimum_d->get_name().toStdString(),
+                                                        minimum_d->name.toStdString());
+        candidate.emplace(initial_crystal->get().toStdString(), a, b, c, alpha, beta, gamma,
+                          factor);
+        candidate->check_factor();
+        table = candidate->Kpoint_path();
+        if (!table)
+            throw orvalis::Error("\"" + initial_crystal->get().toStdString() +
+                                 "\" is not one of the 14 crystal systems");
+    } catch (const std::exception& e) {
+        show_error(QString::fromUtf8(e.what()));
+        return;
+    }
+
+    // The listing stands: replace the checkboxes of the earlier one.
+    for (QLayout* cell : check_cells_) remove_from_grid(grid, cell);
+    check_cells_.clear();
+    for (QCheckBox* box : Check_path_button) delete box;
+    for (BoolVar* var : path_var) delete var;
+    Check_path_button.clear();
+    path_var.clear();
+    kpts = std::move(candidate);
+
+    if (!label_Path) {
+        label_Path = new QLabel(QStringLiteral("KPoint_Path"), this);
+        label_Path->setFont(window_font());
+        place_in_grid(grid, label_Path, {0, 3, 1, 2, 0, 10, 5, 0, 0, Qt::AlignCenter});
+    }
+
+    int n = 1;
+    for (const auto& seg : table->path) {
+        auto* var = new BoolVar(this, false);
+        path_var.push_back(var);
+        auto* box = new QCheckBox(qs(seg[0] + " --> " + seg[1]), this);
+        bind_check_box(box, var);
+        Check_path_button.push_back(box);
+        check_cells_.push_back(
+            place_in_grid(grid, box, {n, 3, 1, 2, 0, 10, 10, 20, 0, Qt::AlignCenter}));
+        box->show();
+        var->set(true);
+        ++n;
+    }
+
+    kpt_nmb->row = static_cast<int>(table->path.size()) + 1;
+    kpt_nmb->create_EntryItem(10, 6, 10);
+    const QString refused = show_total(table->path, table->points);
+    place_variant_label(kpt_nmb->row + 1, qs(table->variant));
+
+    // The write traces come last, so ticking the new boxes above did not run them.
+    for (BoolVar* var : path_var)
+        connect(var, &BoolVar::written, this, [this](bool) { click_path(); });
+
+    if (!refused.isEmpty()) show_error(refused);
+}
+
+std::pair<orvalis::Points, orvalis::Path> KpointsDialog::get_new_path() {
+    if (!kpts) return {};
+    auto table = kpts->Kpoint_path();
+    if (!table) return {};
+    orvalis::Path kept;
+    for (std::size_t i = 0; i < path_var.size() && i < table->path.size(); ++i)
+        if (path_var[i]->get()) kept.push_back(table->path[i]);
+    return {std::move(table->points), std::move(kept)};
+}
+
+void KpointsDialog::click_path() {
+    auto [points, kept] = get_new_path();
+    show_total(kept, points);
+}
+
+QString KpointsDialog::show_total(const orvalis::Path& path, const orvalis::Points& points) {
+    try {
+        const orvalis::List_data counts = kpts->min_distance(path, points);
+        const long long total = std::accumulate(counts.begin(), counts.end(), 0LL);
+        kpt_nmb->set_name(QString::number(total));
+        kpt_nmb->entry->setToolTip(QString());
+        create_kpoints_button->setEnabled(true);
+        return {};
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        kpt_nmb->set_name(message);
+        kpt_nmb->entry->setCursorPosition(0);
+        kpt_nmb->entry->setToolTip(message);
+        create_kpoints_button->setEnabled(false);
+        return message;
+    }
+}
+
+void KpointsDialog::place_variant_label(int row, const QString& variant) {
+    if (!variant_label) {
+        variant_label = new QLabel(this);
+        variant_label->setFont(window_font());
+        variant_label->setObjectName(QStringLiteral("variant_label"));
+    }
+    variant_label->setText(QStringLiteral("Variant: ") + variant);
+    remove_from_grid(grid, variant_cell_);
+    variant_cell_ =
+        place_in_grid(grid, variant_label, {row, 3, 1, 2, 0, 0, 5, 0, 0, Qt::AlignCenter});
+    variant_label->show();
+}
+
+void KpointsDialog::close_kpoints() {
+    if (ask_ok_cancel(QStringLiteral("Exit?"), QStringLiteral("Are you sure you want to exit?")))
+        close();
+}
+
+void KpointsDialog::create_kpoints() {
+    if (!kpts) return;
+    const QString folder = choose_folder();
+    if (folder.isEmpty()) return;
+    auto [points, kept] = get_new_path();
+    try {
+        orvalis::write_kpoints_files(folder.toStdString(), initial_crystal->get().toStdString(),
+                                     *kpts, points, kept);
+    } catch (const std::exception& e) {
+        show_error(QString::fromUtf8(e.what()));
+    }
+}

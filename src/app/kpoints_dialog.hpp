@@ -1,0 +1,85 @@
+#pragma once
+// The KPOINTS dialog: the user picks a crystal system, types the lattice parameters and the
+// number of k-points of the shortest segment, lists the high-symmetry path of the
+// Setyawan-Curtarolo convention as one checkbox per segment, unticks what is not wanted and
+// writes KPOINTS and POINTS.json into a folder.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/entry_item.hpp"
+#include "app/variables.hpp"
+#include "kpath/k_points.hpp"
+
+class QGridLayout;
+class QLayout;
+
+class KpointsDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // Builds nothing yet; create_kpoint builds the controls and shows the dialog.
+    explicit KpointsDialog(QWidget* parent = nullptr);
+
+    // Builds the controls with their starting values, takes the application's input (modal)
+    // and shows the dialog without blocking.
+    void create_kpoint();
+    // "Create List of High-Symmetry Points": converts the entries, builds a new generator and
+    // shows one ticked checkbox per segment of its path and the total. A refused listing shows
+    // the reason and leaves the dialog exactly as it was.
+    void create_list();
+    // The point table of the current generator and the ticked segments, in path order.
+    std::pair<orvalis::Points, orvalis::Path> get_new_path();
+    // Runs on every write of a segment variable: shows the total of the ticked segments, or
+    // why there is none.
+    void click_path();
+    // "Close": asks, then closes on OK.
+    void close_kpoints();
+    // "Create KPOINTS file": asks for a folder and writes POINTS.json and KPOINTS into it.
+    void create_kpoints();
+
+    // ---- seams for the modal boxes (tests replace them so nothing blocks)
+    std::function<QString()> choose_folder;                             // "" when cancelled
+    std::function<void(const QString&)> show_error;                     // error box
+    std::function<bool(const QString&, const QString&)> ask_ok_cancel;  // title, text; true on OK
+
+    // ---- controls and state
+    QGridLayout* grid = nullptr;
+    QStringList crystal_options;
+    StringVar* initial_crystal = nullptr;
+    QComboBox* crystal_menu = nullptr;
+    QLabel* crystal_label = nullptr;
+    EntryItem* lattice_a = nullptr;
+    EntryItem* lattice_b = nullptr;
+    EntryItem* lattice_c = nullptr;
+    EntryItem* lattice_alpha = nullptr;
+    EntryItem* lattice_beta = nullptr;
+    EntryItem* lattice_gamma = nullptr;
+    EntryItem* minimum_d = nullptr;
+    QPushButton* create_list_button = nullptr;
+    QPushButton* create_kpoints_button = nullptr;
+    QPushButton* close_kpoints_button = nullptr;
+    std::optional<orvalis::K_points> kpts;  // the generator of the last listing
+    QLabel* label_Path = nullptr;           // built at the first listing
+    QLabel* variant_label = nullptr;        // "Variant: BCT2", below the total
+    std::vector<QCheckBox*> Check_path_button;
+    std::vector<BoolVar*> path_var;
+    EntryItem* kpt_nmb = nullptr;
+
+  private:
+    // Shows the total of `path` in "Number of Kpts" and enables writing, or shows why the
+    // counts are refused and keeps "Create KPOINTS file" from writing. Returns the message of
+    // a refusal, empty when the total is shown.
+    QString show_total(const orvalis::Path& path, const orvalis::Points& points);
+    void place_variant_label(int row, const QString& variant);
+
+    std::vector<QLayout*> check_cells_;
+    QLayout* variant_cell_ = nullptr;
+};

@@ -1,0 +1,342 @@
+// The KPOINTS dialog: starting state, listing, ticking, relisting, refused listings, writing
+// and closing. Boxes and the folder chooser answer from the test, so nothing blocks.
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/grid_cell.hpp"
+#include "app/kpoints_dialog.hpp"
+#include "common/text_file.hpp"
+
+namespace {
+
+struct Harness {
+    QWidget owner;
+    QPointer<KpointsDialog> d;
+    QStringList errors;
+    QString folder;
+    bool answer_ok = false;
+    int questions = 0;
+    QStringList asked;
+
+    Harness() {
+        d = new KpointsDialog(&owner);
+        d->show_error = [this](const QString& m) { errors << m; };
+        d->choose_folder = [this] { return folder; };
+        d->ask_ok_cancel = [this](const QString& title, const QString& text) {
+            ++questions;
+            asked << title << text;
+            return answer_ok;
+        };
+        d->create_kpoint();
+    }
+
+    void type(EntryItem* e, const QString& text) {
+        e->entry->clear();
+        QTest::keyClicks(e->entry, text);
+    }
+    void list() { d->create_list_button->click(); }
+    QString total() const { return d->kpt_nmb->get_name(); }
+    QStringList boxes() const {
+        QStringList out;
+        for (auto* b : d->Check_path_button) out << b->text();
+        return out;
+    }
+    QCheckBox* box(const QString& text) const {
+        for (auto* b : d->Check_path_button)
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    GridPosition where(const QWidget* w) const { return grid_position(d->grid, w); }
+};
+
+}  // namespace
+
+class TestKpointsDialog : public QObject {
+    Q_OBJECT
+  private slots:
+    void starting_state();
+    void listing_with_starting_values();
+    void unticking_rescales_the_total();
+    void second_listing_replaces_the_checkboxes();
+    void refused_listing_leaves_the_dialog_as_it_was();
+    void degenerate_segment_can_be_unticked();
+    void entries_count_only_from_the_next_listing();
+    void writes_the_ticked_segments();
+    void close_asks_and_window_manager_does_not();
+};
+
+void TestKpointsDialog::starting_state() {
+    Harness h;
+    KpointsDialog* d = h.d;
+    QCOMPARE(d->size(), QSize(700, 650));
+    QCOMPARE(d->windowModality(), Qt::ApplicationModal);
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->crystal_menu->currentText(), QString("Triclinic, primitive, aP"));
+    QCOMPARE(d->initial_crystal->get(), QString("Triclinic, primitive, aP"));
+    QCOMPARE(d->crystal_menu->count(), 14);
+    QCOMPARE(d->crystal_menu->itemText(13), QString("Cubic, body-centered, cI"));
+    QStringList values;
+    for (auto* e : {d->lattice_a, d->lattice_b, d->lattice_c, d->lattice_alpha, d->lattice_beta,
+                    d->lattice_gamma, d->minimum_d})
+        values << e->get_name();
+    QCOMPARE(values, QStringList({"1", "1", "1", "90", "90", "90", "10"}));
+    QCOMPARE(d->minimum_d->label->text(), QString("Minimum # of points"));
+    QCOMPARE(h.where(d->minimum_d->entry).row, 7);
+    QCOMPARE(h.where(d->minimum_d->entry).column, 1);
+    QVERIFY(d->create_list_button->isEnabled());
+    QVERIFY(!d->create_kpoints_button->isEnabled());
+    QVERIFY(d->close_kpoints_button->isEnabled());
+    QCOMPARE(h.where(d->create_kpoints_button).row, 9);
+    QCOMPARE(h.where(d->create_kpoints_button).columnspan, 2);
+    // Columns 3 and 4 are empty.
+    QVERIFY(d->label_Path == nullptr);
+    QVERIFY(d->Check_path_button.empty());
+    QVERIFY(d->path_var.empty());
+    QVERIFY(!d->kpt_nmb->entry->isVisible());
+    QCOMPARE(h.where(d->kpt_nmb->entry).row, -1);
+    QVERIFY(!d->kpts.has_value());
+}
+
+void TestKpointsDialog::listing_with_starting_values() {
+    Harness h;
+    KpointsDialog* d = h.d;
+    h.list();
+    QVERIFY(h.errors.isEmpty());
+    QCOMPARE(h.boxes(), QStringList({"X --> Gamma", "Gamma --> Y", "L --> Gamma", "Gamma --> Z",
+                                     "N --> Gamma", "Gamma --> M", "R --> Gamma"}));
+    for (std::size_t i = 0; i < d->Check_path_button.size(); ++i) {
+        QVERIFY(d->Check_path_button[i]->isChecked());
+        QVERIFY(d->path_var[i]->get());
+        QCOMPARE(h.where(d->Check_path_button[i]).row, int(i) + 1);
+        QCOMPARE(h.where(d->Check_path_button[i]).column, 3);
+    }
+    QVERIFY(d->label_Path != nullptr);
+    QCOMPARE(d->label_Path->text(), QString("KPoint_Path"));
+    QCOMPARE(h.where(d->label_Path).row, 0);
+    QCOMPARE(h.where(d->label_Path).column, 3);
+    QCOMPARE(h.total(), QString("89"));
+    QVERIFY(d->kpt_nmb->entry->isVisible());
+    QVERIFY(!d->kpt_nmb->entry->isEnabled());
+    QCOMPARE(h.where(d->kpt_nmb->entry).row, 8);
+    QCOMPARE(h.where(d->kpt_nmb->entry).column, 4);
+    QCOMPARE(h.where(d->kpt_nmb->label).column, 3);
+    QCOMPARE(d->variant_label->text(), QString("Variant: TRI1a"));
+    QVERIFY(d->create_kpoints_button->isEnabled());
+}
+
+void TestKpointsDialog::unticking_rescales_the_total() {
+    Harness h;
+    h.list();
+    h.box("R --> Gamma")->click();
+    QCOMPARE(h.total(), QString("72"));
+    QVERIFY(!h.d->path_var[6]->get());
+    h.box("R --> Gamma")->click();
+    QCOMPARE(h.total(), QString("89"));
+    // Without the three segments of length 0.5 the shortest is sqrt(2)/2: 10, 10, 10, 12.
+    for (const char* text : {"X --> Gamma", "Gamma --> Y", "Gamma --> Z"}) h.box(text)->click();
+    QCOMPARE(h.total(), QString("42"));
+    for (auto* b : h.d->Check_path_button)
+        if (b->isChecked()) b->click();
+    QCOMPARE(h.total(), QString("0"));
+    auto [points, kept] = h.d->get_new_path();
+    QVERIFY(kept.empty());
+    QCOMPARE(points.size(), std::size_t(8));
+}
+
+void TestKpointsDialog::second_listing_replaces_the_checkboxes() {
+    Harness h;
+    h.list();
+    QPointer<QCheckBox> old_last = h.d->Check_path_button.back();
+    h.d->initial_crystal->set("Cubic, primitive, cP");
+    QCOMPARE(h.d->crystal_menu->currentText(), QString("Cubic, primitive, cP"));
+    h.list();
+    QCOMPARE(h.boxes(), QStringList({"Gamma --> X", "X --> M", "M --> Gamma", "Gamma --> R",
+                                     "R --> X", "M --> R"}));
+    QVERIFY(old_last.isNull());
+    QCOMPARE(h.d->path_var.size(), std::size_t(6));
+    QCOMPARE(h.total(), QString("75"));
+    QCOMPARE(h.where(h.d->kpt_nmb->entry).row, 7);
+    QCOMPARE(h.where(h.d->Check_path_button.back()).row, 6);
+    QCOMPARE(h.d->variant_label->text(), QString("Variant: CUB"));
+    // Keys, not labels, on the checkboxes.
+    h.d->initial_crystal->set("Tetragonal, body-centered, tI");
+    h.type(h.d->lattice_c, "2");
+    h.type(h.d->lattice_a, "1");
+    h.list();
+    QVERIFY(h.box("Y --> Sigma") != nullptr);
+    QVERIFY(h.box("Sigma --> Gamma") != nullptr);
+    QCOMPARE(h.d->variant_label->text(), QString("Variant: BCT2"));
+}
+
+void TestKpointsDialog::refused_listing_leaves_the_dialog_as_it_was() {
+    // Before any listing: nothing appears and writing stays off.
+    {
+        Harness h;
+        h.type(h.d->lattice_alpha, "abc");
+        h.list();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(h.errors[0].contains("Alpha / deg"));
+        QVERIFY(h.d->Check_path_button.empty());
+        QVERIFY(h.d->label_Path == nullptr);
+        QVERIFY(!h.d->create_kpoints_button->isEnabled());
+        QVERIFY(!h.d->kpts.has_value());
+    }
+    // After a listing with one segment unticked.
+    struct Case {
+        const char* crystal;
+        EntryItem* KpointsDialog::*entry;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"Triclinic, primitive, aP", &KpointsDialog::minimum_d, "10.5", "not a whole number"},
+        {"Triclinic, primitive, aP", &KpointsDialog::minimum_d, "1", "below 2"},
+        {"Triclinic, primitive, aP", &KpointsDialog::lattice_a, "", "is not a number"},
+        {"Triclinic, primitive, aP", &KpointsDialog::lattice_beta, "80", "no triclinic table"},
+        {"Triclinic, primitive, aP", &KpointsDialog::lattice_alpha, "180", "strictly between"},
+        {"Tetragonal, body-centered, tI", &KpointsDialog::lattice_c, "0", "above zero"},
+        {"Rhombohedral, primitive, hR", &KpointsDialog::lattice_alpha, "120", "120 degrees"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.list();
+        h.box("R --> Gamma")->click();
+        const auto boxes = h.d->Check_path_button;
+        const auto vars = h.d->path_var;
+        h.d->initial_crystal->set(c.crystal);
+        h.type(h.d->lattice_alpha, "100");  // only the mixed case reads it with beta = 80
+        h.type(h.d->*c.entry, c.text);
+        h.list();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].contains(c.message), qPrintable(h.errors[0]));
+        QVERIFY(h.d->Check_path_button == boxes);
+        QVERIFY(h.d->path_var == vars);
+        QCOMPARE(h.boxes().size(), 7);
+        QVERIFY(!h.d->path_var[6]->get());
+        QCOMPARE(h.total(), QString("72"));
+        QCOMPARE(h.d->kpts->ibrav, std::string("Triclinic, primitive, aP"));
+        QCOMPARE(h.d->kpts->alpha, 90.0);
+        QVERIFY(h.d->create_kpoints_button->isEnabled());
+        QCOMPARE(h.d->variant_label->text(), QString("Variant: TRI1a"));
+        // The old listing still follows its ticks.
+        h.box("R --> Gamma")->click();
+        QCOMPARE(h.total(), QString("89"));
+    }
+}
+
+void TestKpointsDialog::degenerate_segment_can_be_unticked() {
+    Harness h;
+    h.d->initial_crystal->set("Rhombohedral, primitive, hR");
+    h.list();
+    // The listing stands, says which segment is degenerate and keeps writing off.
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY2(h.errors[0].contains("P --> Z"), qPrintable(h.errors[0]));
+    QCOMPARE(h.boxes().size(), 9);
+    QCOMPARE(h.total(), h.errors[0]);
+    QVERIFY(!h.d->create_kpoints_button->isEnabled());
+    QCOMPARE(h.d->variant_label->text(), QString("Variant: RHL2"));
+    h.box("P --> Z")->click();
+    QVERIFY(h.total().contains("P1 --> Q1"));
+    QVERIFY(!h.d->create_kpoints_button->isEnabled());
+    h.box("P1 --> Q1")->click();
+    bool whole = false;
+    h.total().toLongLong(&whole);
+    QVERIFY2(whole, qPrintable(h.total()));
+    QVERIFY(h.d->create_kpoints_button->isEnabled());
+    h.box("P --> Z")->click();
+    QVERIFY(!h.d->create_kpoints_button->isEnabled());
+    QCOMPARE(h.errors.size(), 1);  // ticking shows no box, only the field
+}
+
+void TestKpointsDialog::entries_count_only_from_the_next_listing() {
+    Harness h;
+    h.list();
+    h.type(h.d->minimum_d, "20");
+    h.box("R --> Gamma")->click();
+    h.box("R --> Gamma")->click();
+    QCOMPARE(h.total(), QString("89"));
+    h.list();
+    QCOMPARE(h.total(), QString("178"));  // 20, 20, 28, 20, 28, 28, 34
+}
+
+void TestKpointsDialog::writes_the_ticked_segments() {
+    Harness h;
+    QTemporaryDir dir;
+    h.d->initial_crystal->set("Cubic, primitive, cP");
+    h.type(h.d->minimum_d, "3");
+    h.list();
+    for (const char* text : {"Gamma --> X", "X --> M", "M --> Gamma", "Gamma --> R"})
+        h.box(text)->click();
+    QCOMPARE(h.total(), QString("7"));
+    // Cancelled folder choice: nothing written.
+    h.folder.clear();
+    h.d->create_kpoints_button->click();
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    h.folder = dir.path();
+    h.d->create_kpoints_button->click();
+    QVERIFY(h.errors.isEmpty());
+    const std::string base = dir.path().toStdString();
+    QCOMPARE(orvalis::read_text_file(base + "/POINTS.json"), std::string("[4, 3]"));
+    QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
+             std::string("Electronic band structure of Cubic, primitive, cP \n"
+                         "7 \n"
+                         "Reciprocal \n"
+                         "0.5000 0.5000 0.5000     1   R \n"
+                         "0.3333 0.5000 0.3333     1 \n"
+                         "0.1667 0.5000 0.1667     1 \n"
+                         "0.0000 0.5000 0.0000     1   X \n"
+                         "\n"
+                         "0.5000 0.5000 0.0000     1   M \n"
+                         "0.5000 0.5000 0.2500     1 \n"
+                         "0.5000 0.5000 0.5000     1   R \n"
+                         "\n"));
+    // The menu's current value names the lattice; the generator of the listing does the rest.
+    h.d->initial_crystal->set("Hexagonal, primitive, hP");
+    h.type(h.d->minimum_d, "50");
+    h.d->create_kpoints_button->click();
+    const std::string again = orvalis::read_text_file(base + "/KPOINTS");
+    QVERIFY(again.rfind("Electronic band structure of Hexagonal, primitive, hP \n7 \n", 0) == 0);
+    QVERIFY(h.d->isVisible());
+
+    // A folder that cannot be written: a message naming it, the dialog unchanged.
+    h.folder = dir.path() + "/missing";
+    h.d->create_kpoints_button->click();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY2(h.errors[0].contains(h.folder), qPrintable(h.errors[0]));
+    QCOMPARE(h.total(), QString("7"));
+}
+
+void TestKpointsDialog::close_asks_and_window_manager_does_not() {
+    {
+        Harness h;
+        h.list();
+        h.box("R --> Gamma")->click();
+        h.answer_ok = false;
+        h.d->close_kpoints_button->click();
+        QCOMPARE(h.questions, 1);
+        QCOMPARE(h.asked, QStringList({"Exit?", "Are you sure you want to exit?"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!h.d.isNull());
+        QVERIFY(h.d->isVisible());
+        QCOMPARE(h.total(), QString("72"));
+
+        h.answer_ok = true;
+        h.d->close_kpoints_button->click();
+        QCOMPARE(h.questions, 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(h.d.isNull());
+    }
+    {
+        Harness h;
+        h.d->close();  // what the window manager's close button does
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(h.questions, 0);
+        QVERIFY(h.d.isNull());
+    }
+}
+
+QTEST_MAIN(TestKpointsDialog)
+#include "test_kpoints_dialog.moc"
