@@ -2,12 +2,15 @@
 // and closing. Boxes and the folder chooser answer from the test, so nothing blocks.
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/grid_cell.hpp"
 #include "app/kpoints_dialog.hpp"
+#include "app/main_application.hpp"
 #include "common/text_file.hpp"
 
 namespace {
@@ -66,6 +69,7 @@ class TestKpointsDialog : public QObject {
     void entries_count_only_from_the_next_listing();
     void writes_the_ticked_segments();
     void close_asks_and_window_manager_does_not();
+    void opened_from_the_main_window();
 };
 
 void TestKpointsDialog::starting_state() {
@@ -336,6 +340,45 @@ void TestKpointsDialog::close_asks_and_window_manager_does_not() {
         QCOMPARE(h.questions, 0);
         QVERIFY(h.d.isNull());
     }
+}
+
+void TestKpointsDialog::opened_from_the_main_window() {
+    QMainWindow window;
+    auto* m = new MainApplication(&window);
+    QStringList errors;
+    QTemporaryDir dir;
+    m->show_error = [&](const QString& t) { errors << t; };
+    m->choose_folder = [&] { return dir.path(); };
+    QAction* entry = nullptr;
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->text() == "KPOINTS")
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == "Create KPOINTS") entry = a;
+    QVERIFY(entry != nullptr);
+    entry->trigger();
+    auto* d = qobject_cast<KpointsDialog*>(m->kpoints_window.data());
+    QVERIFY(d != nullptr);
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(d->parentWidget(), static_cast<QWidget*>(&window));
+    // Errors and the folder chooser are the main window's.
+    d->lattice_a->entry->clear();
+    QTest::keyClicks(d->lattice_a->entry, "x");
+    d->create_list_button->click();
+    QCOMPARE(errors.size(), 1);
+    d->lattice_a->entry->clear();
+    QTest::keyClicks(d->lattice_a->entry, "1");
+    d->create_list_button->click();
+    QCOMPARE(errors.size(), 1);
+    d->create_kpoints_button->click();
+    QCOMPARE(orvalis::read_text_file(dir.path().toStdString() + "/POINTS.json"),
+             std::string("[10, 10, 14, 10, 14, 14, 17]"));
+    // A second menu call while it is open brings the same dialog forward.
+    entry->trigger();
+    QCOMPARE(m->kpoints_window.data(), static_cast<QDialog*>(d));
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m->kpoints_window.isNull());
 }
 
 QTEST_MAIN(TestKpointsDialog)
