@@ -7,7 +7,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-asan bench clean
+.PHONY: deps build run test test-asan fuzz-long bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,9 +26,14 @@ test: build
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVALIS_SANITIZE=ON \
-	  -DORVALIS_BUILD_GUI=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
+	  -DORVALIS_BUILD_FUZZERS=ON -DORVALIS_BUILD_GUI=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The long fuzzing run: every harness of fuzz/ for FUZZ_RUNS executions (see fuzz/README.md).
+FUZZ_RUNS ?= 1000000
+fuzz-long: test-asan
+	@bash scripts/fuzz-long.sh $(ASAN_BUILD) $(FUZZ_RUNS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -18,6 +18,9 @@ long long dos_bin_count(double minE, double maxE, double Eres) {
                     " divides the window from " + shortest_entry_text(minE) + " to " +
                     shortest_entry_text(maxE) + " eV into more than " +
                     std::to_string(max_dos_bins) + " bins");
+    // A window whose maximum lies far below its minimum gives no bins; its count is kept
+    // within the range of the result type.
+    if (n < -static_cast<double>(max_dos_bins)) return -max_dos_bins;
     return static_cast<long long>(n);
 }
 

@@ -1,5 +1,7 @@
 #include "analysis/kaxis.hpp"
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "common/error.hpp"
@@ -36,6 +38,9 @@ std::vector<long long> read_points_json(const std::string& path) {
         for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i)
             if (text[i] == '\n') ++line;
         throw Error(path, line, std::string("is not valid JSON; ") + expected);
+    } catch (const nlohmann::json::exception&) {
+        // A number too large for a double, such as 1e400.
+        throw Error(path, 0, std::string("holds a number out of range; ") + expected);
     }
     if (!j.is_array()) throw Error(path, 0, expected);
     if (j.empty())
@@ -61,7 +66,15 @@ KAxis get_distance(Energy& band, const std::vector<long long>& Kpoint_mesh,
                     "holds an empty list; expected one k-point count per segment of the path");
     // Cumulative counts and their total T.
     std::vector<long long> cumulative{0};
-    for (long long c : Kpoint_mesh) cumulative.push_back(cumulative.back() + c);
+    for (long long c : Kpoint_mesh) {
+        // Counts are at least 1 when read from POINTS.json; a sum past 64 bits cannot match
+        // any band file.
+        if (c > std::numeric_limits<long long>::max() - cumulative.back())
+            throw Error(points_file, 0,
+                        "the segment counts add up to more k-points than " + band.file +
+                            " could hold (it has " + std::to_string(band.nk()) + ")");
+        cumulative.push_back(cumulative.back() + c);
+    }
     const long long total = cumulative.back();
     if (total != static_cast<long long>(band.nk()))
         throw Error(points_file, 0,

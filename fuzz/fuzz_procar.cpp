@@ -1,0 +1,139 @@
+// PROCAR files as the Load reads them (PROCAR_DOS and PROCAR_band), then the analysis that
+// runs on every record: band edge, shift by the valence-band maximum, sums per species, DOS
+// histograms and projection weights.
+//
+// Properties checked for every input:
+// - the reader either fills a record or throws orvalis::Error; nothing else escapes;
+// - the whole-text reader and the streaming file reader agree: the same record, or the same
+//   error at the same line for the same reason;
+// - a record's arrays have the shapes its counts promise, and every value is finite;
+// - the analysis of a record never fails and gives finite projection weights in [-1, 1].
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include "analysis/band_edge.hpp"
+#include "analysis/dos_histogram.hpp"
+#include "analysis/element_dos.hpp"
+#include "analysis/procar_reader.hpp"
+#include "analysis/projection_weights.hpp"
+#include "common/error.hpp"
+#include "fuzz_support.hpp"
+
+using namespace orvalis;
+using orvalis::fuzz::MemFile;
+
+namespace {
+
+struct Outcome {
+    std::optional<Energy> record;
+    long line = 0;
+    std::string reason;
+};
+
+template <class Read>
+Outcome attempt(Read read) {
+    Outcome o;
+    try {
+        o.record = read();
+    } catch (const Error& e) {
+        o.line = e.line();
+        o.reason = e.reason();
+    }
+    return o;
+}
+
+bool same(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+bool all_finite(const std::vector<double>& v) {
+    for (double x : v)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+void check_record(const Energy& e) {
+    const std::size_t nb = e.nb(), nk = e.nk(), ni = e.ni(), no = e.no();
+    FUZZ_CHECK(nb >= 1 && nk >= 1 && ni >= 1, "empty counts %zu %zu %zu", nb, nk, ni);
+    FUZZ_CHECK(e.kpts.size() == nk && e.coord.size() == nk && e.weight.size() == nk, "k-points");
+    FUZZ_CHECK(e.occ.data.size() == nb * nk && e.totDOS.data.size() == nb * nk, "band arrays");
+    FUZZ_CHECK(e.DOS_elements.data.size() == nb * nk * ni, "ion array");
+    FUZZ_CHECK(e.DOS_orbitals.n0 == nb && e.DOS_orbitals.n1 == nk &&
+                   e.DOS_orbitals.data.size() == nb * nk * no,
+               "orbital array");
+    FUZZ_CHECK(e.orbital_names.size() == no, "orbital names %zu for %zu columns",
+               e.orbital_names.size(), no);
+    for (const auto& v : {e.kpts, e.weight, e.energy.data, e.occ.data, e.totDOS.data,
+                          e.DOS_elements.data, e.DOS_orbitals.data})
+        FUZZ_CHECK(all_finite(v), "a value that is not finite was accepted");
+}
+
+void analyse(Energy e) {
+    const BandGap g = get_band_gap(e);
+    for (double& v : e.energy.data) v -= g.vbm;
+    // One species holding every ion, and (when possible) two splitting them.
+    std::vector<int> counts{static_cast<int>(e.ni())};
+    if (e.ni() >= 2) counts = {1, static_cast<int>(e.ni()) - 1};
+    element_DOS(e, counts, "CONTCAR");
+    FUZZ_CHECK(e.DOS_element_new.n2 == counts.size(), "species sums");
+    DosHistogram total = sum_partial_DOS(e, e.totDOS, -5, 5, 0.05);
+    FUZZ_CHECK(total.grid.size() == 200 && total.values.size() == 200, "200 bins");
+    for (std::size_t o = 0; o < e.no(); ++o)
+        FUZZ_CHECK(sum_partial_DOS(e, e.DOS_orbitals, o, -5, 5, 0.05).values.size() == 200,
+                   "orbital bins");
+    for (const Array3* p : {&e.DOS_element_new, &e.DOS_orbitals}) {
+        const Array3 w = get_contribution(*p);
+        FUZZ_CHECK(w.data.size() == p->data.size(), "weights shape");
+        for (double x : w.data)
+            FUZZ_CHECK(std::isfinite(x) && x >= -1.0 && x <= 1.0, "projection weight %g", x);
+    }
+}
+
+// Checks the record of the whole-text reader alone; false when the streaming reader is to be
+// compared as well.
+bool check_record_only(const Outcome& whole, std::string_view text) {
+    if (std::hash<std::string_view>{}(text) % 64 == 0) return false;
+    if (whole.record) {
+        check_record(*whole.record);
+        analyse(*whole.record);
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = orvalis::fuzz::as_text(data, size);
+    const Outcome whole = attempt([&] { return get_energies(text, "PROCAR"); });
+    // The streaming reader maps a fresh buffer of megabytes at every call, which under
+    // AddressSanitizer costs some hundred times the reading itself; it is compared on one
+    // input in 64 (chosen by the input's hash, so a rerun of an input repeats the comparison).
+    if (check_record_only(whole, text)) return 0;
+    MemFile file(text);
+    const Outcome streamed = attempt([&] { return read_procar_file(file.path()); });
+
+    FUZZ_CHECK(whole.record.has_value() == streamed.record.has_value(),
+               "text reader: %s; file reader: %s", whole.record ? "record" : whole.reason.c_str(),
+               streamed.record ? "record" : streamed.reason.c_str());
+    if (!whole.record) {
+        FUZZ_CHECK(whole.line == streamed.line && whole.reason == streamed.reason,
+                   "text reader: line %ld %s\nfile reader: line %ld %s", whole.line,
+                   whole.reason.c_str(), streamed.line, streamed.reason.c_str());
+        return 0;
+    }
+    const Energy& a = *whole.record;
+    const Energy& b = *streamed.record;
+    FUZZ_CHECK(same(a.kpts, b.kpts) && same(a.weight, b.weight) && same(a.energy.data, b.energy.data) &&
+                   same(a.occ.data, b.occ.data) && same(a.totDOS.data, b.totDOS.data) &&
+                   same(a.DOS_elements.data, b.DOS_elements.data) &&
+                   same(a.DOS_orbitals.data, b.DOS_orbitals.data) &&
+                   a.orbital_names == b.orbital_names && a.second_spin_block == b.second_spin_block &&
+                   a.coord == b.coord,
+               "the two readers give different records");
+    check_record(a);
+    analyse(a);
+    return 0;
+}

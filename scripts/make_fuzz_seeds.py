@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz harnesses (fuzz/corpus/*) from small pieces of the real
+VASP outputs in ../shared/realdata, the example folder and a few hand-written cases.
+
+Run from the repository root: python3 scripts/make_fuzz_seeds.py [REALDATA_DIR]
+Each PROCAR piece keeps the first k-points and bands of a real file, with the header's counts
+rewritten to match, so it is a complete file in the layout VASP writes."""
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REAL = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "..", "shared", "realdata")
+OUT = os.path.join(ROOT, "fuzz", "corpus")
+
+
+def write(kind, name, data):
+    os.makedirs(os.path.join(OUT, kind), exist_ok=True)
+    mode = "wb" if isinstance(data, bytes) else "w"
+    with open(os.path.join(OUT, kind, name), mode) as f:
+        f.write(data)
+
+
+def procar_piece(path, nk, nb, first_k=0, joined_header=False, tail_lines=0):
+    lines = open(path).read().split("\n")
+    m = re.findall(r"\d+", lines[1])
+    NK, NB, NI = int(m[0]), int(m[1]), int(m[2])
+    band = NI + 5
+    block = NB * band + 3
+    if joined_header:
+        header = "# of k-points:%d         # of bands:%4d         # of ions:%4d" % (nk, nb, NI)
+    else:
+        header = "# of k-points:%5d         # of bands:%4d         # of ions:%4d" % (nk, nb, NI)
+    out = [lines[0], header, lines[2]]
+    for i in range(first_k, first_k + nk):
+        L = 3 + i * block
+        out += lines[L:L + 2]
+        for j in range(nb):
+            out += lines[L + 2 + j * band:L + 2 + (j + 1) * band]
+        out.append(lines[L + 2 + NB * band])
+    if tail_lines:  # the start of the next set of blocks (second spin direction)
+        start = 3 + NK * block
+        out += lines[start:start + tail_lines]
+    return "\n".join(out) + "\n"
+
+
+real = lambda *p: os.path.join(REAL, *p)
+example = lambda *p: os.path.join(ROOT, "examples", "model-CsCl", *p)
+
+# PROCAR
+write("procar", "mos2-band-lorbit11", procar_piece(real("MoS2", "PROCAR_band"), 2, 2))
+write("procar", "mos2-dos", procar_piece(real("MoS2", "PROCAR_DOS"), 1, 3))
+write("procar", "mos2-joined-kpoint-count", procar_piece(real("MoS2", "PROCAR_band"), 1, 2, joined_header=True))
+write("procar", "graphene-touching-numbers", procar_piece(real("graphene-DOS", "PROCAR"), 2, 2, first_k=1))
+write("procar", "si-band-dx2", procar_piece(real("Si-band", "PROCAR"), 2, 2))
+write("procar", "spin-polarised", procar_piece(real("spin-polarised", "PROCAR"), 1, 1, tail_lines=4))
+write("procar", "model-cscl-lorbit10", procar_piece(example("PROCAR_band"), 2, 2))
+
+# CONTCAR
+write("contcar", "mos2", open(real("MoS2", "CONTCAR")).read())
+write("contcar", "graphene", open(real("graphene-DOS", "CONTCAR")).read())
+write("contcar", "si-old-style-poscar", open(real("Si-band", "POSCAR")).read())
+write("contcar", "model-cscl", open(example("CONTCAR")).read())
+
+# POINTS.json, a line "%%", KPOINTS
+write("kaxis", "mos2", open(real("MoS2", "POINTS.json")).read() + "\n%%\n" + open(real("MoS2", "KPOINTS")).read())
+write("kaxis", "model-cscl", open(example("POINTS.json")).read() + "\n%%\n" + open(example("KPOINTS")).read())
+cub = ("[3, 3, 4]\n%%\nElectronic band structure of Cubic, primitive, cP \n10 \nReciprocal \n"
+       "0.0000 0.0000 0.0000     1   \\Gamma \n0.0000 0.2500 0.0000     1 \n0.0000 0.5000 0.0000     1   X \n\n"
+       "0.0000 0.5000 0.0000     1   X \n0.2500 0.5000 0.0000     1 \n0.5000 0.5000 0.0000     1   M \n\n"
+       "0.5000 0.5000 0.5000     1   R \n0.3333 0.5000 0.3333     1 \n0.1667 0.5000 0.1667     1 \n"
+       "0.0000 0.5000 0.0000     1   X \n\n")
+write("kaxis", "cubic-three-segments", cub)
+write("kaxis", "no-closing-blank-line", cub.rstrip("\n") + "\n")
+write("kaxis", "points-only", "[20, 20, 20]")
+
+# Entry texts: energy window, dpi, lattice values
+for name, text in [("energy-window", "-5\n5\n0.05"), ("exponents", "1e-3\n+2.5E2\n 0.5 "),
+                   ("refused", "abc\n1e400\nnan"), ("whole", "100"), ("negative-zero", "-0\n-0.00004\n1e16")]:
+    write("numbers", name, text)
+
+# Crystal system index (dispatch order), ticked-segment mask, a b c alpha beta gamma, points
+lattices = [
+    (0, "1\n1\n1\n90\n90\n90\n10"), (1, "1\n1\n1\n90\n90\n90\n10"), (2, "1\n1\n1\n90\n90\n90\n10"),
+    (3, "3.2\n3.2\n5.1\n90\n90\n120\n20"), (4, "4\n4\n4\n60\n60\n60\n10"),
+    (5, "3\n3\n5\n90\n90\n90\n10"), (6, "3\n3\n5\n90\n90\n90\n10"), (7, "3\n4\n5\n90\n90\n90\n10"),
+    (8, "3\n4\n5\n90\n90\n90\n10"), (9, "3\n4\n5\n90\n90\n90\n10"), (10, "3\n4\n5\n90\n90\n90\n10"),
+    (11, "3\n4\n5\n90\n100\n90\n10"), (12, "3\n4\n5\n80\n90\n90\n10"),
+    (13, "3\n4\n5\n80\n85\n95\n10"),
+]
+for index, entries in lattices:
+    write("kpath_entries", "lattice-%02d" % index, bytes([index, 0]) + entries.encode())
+write("kpath_entries", "cubic-two-segments", bytes([0, 0b00001100]) + b"1\n1\n1\n90\n90\n90\n3")

@@ -1,0 +1,63 @@
+// Inputs on which the fuzz harnesses (fuzz/) once found a reader failing; each case is also
+// kept in fuzz/regressions/.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/dos_histogram.hpp"
+#include "analysis/kaxis.hpp"
+#include "common/error.hpp"
+
+using namespace orvalis;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string file_with(const std::string& name, const std::string& text) {
+    fs::path d = fs::temp_directory_path() / ("orvalis-faults-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    std::ofstream(d / name, std::ios::binary) << text;
+    return (d / name).string();
+}
+
+}  // namespace
+
+// A count too large for a double made the JSON library throw its own exception type, which
+// escaped the Load as something other than a message about the file.
+TEST(ReaderFaults, PointsJsonWithAnOutOfRangeNumberIsReportedAsTheFilesError) {
+    for (const char* text : {"[20e444444444444, 20]", "[1e400]", "-1e999"}) {
+        const std::string path = file_with("POINTS.json", text);
+        try {
+            read_points_json(path);
+            FAIL() << "accepted " << text;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.file(), path);
+            EXPECT_NE(std::string(e.what()).find("out of range"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Counts whose sum does not fit in 64 bits: refused naming POINTS.json instead of overflowing.
+TEST(ReaderFaults, PointsJsonCountsWhoseSumOverflowsAreRefused) {
+    Energy band;
+    band.energy = Array2(1, 3);
+    band.kpts = {1, 2, 3};
+    const std::vector<std::string_view> kpoints{"t", "3", "Reciprocal", "0 0 0 1 A", "", "0 0 1 1 B"};
+    try {
+        get_distance(band, {9223372036854775807LL, 9223372036854775807LL, 3}, kpoints, "KPOINTS",
+                     "POINTS.json");
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.file(), "POINTS.json");
+    }
+}
+
+// An energy window whose maximum lies far below its minimum: no bins, and the count is not
+// converted from a double beyond the range of long long.
+TEST(ReaderFaults, EnergyWindowFarBelowItsMinimumGivesNoBins) {
+    EXPECT_LT(dos_bin_count(1e22, 0, 1), 1);
+    EXPECT_LT(dos_bin_count(0, -1e30, 1e-3), 1);
+    EXPECT_EQ(dos_bin_count(-5, 5, 0.05), 200);
+}
