@@ -6,6 +6,7 @@
 #include "analysis/csv_export.hpp"
 #include "common/text_file.hpp"
 #include "temp_folder.hpp"
+#include "../realdata.hpp"
 
 using namespace orvalis;
 
@@ -103,6 +104,7 @@ TEST(CsvExport, FileNamesAndTheDefaultWindow) {
 
 // lm-decomposed files name their columns s, py, pz, px, dxy, ...: the header uses those names.
 TEST(CsvExport, OrbitalNamesFromTheFile) {
+    ORVALIS_REQUIRE_REALDATA();
     const std::string folder = std::string(ORVALIS_REALDATA) + "/MoS2";
     const LoadResult r = load_electronic_properties(folder, {"Mo", "S"}, "-5", "5", "0.05");
     const std::string header(split_lines(dos_csv_text(r))[0]);

@@ -9,6 +9,7 @@
 #include "common/error.hpp"
 #include "procar_builder.hpp"
 #include "temp_folder.hpp"
+#include "../realdata.hpp"
 
 using namespace orvalis;
 using test::ProcarSpec;
@@ -62,6 +63,7 @@ Outcome run_cli(const std::string& args) {
 }  // namespace
 
 TEST(LoadPipeline, MoS2FolderLoads) {
+    ORVALIS_REQUIRE_REALDATA();
     LoadResult r = load(real + "/MoS2");
     EXPECT_EQ(r.list_energy, (std::array<std::string, 3>{"-5", "5", "0.05"}));
     EXPECT_EQ(r.species, (std::vector<std::string>{"Mo", "S"}));
@@ -161,6 +163,7 @@ TEST(LoadPipeline, RefusesWhatDoesNotFit) {
 }
 
 TEST(InfoCommand, JsonOfTheMoS2Folder) {
+    ORVALIS_REQUIRE_REALDATA();
     Outcome o = run_cli("info " + real + "/MoS2 --json");
     ASSERT_EQ(o.status, 0) << o.out;
     auto j = nlohmann::json::parse(o.out);
@@ -175,6 +178,7 @@ TEST(InfoCommand, JsonOfTheMoS2Folder) {
 
 // A spin-polarised run: the first spin block is loaded and the second one is named as ignored.
 TEST(InfoCommand, SaysWhenASecondSpinBlockWasIgnored) {
+    ORVALIS_REQUIRE_REALDATA();
     TempFolder f;
     std::filesystem::copy_file(real + "/spin-polarised/PROCAR", f.file("PROCAR_band"));
     std::filesystem::copy_file(real + "/spin-polarised/PROCAR", f.file("PROCAR_DOS"));

@@ -5,6 +5,7 @@
 
 #include "analysis/band_edge.hpp"
 #include "analysis/procar_reader.hpp"
+#include "../realdata.hpp"
 
 using namespace orvalis;
 
@@ -15,6 +16,7 @@ const std::string real = ORVALIS_REALDATA;
 // The band run of monolayer MoS2: another tool's analysis reports VBM -0.7326 eV at Gamma,
 // CBM 0.9323 eV at K and an indirect gap of 1.6648 eV (BAND_GAP.reference).
 TEST(RealFiles, MoS2BandGapMatchesTheReference) {
+    ORVALIS_REQUIRE_REALDATA();
     Energy band = read_procar_file(real + "/MoS2/PROCAR_band");
     EXPECT_EQ(band.nk(), 60u);
     EXPECT_EQ(band.nb(), 24u);
@@ -31,6 +33,7 @@ TEST(RealFiles, MoS2BandGapMatchesTheReference) {
 }
 
 TEST(RealFiles, GrapheneTouchingCoordinates) {
+    ORVALIS_REQUIRE_REALDATA();
     Energy e = read_procar_file(real + "/graphene-DOS/PROCAR");
     ASSERT_EQ(e.nk(), 113u);
     EXPECT_EQ(e.nb(), 16u);
@@ -47,6 +50,7 @@ TEST(RealFiles, GrapheneTouchingCoordinates) {
 
 // ISPIN = 2: the first spin block is read, the second one is noted and ignored.
 TEST(RealFiles, SpinPolarisedFirstBlock) {
+    ORVALIS_REQUIRE_REALDATA();
     Energy e = read_procar_file(real + "/spin-polarised/PROCAR");
     EXPECT_EQ(e.nk(), 8u);
     EXPECT_EQ(e.nb(), 112u);
@@ -60,6 +64,7 @@ TEST(RealFiles, SpinPolarisedFirstBlock) {
 }
 
 TEST(RealFiles, SiliconOrbitalColumns) {
+    ORVALIS_REQUIRE_REALDATA();
     Energy e = read_procar_file(real + "/Si-band/PROCAR");
     EXPECT_EQ(e.nk(), 150u);
     EXPECT_EQ(e.no(), 9u);

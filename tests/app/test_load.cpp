@@ -83,6 +83,7 @@ class TestLoad : public QObject {
     Q_OBJECT
   private slots:
     void loadKeepsResultsAndEnablesByCounts() {
+        if (!QDir(mos2).exists()) QSKIP("real VASP files not found beside the project");
         QTemporaryDir tmp;
         Harness h;
         h.open(copy_folder(tmp, example, "CsCl"));
@@ -175,6 +176,7 @@ class TestLoad : public QObject {
     }
 
     void saveCsvWritesTheLastLoad() {
+        if (!QDir(mos2).exists()) QSKIP("real VASP files not found beside the project");
         QTemporaryDir tmp;
         Harness h;
         h.open(copy_folder(tmp, example, "CsCl"));
