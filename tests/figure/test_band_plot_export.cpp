@@ -257,6 +257,18 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
     EXPECT_FALSE(fs::exists(dir.file("bad.png")));
     EXPECT_EQ(run_cli("plot " + folder).status, 2);
 
+    {
+        // The look comes from the working directory's defaults file; a damaged one is said
+        // and the built-in settings stand in.
+        InDirectory here(dir.path);
+        std::ofstream("~default.json") << "{\"font\": \"Arial\", ";
+        Outcome o = run_cli("plot " + folder + " --out " + dir.file("damaged.png"));
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_EQ(o.out.rfind("warning: ", 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("~default.json"), std::string::npos) << o.out;
+        EXPECT_TRUE(fs::exists(dir.file("damaged.png")));
+    }
+
     const std::string mos2 = std::string(ORVALIS_REALDATA) + "/MoS2";
     if (fs::exists(mos2)) {
         Outcome o = run_cli("plot " + mos2 + " --out " + dir.file("mos2.png") + " --bands orbital");

@@ -1,0 +1,182 @@
+// Plot and Save in the main window: the energy-range question, the figure shown in the plot
+// area, and the figure written to a file while the plot area keeps what it showed.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "analysis/load_pipeline.hpp"
+#include "app/figure_canvas.hpp"
+#include "app/main_application.hpp"
+#include "figure/figure.hpp"
+
+namespace {
+
+const QString example_folder = QStringLiteral(ORVALIS_SOURCE_DIR "/examples/model-CsCl");
+
+struct Question {
+    QString title, text;
+};
+
+// A main window whose boxes and choosers answer from the test instead of blocking, with the
+// example folder opened and loaded.
+struct Harness {
+    QMainWindow window;
+    MainApplication* m;
+    QStringList errors;
+    QList<Question> questions;
+    bool answer = false;  // of the Yes/No box
+    QStringList save_names;  // answers of the save chooser, in turn
+    QStringList chooser_titles, chooser_filters;
+
+    Harness() {
+        m = new MainApplication(&window);
+        m->show_error = [this](const QString& t) { errors << t; };
+        m->choose_folder = [] { return example_folder; };
+        m->ask_yes_no = [this](const QString& title, const QString& text) {
+            questions << Question{title, text};
+            return answer;
+        };
+        m->choose_save_file = [this](const QString& title, const QString& filter, QString*) {
+            chooser_titles << title;
+            chooser_filters << filter;
+            return save_names.isEmpty() ? QString() : save_names.takeFirst();
+        };
+        m->quit_program = [] {};
+        m->open_file();
+        m->load_electronic_properties();
+    }
+};
+
+QSize png_size(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.read(24);
+    auto be = [&](int off) {
+        return (uchar(b[off]) << 24) | (uchar(b[off + 1]) << 16) | (uchar(b[off + 2]) << 8) |
+               uchar(b[off + 3]);
+    };
+    return {int(be(16)), int(be(20))};
+}
+
+}  // namespace
+
+class PlotTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> work_;
+
+private slots:
+    void init() {
+        work_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(work_->path()));
+    }
+
+    void plotRightAfterLoadAsksNothing() {
+        Harness h;
+        QVERIFY(h.errors.isEmpty());
+        QVERIFY(h.m->plot_button->isEnabled());
+        h.m->plot_electronic_structure();
+        QVERIFY(h.questions.isEmpty());
+        QVERIFY(h.errors.isEmpty());
+        QVERIFY(h.m->fig);
+        QCOMPARE(h.m->canvas->figure(), h.m->fig);
+        QCOMPARE(h.m->fig->axes().size(), std::size_t(2));
+        QCOMPARE(h.m->fig->pixel_width(), 850);
+        QCOMPARE(h.m->fig->pixel_height(), 500);
+        QVERIFY(!h.m->canvas->can_back());
+    }
+
+    void changedEntryTextAsksForANewLoad() {
+        Harness h;
+        const auto first = h.m->load_;
+        h.m->maxE->set_name(QStringLiteral("5.0"));  // the same number, another text
+
+        h.answer = false;
+        h.m->plot_electronic_structure();
+        QCOMPARE(h.questions.size(), 1);
+        QCOMPARE(h.questions[0].title, QString("New energy range!"));
+        QCOMPARE(h.questions[0].text,
+                 QString("You have changed minimum energy, maximum energy, or the resolution. "
+                         "You need to load first the new data. Do you want to load the data?"));
+        QCOMPARE(h.m->load_, first);  // No: the last Load is drawn
+        QVERIFY(h.m->fig);
+
+        h.answer = true;
+        h.m->plot_electronic_structure();
+        QCOMPARE(h.questions.size(), 2);
+        QVERIFY(h.m->load_ != first);  // Yes: loaded anew, then drawn
+        QCOMPARE(h.m->load_->list_energy[1], std::string("5.0"));
+        QVERIFY(h.m->fig);
+
+        h.m->plot_electronic_structure();
+        QCOMPARE(h.questions.size(), 2);  // nothing changed since that Load
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void entriesThatAreNotNumbersAreSaidAndNothingIsDrawn() {
+        Harness h;
+        h.answer = false;
+        h.m->ymax->set_name(QStringLiteral("two"));
+        h.m->plot_electronic_structure();
+        QCOMPARE(h.errors, QStringList{"maximum DOS: \"two\" is not a number"});
+        QVERIFY(!h.m->fig);
+        QVERIFY(h.m->canvas->message().contains("maximum DOS"));
+    }
+
+    void savingWritesTheFileAndLeavesThePlotArea() {
+        Harness h;
+        h.m->plot_electronic_structure();
+        const auto shown = h.m->fig;
+        QVERIFY(shown);
+
+        const QString base = work_->path() + "/figure";
+        h.save_names = {base, work_->path() + "/figure.pdf", work_->path() + "/figure.svg"};
+        h.m->save_electronic_structure();
+        QCOMPARE(h.chooser_titles, QStringList{"Save file"});
+        QCOMPARE(h.chooser_filters[0],
+                 QString("Portable Network Graphics (*.png);;PDF (*.pdf);;"
+                         "Encapsulated Postscript (*.eps);;Scalable Vector Graphics (*.svg)"));
+        QCOMPARE(png_size(base + ".png"), QSize(1200, 800));
+
+        h.m->set_dpi->set_name(QStringLiteral("300"));
+        h.m->save_electronic_structure();
+        QFile pdf(work_->path() + "/figure.pdf");
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().contains("864 576"));
+        h.m->save_electronic_structure();
+        QVERIFY(QFile::exists(work_->path() + "/figure.svg"));
+        QVERIFY(h.errors.isEmpty());
+
+        // The plot area shows the figure it showed, at its screen size.
+        QCOMPARE(h.m->fig, shown);
+        QCOMPARE(h.m->canvas->figure(), shown);
+        QCOMPARE(shown->pixel_width(), 850);
+
+        h.m->save_electronic_structure();  // cancelled chooser: nothing happens
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void unusableDpiAndUnwritableFilesAreSaid() {
+        Harness h;
+        h.m->plot_electronic_structure();
+        h.m->set_dpi->set_name(QStringLiteral("100.5"));
+        h.save_names = {work_->path() + "/never.png"};
+        h.m->save_electronic_structure();
+        QCOMPARE(h.errors, QStringList{"dpi: \"100.5\" is not a whole number"});
+        QVERIFY(h.chooser_titles.isEmpty());  // said before a name is asked for
+        QVERIFY(!QFile::exists(work_->path() + "/never.png"));
+
+        h.errors.clear();
+        h.m->set_dpi->set_name(QStringLiteral("100"));
+        const QString nowhere = work_->path() + "/no/such/folder/fig.png";
+        h.save_names = {nowhere};
+        h.m->save_electronic_structure();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].contains(nowhere), qPrintable(h.errors[0]));
+        QVERIFY(h.m->fig);
+    }
+};
+
+QTEST_MAIN(PlotTest)
+#include "test_plot.moc"
