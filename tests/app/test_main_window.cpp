@@ -37,6 +37,7 @@ struct Harness {
         m->show_error = [this](const QString& t) { errors << t; };
         m->choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
         m->quit_program = [this] { quit = true; };
+        m->ask_yes_no = [](const QString&, const QString&) { return false; };
         QCoreApplication::processEvents();
     }
 };
