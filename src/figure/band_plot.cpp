@@ -66,6 +66,15 @@ std::string species_name(const LoadResult& load, std::size_t i) {
     return i < load.species.size() ? load.species[i] : "species " + std::to_string(i + 1);
 }
 
+// The two-colour scheme in force. A scheme that is none of the three (possible only from a
+// defaults file naming an unknown one) would leave two-species and two-orbital bands undrawn;
+// the built-in "red-blue" stands in for it instead.
+std::string scheme_in_force(const std::string& scheme) {
+    for (const char* known : {"red-green", "red-blue", "green-blue"})
+        if (scheme == known) return scheme;
+    return "red-blue";
+}
+
 void plot_pDOS(Axes& ax, const LoadResult& load, const PlotSettings& s,
                const BandPlotOptions& o) {
     std::vector<Color> palette;
@@ -73,10 +82,11 @@ void plot_pDOS(Axes& ax, const LoadResult& load, const PlotSettings& s,
     // Two species follow the two-colour scheme while their projections colour the bands, so
     // the DOS curves and the band colours tell the same story.
     if (o.elemental_on_bands && load.species.size() == 2 && palette.size() >= 2) {
-        if (s.color_2plot == "red-blue") {
+        const std::string scheme = scheme_in_force(s.color_2plot);
+        if (scheme == "red-blue") {
             palette[0] = named_color("red");
             palette[1] = named_color("blue");
-        } else if (s.color_2plot == "green-blue") {
+        } else if (scheme == "green-blue") {
             palette[0] = named_color("green");
             palette[1] = named_color("blue");
         }
@@ -176,7 +186,7 @@ void projection_step(BandPlot& p, const LoadResult& load, const PlotSettings& s,
                (n_species == 2 && o.elemental_on_bands)) {
         // Case C (two orbital columns) or D (two species).
         const bool species = !(n_orbitals == 2 && o.orbital_on_bands);
-        auto scheme = two_colour_scheme(s.color_2plot);
+        auto scheme = two_colour_scheme(scheme_in_force(s.color_2plot));
         if (scheme) {
             ax3.show_picture(legend_picture(scheme->picture));
             const std::string a = species ? load.species[0] : orbital[0];

@@ -281,6 +281,10 @@ TEST(BandPlot, TwoSpeciesFollowTheSchemeOnBandsAndLegend) {
         {"red-green", "red", "green", Color::rgb(w, w, 0)},
         {"red-blue", "red", "blue", Color::rgb(w, 0, w)},
         {"green-blue", "green", "blue", Color::rgb(0, w, w)},
+        // A scheme that is none of the three (an odd defaults file) still draws the bands,
+        // as the built-in "red-blue".
+        {"", "red", "blue", Color::rgb(w, 0, w)},
+        {"Red-Blue", "red", "blue", Color::rgb(w, 0, w)},
     };
     for (const auto& c : cases) {
         PlotSettings s;
