@@ -1,7 +1,5 @@
 #include "figure/legend_pictures.hpp"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,49 +22,6 @@ constexpr std::array<std::string_view, 4> legend_names{"rgb_triangle.png", "rg_l
 
 bool is_legend_name(const std::string& name) {
     return std::find(legend_names.begin(), legend_names.end(), name) != legend_names.end();
-}
-
-// Copies a cairo surface into the one pixel layout of RasterImage (ARGB32, premultiplied).
-RasterImage from_surface(cairo_surface_t* s) {
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(argb);
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(argb);
-    RasterImage img;
-    img.width = w;
-    img.height = h;
-    img.stride = cairo_image_surface_get_stride(argb);
-    const unsigned char* p = cairo_image_surface_get_data(argb);
-    img.data.assign(p, p + static_cast<std::size_t>(img.stride) * h);
-    cairo_surface_destroy(argb);
-    return img;
-}
-
-struct ByteReader {
-    const unsigned char* data;
-    std::size_t size;
-    std::size_t pos = 0;
-};
-
-cairo_status_t read_bytes(void* closure, unsigned char* out, unsigned int length) {
-    auto* r = static_cast<ByteReader*>(closure);
-    if (r->size - r->pos < length) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(out, r->data + r->pos, length);
-    r->pos += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-std::optional<RasterImage> decode_png(const unsigned char* data, std::size_t size) {
-    ByteReader reader{data, size};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_bytes, &reader);
-    std::optional<RasterImage> img;
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) img = from_surface(s);
-    cairo_surface_destroy(s);
-    return img;
 }
 
 std::uint32_t argb(double r, double g, double b, double a) {
@@ -150,12 +105,12 @@ std::shared_ptr<const RasterImage> legend_picture(const std::string& name) {
     if (!is_legend_name(name)) throw Error(name, 0, "not a legend picture of the program");
     std::error_code ec;
     if (std::filesystem::is_regular_file(name, ec)) {
-        cairo_surface_t* s = cairo_image_surface_create_from_png(name.c_str());
-        std::shared_ptr<const RasterImage> img;
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
-            img = std::make_shared<const RasterImage>(from_surface(s));
-        cairo_surface_destroy(s);
-        if (img && !img->empty()) return img;
+        // A picture that exists but cannot be read falls back to the built-in copy.
+        try {
+            auto img = std::make_shared<const RasterImage>(read_png_image(name));
+            if (!img->empty()) return img;
+        } catch (const Error&) {
+        }
     }
     return built_in_legend_picture(name);
 }

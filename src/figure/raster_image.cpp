@@ -15,15 +15,11 @@ std::uint32_t RasterImage::pixel(int x, int y) const {
     return v;
 }
 
-RasterImage read_png_image(const std::string& path) {
-    if (!std::filesystem::exists(path)) throw Error(path, 0, "picture not found");
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        std::string why = cairo_status_to_string(cairo_surface_status(s));
-        cairo_surface_destroy(s);
-        throw Error(path, 0, "cannot read PNG picture: " + why);
-    }
-    // Bring every PNG (grey, RGB, with or without alpha) to one pixel layout.
+namespace {
+
+// Copies a cairo surface into the one pixel layout of RasterImage (ARGB32, premultiplied),
+// whatever the PNG held (grey, RGB, with or without alpha).
+RasterImage from_surface(cairo_surface_t* s) {
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(argb);
@@ -39,6 +35,43 @@ RasterImage read_png_image(const std::string& path) {
     const unsigned char* p = cairo_image_surface_get_data(argb);
     img.data.assign(p, p + static_cast<std::size_t>(img.stride) * h);
     cairo_surface_destroy(argb);
+    return img;
+}
+
+struct ByteReader {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos = 0;
+};
+
+cairo_status_t read_bytes(void* closure, unsigned char* out, unsigned int length) {
+    auto* r = static_cast<ByteReader*>(closure);
+    if (r->size - r->pos < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->data + r->pos, length);
+    r->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+RasterImage read_png_image(const std::string& path) {
+    if (!std::filesystem::exists(path)) throw Error(path, 0, "picture not found");
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        std::string why = cairo_status_to_string(cairo_surface_status(s));
+        cairo_surface_destroy(s);
+        throw Error(path, 0, "cannot read PNG picture: " + why);
+    }
+    RasterImage img = from_surface(s);
+    cairo_surface_destroy(s);
+    return img;
+}
+
+std::optional<RasterImage> decode_png(const unsigned char* data, std::size_t size) {
+    ByteReader reader{data, size};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_bytes, &reader);
+    std::optional<RasterImage> img;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) img = from_surface(s);
     cairo_surface_destroy(s);
     return img;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A raster picture held in memory: 32-bit premultiplied ARGB pixels in native byte order
 // (the layout of cairo image surfaces and of QImage::Format_ARGB32_Premultiplied).
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,8 @@ struct RasterImage {
 
 // Reads a PNG file. Throws orvalis::Error naming the file when it is missing or not a PNG.
 RasterImage read_png_image(const std::string& path);
+
+// Decodes PNG bytes held in memory; nullopt when they are not a readable PNG.
+std::optional<RasterImage> decode_png(const unsigned char* data, std::size_t size);
 
 }  // namespace orvalis::figure
