@@ -10,6 +10,7 @@
 #include "procar_builder.hpp"
 #include "temp_folder.hpp"
 #include "../realdata.hpp"
+#include "../cli_runner.hpp"
 
 using namespace orvalis;
 using test::ProcarSpec;
@@ -45,20 +46,6 @@ LoadResult load(const std::string& folder, const std::string& minE = "-5",
                                       eres);
 }
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-
-Outcome run_cli(const std::string& args) {
-    std::string cmd = std::string(ORVALIS_CLI) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    Outcome o{0, ""};
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) o.out.append(buf, n);
-    o.status = WEXITSTATUS(pclose(p));
-    return o;
-}
 
 }  // namespace
 
@@ -164,9 +151,9 @@ TEST(LoadPipeline, RefusesWhatDoesNotFit) {
 
 TEST(InfoCommand, JsonOfTheMoS2Folder) {
     ORVALIS_REQUIRE_REALDATA();
-    Outcome o = run_cli("info " + real + "/MoS2 --json");
-    ASSERT_EQ(o.status, 0) << o.out;
-    auto j = nlohmann::json::parse(o.out);
+    orvalis::test::CliRun o = orvalis::test::run_cli("info " + real + "/MoS2 --json");
+    ASSERT_EQ(o.status, 0) << o.all();
+    auto j = nlohmann::json::parse(o.all());
     EXPECT_EQ(j["species"], nlohmann::json({"Mo", "S"}));
     EXPECT_EQ(j["kpoints_band"], 60);
     EXPECT_EQ(j["kpoints_dos"], 72);
@@ -187,14 +174,14 @@ TEST(InfoCommand, SaysWhenASecondSpinBlockWasIgnored) {
     std::string k = "t\n8\nReciprocal\n0 0 0 1 \\Gamma\n";
     for (int i = 0; i < 6; ++i) k += "0 0 0 1\n";
     f.write("KPOINTS", k + "0 0 0 1 X\n\n");
-    Outcome o = run_cli("info " + f.path());
-    ASSERT_EQ(o.status, 0) << o.out;
-    EXPECT_NE(o.out.find("PROCAR_DOS holds a second spin block (ISPIN = 2); only the first spin "
+    orvalis::test::CliRun o = orvalis::test::run_cli("info " + f.path());
+    ASSERT_EQ(o.status, 0) << o.all();
+    EXPECT_NE(o.all().find("PROCAR_DOS holds a second spin block (ISPIN = 2); only the first spin "
                          "direction was read"),
               std::string::npos)
-        << o.out;
-    o = run_cli("info " + f.path() + " --json");
-    EXPECT_EQ(nlohmann::json::parse(o.out)["second_spin_ignored"],
+        << o.all();
+    o = orvalis::test::run_cli("info " + f.path() + " --json");
+    EXPECT_EQ(nlohmann::json::parse(o.all())["second_spin_ignored"],
               nlohmann::json({"PROCAR_band", "PROCAR_DOS"}));
 }
 
@@ -202,12 +189,12 @@ TEST(InfoCommand, MalformedFileExitsOneWithTheMessage) {
     TempFolder f;
     write_small_folder(f);
     f.write("POINTS.json", "[2, 3]");
-    Outcome o = run_cli("info " + f.path());
+    orvalis::test::CliRun o = orvalis::test::run_cli("info " + f.path());
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "error: " + f.path() +
+    EXPECT_EQ(o.all(), "error: " + f.path() +
                          "/POINTS.json: the segment counts add up to 5 k-points, but " + f.path() +
                          "/PROCAR_band has 4\n");
-    EXPECT_EQ(run_cli("info").status, 2);
+    EXPECT_EQ(orvalis::test::run_cli("info").status, 2);
 }
 
 // The example folder of the repository opens and loads with both projection plots available.

@@ -17,6 +17,7 @@
 #include "figure/figure.hpp"
 #include "figure/figure_export.hpp"
 #include "figure/legend_pictures.hpp"
+#include "../cli_runner.hpp"
 
 using namespace orvalis;
 using namespace orvalis::figure;
@@ -66,20 +67,6 @@ std::shared_ptr<Figure> small_figure() {
     return build_band_plot(test::small_load(), PlotSettings{}, BandPlotOptions{}).fig;
 }
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-
-Outcome run_cli(const std::string& args) {
-    std::string cmd = std::string(ORVALIS_CLI) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    Outcome o{0, ""};
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) o.out.append(buf, n);
-    o.status = WEXITSTATUS(pclose(p));
-    return o;
-}
 
 void write_tiny_png(const std::string& path, int w, int h) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -224,18 +211,18 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
     const std::string folder = std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl";
     if (!fs::exists(folder)) GTEST_SKIP() << "example folder not present";
     TempDir dir;
-    Outcome ok = run_cli("plot " + folder + " --out " + dir.file("cscl") +
+    orvalis::test::CliRun ok = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl") +
                          " --dos elemental --bands orbital --emin -4 --emax 6 --ymax 1");
-    EXPECT_EQ(ok.status, 0) << ok.out;
-    EXPECT_EQ(ok.out, "wrote " + dir.file("cscl.png") + "\n");
+    EXPECT_EQ(ok.status, 0) << ok.all();
+    EXPECT_EQ(ok.all(), "wrote " + dir.file("cscl.png") + "\n");
     EXPECT_EQ(png_size(read_all(dir.file("cscl.png"))), std::make_pair(1200, 800));
 
-    Outcome pdf = run_cli("plot " + folder + " --out " + dir.file("cscl.pdf") + " --dpi 300");
-    EXPECT_EQ(pdf.status, 0) << pdf.out;
+    orvalis::test::CliRun pdf = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl.pdf") + " --dpi 300");
+    EXPECT_EQ(pdf.status, 0) << pdf.all();
     EXPECT_NE(read_all(dir.file("cscl.pdf")).find("864 576"), std::string::npos);
 
-    Outcome eps = run_cli("plot " + folder + " --out " + dir.file("cscl.eps"));
-    EXPECT_EQ(eps.status, 0) << eps.out;
+    orvalis::test::CliRun eps = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl.eps"));
+    EXPECT_EQ(eps.status, 0) << eps.all();
     EXPECT_EQ(read_all(dir.file("cscl.eps")).rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
 
     struct Bad {
@@ -250,31 +237,31 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
         {"--bands rainbow", 2, "--bands takes plain, elemental or orbital"},
     };
     for (const auto& b : bad) {
-        Outcome o = run_cli("plot " + folder + " --out " + dir.file("bad.png") + " " + b.args);
-        EXPECT_EQ(o.status, b.status) << b.args << ": " << o.out;
-        EXPECT_NE(o.out.find(b.message), std::string::npos) << o.out;
+        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("bad.png") + " " + b.args);
+        EXPECT_EQ(o.status, b.status) << b.args << ": " << o.all();
+        EXPECT_NE(o.all().find(b.message), std::string::npos) << o.all();
     }
     EXPECT_FALSE(fs::exists(dir.file("bad.png")));
-    EXPECT_EQ(run_cli("plot " + folder).status, 2);
+    EXPECT_EQ(orvalis::test::run_cli("plot " + folder).status, 2);
 
     {
         // The look comes from the working directory's defaults file; a damaged one is said
         // and the built-in settings stand in.
         InDirectory here(dir.path);
         std::ofstream("~default.json") << "{\"font\": \"Arial\", ";
-        Outcome o = run_cli("plot " + folder + " --out " + dir.file("damaged.png"));
-        EXPECT_EQ(o.status, 0) << o.out;
-        EXPECT_EQ(o.out.rfind("warning: ", 0), 0u) << o.out;
-        EXPECT_NE(o.out.find("~default.json"), std::string::npos) << o.out;
+        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("damaged.png"));
+        EXPECT_EQ(o.status, 0) << o.all();
+        EXPECT_EQ(o.err.rfind("warning: ", 0), 0u) << o.all();
+        EXPECT_NE(o.all().find("~default.json"), std::string::npos) << o.all();
         EXPECT_TRUE(fs::exists(dir.file("damaged.png")));
     }
 
     const std::string mos2 = std::string(ORVALIS_REALDATA) + "/MoS2";
     if (fs::exists(mos2)) {
-        Outcome o = run_cli("plot " + mos2 + " --out " + dir.file("mos2.png") + " --bands orbital");
+        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + mos2 + " --out " + dir.file("mos2.png") + " --bands orbital");
         EXPECT_EQ(o.status, 1);
-        EXPECT_NE(o.out.find("need 2 or 3 orbital columns; this calculation has 9"),
+        EXPECT_NE(o.all().find("need 2 or 3 orbital columns; this calculation has 9"),
                   std::string::npos)
-            << o.out;
+            << o.all();
     }
 }

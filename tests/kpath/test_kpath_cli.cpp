@@ -10,30 +10,16 @@
 
 #include "common/text_file.hpp"
 #include "kpath/kpoints_writer.hpp"
+#include "../cli_runner.hpp"
 
 namespace orvalis {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Cli_run {
-    int status;
-    std::string out, err;
-};
-
-Cli_run run_cli(const std::string& arguments) {
-    char tmpl[] = "/tmp/orvalis-cli-XXXXXX";
-    const fs::path dir = ::mkdtemp(tmpl);
-    const std::string out = (dir / "out").string(), err = (dir / "err").string();
-    const std::string cmd = std::string(ORVALIS_CLI) + " " + arguments + " >" + out + " 2>" + err;
-    const int raw = std::system(cmd.c_str());
-    Cli_run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text_file(out), read_text_file(err)};
-    fs::remove_all(dir);
-    return r;
-}
 
 TEST(KpathCli, FaceCentredCubicAsJson) {
-    Cli_run r = run_cli("kpath --lattice cF --json");
+    orvalis::test::CliRun r = orvalis::test::run_cli("kpath --lattice cF --json");
     ASSERT_EQ(r.status, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["lattice"], "Cubic, face-centered, cF");
@@ -51,14 +37,14 @@ TEST(KpathCli, FaceCentredCubicAsJson) {
 }
 
 TEST(KpathCli, SkipUnticksAndRescales) {
-    Cli_run r = run_cli("kpath --lattice 'Cubic, primitive, cP' --skip 1,2,6 --json");
+    orvalis::test::CliRun r = orvalis::test::run_cli("kpath --lattice 'Cubic, primitive, cP' --skip 1,2,6 --json");
     ASSERT_EQ(r.status, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["ticked"], nlohmann::json::parse("[false, false, true, true, true, false]"));
     EXPECT_EQ(j["counts"], nlohmann::json::parse("[10, 12, 10]"));
     EXPECT_EQ(j["total"], 32);
 
-    Cli_run hex = run_cli("kpath --lattice hP --json");
+    orvalis::test::CliRun hex = orvalis::test::run_cli("kpath --lattice hP --json");
     EXPECT_NE(hex.out.find("[0.33333, 0.33333, 0.5]"), std::string::npos);
 }
 
@@ -79,13 +65,13 @@ TEST(KpathCli, WrongValuesExitOneWithAClearMessage) {
          "cannot write into folder /nonexistent-folder"},
     };
     for (const auto& c : cases) {
-        Cli_run r = run_cli(c.args);
+        orvalis::test::CliRun r = orvalis::test::run_cli(c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
-    EXPECT_EQ(run_cli("kpath --nonsense").status, 2);
-    EXPECT_EQ(run_cli("kpoints --lattice cP").status, 2);  // --out is required
+    EXPECT_EQ(orvalis::test::run_cli("kpath --nonsense").status, 2);
+    EXPECT_EQ(orvalis::test::run_cli("kpoints --lattice cP").status, 2);  // --out is required
 }
 
 TEST(KpathCli, KpointsWritesTheBytesOfTheWriter) {
@@ -93,7 +79,7 @@ TEST(KpathCli, KpointsWritesTheBytesOfTheWriter) {
     const fs::path dir = ::mkdtemp(tmpl);
     fs::create_directory(dir / "cli");
     fs::create_directory(dir / "core");
-    Cli_run r = run_cli("kpoints --lattice tI --a 2 --c 3 --points 7 --skip 3 --out " +
+    orvalis::test::CliRun r = orvalis::test::run_cli("kpoints --lattice tI --a 2 --c 3 --points 7 --skip 3 --out " +
                         (dir / "cli").string());
     ASSERT_EQ(r.status, 0) << r.err;
 
