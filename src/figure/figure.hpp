@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "figure/axes.hpp"
-#include "figure/grid_spec.hpp"
+#include "figure/grid_layout.hpp"
 
 namespace orvalis::figure {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main layout of every band-structure figure: band axes on the left (cell 0) and DOS
 // axes on the right (cell 1), widths 2 : 1, from 0.1 to 0.95 of the figure width.
-#include "figure/grid_spec.hpp"
+#include "figure/grid_layout.hpp"
 
 namespace orvalis::figure {
 

@@ -1,4 +1,4 @@
-#include "figure/grid_spec.hpp"
+#include "figure/grid_layout.hpp"
 
 #include <numeric>
 #include <string>
