@@ -8,6 +8,7 @@
 
 #include "analysis/dos_histogram.hpp"
 #include "analysis/kaxis.hpp"
+#include "analysis/procar_reader.hpp"
 #include "common/error.hpp"
 
 using namespace orvalis;
@@ -60,4 +61,19 @@ TEST(ReaderFaults, EnergyWindowFarBelowItsMinimumGivesNoBins) {
     EXPECT_LT(dos_bin_count(1e22, 0, 1), 1);
     EXPECT_LT(dos_bin_count(0, -1e30, 1e-3), 1);
     EXPECT_EQ(dos_bin_count(-5, 5, 0.05), 200);
+}
+
+// A header announcing 9223372036854775807 ions: refused as more than the file holds, without
+// overflowing while the rows are counted.
+TEST(ReaderFaults, ProcarHeaderWithCountsAtThe64BitLimitIsRefused) {
+    const std::string text =
+        "PROCAR lm decomposed\n# of k-points:    1         # of bands:   1         # of ions: "
+        "9223372036854775807\n\n k-point    1 :    0.0 0.0 0.0     weight = 1.0\n";
+    try {
+        get_energies(text, "PROCAR_DOS");
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.line(), 2);
+        EXPECT_NE(std::string(e.what()).find("more than the file holds"), std::string::npos) << e.what();
+    }
 }
