@@ -137,7 +137,8 @@ TEST(DosHistogram, StatesOnAnEdgeAndOutsideTheWindowCountNowhere) {
 }
 
 // Locating each state's bin directly gives exactly the sums of the strict windows, also for
-// states placed on every computed edge and for uneven resolutions.
+// states placed on every computed edge and for uneven resolutions (with -5, 20 and 0.002 the
+// rounded edges of neighbouring windows cross, so an edge state counts in both bins).
 TEST(DosHistogram, DirectBinsEqualStrictWindows) {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> energy(-6.0, 6.0), proj(0.0, 1.0);
@@ -145,7 +146,8 @@ TEST(DosHistogram, DirectBinsEqualStrictWindows) {
                                     {-5.0, 5.0, 0.03},
                                     {-3.7, 2.2, 0.013},
                                     {0.1, 0.9, 0.1},
-                                    {-20.0, 10.0, 0.7}}) {
+                                    {-20.0, 10.0, 0.7},
+                                    {-5.0, 20.0, 0.002}}) {
         std::vector<double> en;
         for (int i = 0; i < 3000; ++i) en.push_back(energy(rng));
         for (int i = 0; i < 200; ++i) {
