@@ -5,7 +5,7 @@
 #include "analysis/contcar.hpp"
 #include "analysis/csv_export.hpp"
 #include "common/text_file.hpp"
-#include "temp_folder.hpp"
+#include "../temp_folder.hpp"
 #include "../realdata.hpp"
 
 using namespace orvalis;

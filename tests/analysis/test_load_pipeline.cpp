@@ -8,7 +8,7 @@
 #include "analysis/load_pipeline.hpp"
 #include "common/error.hpp"
 #include "procar_builder.hpp"
-#include "temp_folder.hpp"
+#include "../temp_folder.hpp"
 #include "../realdata.hpp"
 #include "../cli_runner.hpp"
 

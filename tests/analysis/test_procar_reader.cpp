@@ -9,7 +9,7 @@
 #include "common/error.hpp"
 #include "common/text_file.hpp"
 #include "procar_builder.hpp"
-#include "temp_folder.hpp"
+#include "../temp_folder.hpp"
 
 using namespace orvalis;
 using orvalis::test::procar_text;

@@ -13,21 +13,12 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
+#include "main_window_harness.hpp"
 #include "figure/figure.hpp"
 
 namespace {
 
-struct Harness {
-    QMainWindow window;
-    MainApplication* m;
-    QStringList errors;
-    std::optional<QColor> colour_answer;
-    Harness() {
-        m = new MainApplication(&window);
-        m->show_error = [this](const QString& t) { errors << t; };
-        m->choose_colour = [this](const QColor&) { return colour_answer; };
-        QCoreApplication::processEvents();
-    }
+struct Harness : orvalis::test::MainWindowHarness {
     QLineEdit* entry(const QString& caption) const {
         return m->Top->findChild<QLineEdit*>(caption + " entry");
     }
@@ -57,13 +48,10 @@ QByteArray read_all(const QString& path) {
 
 class EditGraphTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> work_;
+    std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
 private slots:
-    void init() {
-        work_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(work_->path()));
-    }
+    void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void opensWithCurrentSettings() {
         Harness h;

@@ -12,6 +12,7 @@
 #include "app/kpoints_dialog.hpp"
 #include "app/main_application.hpp"
 #include "common/text_file.hpp"
+#include "../kpath/cubic_kpoints_example.hpp"
 
 namespace {
 
@@ -285,18 +286,7 @@ void TestKpointsDialog::writes_the_ticked_segments() {
     const std::string base = dir.path().toStdString();
     QCOMPARE(orvalis::read_text_file(base + "/POINTS.json"), std::string("[4, 3]"));
     QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
-             std::string("Electronic band structure of Cubic, primitive, cP \n"
-                         "7 \n"
-                         "Reciprocal \n"
-                         "0.5000 0.5000 0.5000     1   R \n"
-                         "0.3333 0.5000 0.3333     1 \n"
-                         "0.1667 0.5000 0.1667     1 \n"
-                         "0.0000 0.5000 0.0000     1   X \n"
-                         "\n"
-                         "0.5000 0.5000 0.0000     1   M \n"
-                         "0.5000 0.5000 0.2500     1 \n"
-                         "0.5000 0.5000 0.5000     1   R \n"
-                         "\n"));
+             std::string(orvalis::test::cubic_R_X_M_R_kpoints));
     // The menu's current value names the lattice; the generator of the listing does the rest.
     h.d->initial_crystal->set("Hexagonal, primitive, hP");
     h.type(h.d->minimum_d, "50");

@@ -11,37 +11,13 @@
 #include "analysis/csv_export.hpp"
 #include "analysis/load_pipeline.hpp"
 #include "app/main_application.hpp"
+#include "main_window_harness.hpp"
 #include "common/error.hpp"
 
 namespace {
 
 // A main window whose boxes and choosers answer from the test instead of blocking.
-struct Harness {
-    QMainWindow window;
-    MainApplication* m;
-    QStringList errors;
-    QStringList folders;     // answers of the folder chooser, in turn
-    QStringList save_names;  // answers of the save-file chooser, in turn
-    QStringList save_titles, save_filters;
-
-    Harness() {
-        m = new MainApplication(&window);
-        m->show_error = [this](const QString& t) { errors << t; };
-        m->choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
-        m->choose_save_file = [this](const QString& title, const QString& filters, QString*) {
-            save_titles << title;
-            save_filters << filters;
-            return save_names.isEmpty() ? QString() : save_names.takeFirst();
-        };
-        m->quit_program = [] {};
-        QCoreApplication::processEvents();
-    }
-
-    void open(const QString& folder) {
-        folders << folder;
-        m->open_file();
-    }
-};
+using Harness = orvalis::test::MainWindowHarness;
 
 // A copy of a calculation folder of the repository or of the real VASP outputs.
 QString copy_folder(const QTemporaryDir& tmp, const QString& from, const QString& name) {
@@ -185,8 +161,8 @@ class TestLoad : public QObject {
         QVERIFY(h.m->save_fig_csv_button->isEnabled());
 
         h.m->save_csv_file();  // cancelled: nothing written
-        QCOMPARE(h.save_titles, QStringList{"Save file"});
-        QCOMPARE(h.save_filters, QStringList{"CSV (Comma delimited) (*.csv)"});
+        QCOMPARE(h.chooser_titles, QStringList{"Save file"});
+        QCOMPARE(h.chooser_filters, QStringList{"CSV (Comma delimited) (*.csv)"});
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList());
 
         // After Open File of another folder and before its Load: the last Load's numbers with

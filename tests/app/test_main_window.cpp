@@ -20,27 +20,13 @@
 #include "app/grid_cell.hpp"
 #include "app/help.hpp"
 #include "app/main_application.hpp"
+#include "main_window_harness.hpp"
 #include "app/window_style.hpp"
 
 namespace {
 
 // A main window whose boxes and choosers answer from the test instead of blocking.
-struct Harness {
-    QMainWindow window;
-    MainApplication* m;
-    QStringList errors;
-    QStringList folders;  // answers of the folder chooser, in turn
-    bool quit = false;
-
-    Harness() {
-        m = new MainApplication(&window);
-        m->show_error = [this](const QString& t) { errors << t; };
-        m->choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
-        m->quit_program = [this] { quit = true; };
-        m->ask_yes_no = [](const QString&, const QString&) { return false; };
-        QCoreApplication::processEvents();
-    }
-};
+using Harness = orvalis::test::MainWindowHarness;
 
 void write_file(const QString& path, const QByteArray& data) {
     QFile f(path);
@@ -84,14 +70,10 @@ Enabled enabled(const MainApplication& m) {
 
 class MainWindowTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> work_;
+    std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
 private slots:
-    void init() {
-        // Each test runs in an empty working directory (no defaults file).
-        work_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(work_->path()));
-    }
+    void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void startState() {
         Harness h;

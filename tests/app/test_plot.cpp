@@ -9,42 +9,18 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
+#include "main_window_harness.hpp"
 #include "figure/figure.hpp"
 
 namespace {
 
 const QString example_folder = QStringLiteral(ORVALIS_SOURCE_DIR "/examples/model-CsCl");
 
-struct Question {
-    QString title, text;
-};
-
 // A main window whose boxes and choosers answer from the test instead of blocking, with the
 // example folder opened and loaded.
-struct Harness {
-    QMainWindow window;
-    MainApplication* m;
-    QStringList errors;
-    QList<Question> questions;
-    bool answer = false;  // of the Yes/No box
-    QStringList save_names;  // answers of the save chooser, in turn
-    QStringList chooser_titles, chooser_filters;
-
+struct Harness : orvalis::test::MainWindowHarness {
     Harness() {
-        m = new MainApplication(&window);
-        m->show_error = [this](const QString& t) { errors << t; };
-        m->choose_folder = [] { return example_folder; };
-        m->ask_yes_no = [this](const QString& title, const QString& text) {
-            questions << Question{title, text};
-            return answer;
-        };
-        m->choose_save_file = [this](const QString& title, const QString& filter, QString*) {
-            chooser_titles << title;
-            chooser_filters << filter;
-            return save_names.isEmpty() ? QString() : save_names.takeFirst();
-        };
-        m->quit_program = [] {};
-        m->open_file();
+        open(example_folder);
         m->load_electronic_properties();
     }
 };
@@ -64,13 +40,10 @@ QSize png_size(const QString& path) {
 
 class PlotTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> work_;
+    std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
 private slots:
-    void init() {
-        work_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(work_->path()));
-    }
+    void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void plotRightAfterLoadAsksNothing() {
         Harness h;

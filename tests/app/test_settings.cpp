@@ -7,22 +7,14 @@
 #include <memory>
 
 #include "app/main_application.hpp"
+#include "main_window_harness.hpp"
 #include "common/atomic_file.hpp"
 
 #include <cerrno>
 
 namespace {
 
-struct Harness {
-    QMainWindow window;
-    MainApplication* m;
-    QStringList errors;
-    Harness() {
-        m = new MainApplication(&window);
-        m->show_error = [this](const QString& t) { errors << t; };
-        QCoreApplication::processEvents();  // a faulty defaults file is reported from the loop
-    }
-};
+using Harness = orvalis::test::MainWindowHarness;
 
 QByteArray read_all(const QString& path) {
     QFile f(path);
@@ -65,13 +57,10 @@ const QByteArray builtin_file =
 
 class SettingsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> work_;
+    std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
 private slots:
-    void init() {
-        work_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(work_->path()));
-    }
+    void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void startWithoutFileUsesBuiltinValuesAndSavesThemExactly() {
         Harness h;

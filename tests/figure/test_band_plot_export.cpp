@@ -18,26 +18,15 @@
 #include "figure/figure_export.hpp"
 #include "figure/legend_pictures.hpp"
 #include "../cli_runner.hpp"
+#include "../temp_folder.hpp"
 
 using namespace orvalis;
 using namespace orvalis::figure;
+using orvalis::test::png_size;
+using orvalis::test::read_all;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "orvalis-plot-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    fs::path path;
-};
 
 // Runs the test body in another working directory and comes back.
 struct InDirectory {
@@ -45,23 +34,6 @@ struct InDirectory {
     ~InDirectory() { fs::current_path(saved); }
     fs::path saved;
 };
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::pair<int, int> png_size(const std::string& bytes) {
-    auto be = [&](int off) {
-        return (static_cast<unsigned char>(bytes.at(off)) << 24) |
-               (static_cast<unsigned char>(bytes.at(off + 1)) << 16) |
-               (static_cast<unsigned char>(bytes.at(off + 2)) << 8) |
-               static_cast<unsigned char>(bytes.at(off + 3));
-    };
-    return {be(16), be(20)};
-}
 
 std::shared_ptr<Figure> small_figure() {
     return build_band_plot(test::small_load(), PlotSettings{}, BandPlotOptions{}).fig;
@@ -77,7 +49,7 @@ void write_tiny_png(const std::string& path, int w, int h) {
 }  // namespace
 
 TEST(FigureExport, TwelveByEightInchesInEveryFormat) {
-    TempDir dir;
+    test::TempFolder dir;
     auto fig = small_figure();
     EXPECT_EQ(fig->pixel_width(), 850);  // on screen: the settings' 8.5 x 5 inches
 
@@ -107,7 +79,7 @@ TEST(FigureExport, TwelveByEightInchesInEveryFormat) {
 
     // Nothing but the named files: no temporary files left behind.
     int files = 0;
-    for (const auto& e : fs::directory_iterator(dir.path)) files += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 5);
 }
 
@@ -120,7 +92,7 @@ TEST(FigureExport, NamesWithoutAnOfferedExtensionBecomePng) {
                           {"fig.svg", "fig.svg"},           {"fig.eps", "fig.eps"}};
     for (const auto& c : cases) EXPECT_EQ(figure_file_name(c.chosen), c.written) << c.chosen;
 
-    TempDir dir;
+    test::TempFolder dir;
     auto fig = small_figure();
     EXPECT_EQ(save_figure_file(*fig, dir.file("result"), 50), dir.file("result.png"));
     EXPECT_EQ(png_size(read_all(dir.file("result.png"))), std::make_pair(600, 400));
@@ -151,7 +123,7 @@ TEST(FigureExport, DpiMustBeAWholeNumberFromTenTo2400) {
 }
 
 TEST(FigureExport, UnwritableFilesAreNamedAndNothingIsLeft) {
-    TempDir dir;
+    test::TempFolder dir;
     auto fig = small_figure();
     const std::string missing_folder = dir.file("no/such/folder/fig.png");
     try {
@@ -175,8 +147,8 @@ TEST(FigureExport, UnwritableFilesAreNamedAndNothingIsLeft) {
 }
 
 TEST(LegendPictures, WorkingDirectoryFirstThenTheBuiltInCopy) {
-    TempDir dir;
-    InDirectory here(dir.path);
+    test::TempFolder dir;
+    InDirectory here(dir.path());
     for (const char* name : {"rgb_triangle.png", "rg_line.png", "rb_line.png", "gb_line.png"}) {
         auto img = legend_picture(name);
         ASSERT_TRUE(img) << name;
@@ -210,7 +182,7 @@ TEST(LegendPictures, WorkingDirectoryFirstThenTheBuiltInCopy) {
 TEST(PlotCommand, SavesTheFigureOfAFolder) {
     const std::string folder = std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl";
     if (!fs::exists(folder)) GTEST_SKIP() << "example folder not present";
-    TempDir dir;
+    test::TempFolder dir;
     orvalis::test::CliRun ok = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl") +
                          " --dos elemental --bands orbital --emin -4 --emax 6 --ymax 1");
     EXPECT_EQ(ok.status, 0) << ok.all();
@@ -247,7 +219,7 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
     {
         // The look comes from the working directory's defaults file; a damaged one is said
         // and the built-in settings stand in.
-        InDirectory here(dir.path);
+        InDirectory here(dir.path());
         std::ofstream("~default.json") << "{\"font\": \"Arial\", ";
         orvalis::test::CliRun o = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("damaged.png"));
         EXPECT_EQ(o.status, 0) << o.all();

@@ -12,8 +12,11 @@
 #include "figure/figure.hpp"
 #include "figure/main_layout.hpp"
 #include "figure/render.hpp"
+#include "../temp_folder.hpp"
 
 using namespace orvalis::figure;
+using orvalis::test::png_size;
+using orvalis::test::read_all;
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,33 +27,6 @@ std::shared_ptr<Figure> sample_figure(double w, double h) {
     ax.plot({0, 0.5, 1}, {-1, 1, 0}, LineOptions{named_color("red"), 2, "band"});
     ax.set_xlabel("Wavevector $k$");
     return fig;
-}
-
-struct TempDir {
-    TempDir() {
-        path = fs::temp_directory_path() / ("orvalis-fig-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::pair<int, int> png_size(const std::string& bytes) {
-    // IHDR: width and height as big-endian 32-bit numbers at bytes 16..23.
-    auto be = [&](int off) {
-        return (static_cast<unsigned char>(bytes[off]) << 24) |
-               (static_cast<unsigned char>(bytes[off + 1]) << 16) |
-               (static_cast<unsigned char>(bytes[off + 2]) << 8) |
-               static_cast<unsigned char>(bytes[off + 3]);
-    };
-    return {be(16), be(20)};
 }
 
 }  // namespace
@@ -90,18 +66,18 @@ TEST(Output, VectorFilesHaveThePageSizeInPoints) {
 }
 
 TEST(Output, SaveChoosesTheFormatByExtensionAndWritesAtomically) {
-    TempDir dir;
+    orvalis::test::TempFolder dir;
     auto fig = sample_figure(4, 3);
     for (const char* name : {"a.png", "b.PDF", "c.eps", "d.svg"}) {
-        save_figure(*fig, (dir.path / name).string(), 50);
-        EXPECT_GT(fs::file_size(dir.path / name), 100u) << name;
+        save_figure(*fig, dir.file(name), 50);
+        EXPECT_GT(fs::file_size(dir.file(name)), 100u) << name;
     }
-    EXPECT_EQ(png_size(read_all(dir.path / "a.png")), std::make_pair(200, 150));
-    EXPECT_EQ(read_all(dir.path / "b.PDF").rfind("%PDF", 0), 0u);
-    EXPECT_THROW(save_figure(*fig, (dir.path / "e.jpg").string(), 50), orvalis::Error);
-    EXPECT_THROW(save_figure(*fig, (dir.path / "missing" / "f.png").string(), 50), orvalis::Error);
+    EXPECT_EQ(png_size(read_all(dir.file("a.png"))), std::make_pair(200, 150));
+    EXPECT_EQ(read_all(dir.file("b.PDF")).rfind("%PDF", 0), 0u);
+    EXPECT_THROW(save_figure(*fig, dir.file("e.jpg"), 50), orvalis::Error);
+    EXPECT_THROW(save_figure(*fig, dir.file("missing/f.png"), 50), orvalis::Error);
     // Nothing but the four figures is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 4);
 }
 
 TEST(Output, ScreenImageAndPngAreTheSameDrawing) {

@@ -13,56 +13,32 @@
 #include "common/text_file.hpp"
 #include "kpath/crystal_systems.hpp"
 #include "kpath/kpoints_writer.hpp"
+#include "../temp_folder.hpp"
+#include "cubic_kpoints_example.hpp"
 
 namespace orvalis {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/orvalis-kpoints-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string file(const char* name) const { return (path / name).string(); }
-};
-
 TEST(KpointsWriter, CubicExampleByteForByte) {
     K_points k("Cubic, primitive, cP", 1, 1, 1, 90, 90, 90, 3);
     auto t = k.Kpoint_path();
-    TempDir dir;
+    test::TempFolder dir;
     const Path ticked{t->path[4], t->path[5]};  // R-X and M-R
-    EXPECT_EQ(write_kpoints_files(dir.path.string(), "Cubic, primitive, cP", k, t->points, ticked),
+    EXPECT_EQ(write_kpoints_files(dir.path(), "Cubic, primitive, cP", k, t->points, ticked),
               (List_data{4, 3}));
     EXPECT_EQ(read_text_file(dir.file("POINTS.json")), "[4, 3]");
-    EXPECT_EQ(read_text_file(dir.file("KPOINTS")),
-              "Electronic band structure of Cubic, primitive, cP \n"
-              "7 \n"
-              "Reciprocal \n"
-              "0.5000 0.5000 0.5000     1   R \n"
-              "0.3333 0.5000 0.3333     1 \n"
-              "0.1667 0.5000 0.1667     1 \n"
-              "0.0000 0.5000 0.0000     1   X \n"
-              "\n"
-              "0.5000 0.5000 0.0000     1   M \n"
-              "0.5000 0.5000 0.2500     1 \n"
-              "0.5000 0.5000 0.5000     1   R \n"
-              "\n");
+    EXPECT_EQ(read_text_file(dir.file("KPOINTS")), test::cubic_R_X_M_R_kpoints);
     // Nothing but the two files is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 TEST(KpointsWriter, NoSegmentTicked) {
     K_points k("Cubic, primitive, cP");
     auto t = k.Kpoint_path();
-    TempDir dir;
-    write_kpoints_files(dir.path.string() + "/", "Cubic, primitive, cP", k, t->points, {});
+    test::TempFolder dir;
+    write_kpoints_files(dir.path() + "/", "Cubic, primitive, cP", k, t->points, {});
     EXPECT_EQ(read_text_file(dir.file("POINTS.json")), "[]");
     EXPECT_EQ(read_text_file(dir.file("KPOINTS")),
               "Electronic band structure of Cubic, primitive, cP \n0 \nReciprocal \n");
@@ -151,11 +127,11 @@ TEST(KpointsWriter, HeaderTotalMatchesThePointLinesOfEveryFullPath) {
 }
 
 TEST(KpointsWriter, RefusalsWriteNothingAndFailuresNameTheFolder) {
-    TempDir dir;
+    test::TempFolder dir;
     K_points rhl("Rhombohedral, primitive, hR", 1, 1, 1, 90);
     auto t = rhl.Kpoint_path();
-    EXPECT_THROW(write_kpoints_files(dir.path.string(), "x", rhl, t->points, t->path), Error);
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    EXPECT_THROW(write_kpoints_files(dir.path(), "x", rhl, t->points, t->path), Error);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 
     K_points cub("Cubic, primitive, cP");
     auto c = cub.Kpoint_path();
@@ -184,12 +160,12 @@ TEST(KpointsWriter, RefusalsWriteNothingAndFailuresNameTheFolder) {
             return system_file_ops().open(p, f, m);
         };
         EXPECT_THROW(
-            write_kpoints_files(dir.path.string(), "Cubic, primitive, cP", cub, c->points, c->path),
+            write_kpoints_files(dir.path(), "Cubic, primitive, cP", cub, c->points, c->path),
             Error);
     }
     EXPECT_EQ(read_text_file(dir.file("POINTS.json")), "[10, 10, 14, 17, 14, 10]");
     EXPECT_EQ(read_text_file(dir.file("KPOINTS")), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace

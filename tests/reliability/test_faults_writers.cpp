@@ -370,8 +370,10 @@ TEST(WriterFaults, ARealFullDiskGivesAMessageKeepsEarlierFilesAndLeavesNoTempora
         const auto full = contents(disk.dir());
         expect_failure(w, disk.dir(), {disk.dir().string(), "No space left on device"});
         EXPECT_EQ(contents(disk.dir()), full);
-        for (const auto& [name, text] : before)
-            if (name != "filler") EXPECT_EQ(full.at(name), text);
+        for (const auto& [name, text] : before) {
+            if (name == "filler") continue;
+            EXPECT_EQ(full.at(name), text);
+        }
     }
 }
 
