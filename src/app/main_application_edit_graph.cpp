@@ -93,23 +93,20 @@ void MainApplication::Edit_graph() {
         dialog_entries.emplace_back(s.var, entry);
     }
 
-    // Font and two-colour scheme.
-    auto* font_menu = new QComboBox(top);
-    font_menu->setObjectName(QStringLiteral("Font menu"));
-    font_menu->addItems(font_options);
-    bind_combo_box(font_menu, initial_font);
-    place_in_grid(g, font_menu, {8, 1, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
-    auto* font_label = new QLabel(QStringLiteral("Font"), top);
-    style_ridge_label(font_label);
-    place_in_grid(g, font_label, {8, 0, 1, 1, 10, 10, 10, 32, 0, Qt::AlignCenter});
-    auto* scheme_menu = new QComboBox(top);
-    scheme_menu->setObjectName(QStringLiteral("Color for 2 Elements menu"));
-    scheme_menu->addItems(color_2plot_options);
-    bind_combo_box(scheme_menu, initial_color_2plot);
-    place_in_grid(g, scheme_menu, {8, 3, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
-    auto* scheme_label = new QLabel(QStringLiteral("Color for 2 Elements"), top);
-    style_ridge_label(scheme_label);
-    place_in_grid(g, scheme_label, {8, 2, 1, 1, 10, 10, 10, 2, 0, Qt::AlignCenter});
+    // Font and two-colour scheme: an option menu in row 8 with its ridged caption to the left.
+    auto option_menu = [&](const QString& caption, const QStringList& options, StringVar* var,
+                           int column, int label_ipadx) {
+        auto* menu = new QComboBox(top);
+        menu->setObjectName(caption + QStringLiteral(" menu"));
+        menu->addItems(options);
+        bind_combo_box(menu, var);
+        place_in_grid(g, menu, {8, column, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
+        auto* label = new QLabel(caption, top);
+        style_ridge_label(label);
+        place_in_grid(g, label, {8, column - 1, 1, 1, 10, 10, 10, label_ipadx, 0, Qt::AlignCenter});
+    };
+    option_menu(QStringLiteral("Font"), font_options, initial_font, 1, 32);
+    option_menu(QStringLiteral("Color for 2 Elements"), color_2plot_options, initial_color_2plot, 3, 2);
 
     // The ten display switches.
     struct Switch {
