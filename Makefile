@@ -20,6 +20,7 @@ run: build
 	@bash scripts/run.sh $(BUILD)
 
 test: build
+	@bash scripts/check-format.sh
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan
 

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         counts = read_points_json(points.path());
     } catch (const Error& e) {
-        FUZZ_CHECK(e.file() == points.path(), "the message does not name POINTS.json: %s", e.what());
+        FUZZ_CHECK(e.file() == points.path(), "the message does not name POINTS.json: %s",
+                   e.what());
         return 0;
     }
     FUZZ_CHECK(!counts.empty(), "an empty count list accepted");
@@ -38,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool huge = false;
     for (long long c : counts) {
         FUZZ_CHECK(c >= 1, "count %lld accepted", c);
-        if (c > 1'000'000 || total > 1'000'000) huge = true;
-        else total += c;
+        if (c > 1'000'000 || total > 1'000'000)
+            huge = true;
+        else
+            total += c;
     }
 
     // A band record with the k-points the counts announce (a few at most), numbered 1 to N as
@@ -54,17 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> lines = split_lines(kpoints_text);
     try {
         const KAxis axis = get_distance(band, counts, lines, "KPOINTS", points.path());
-        FUZZ_CHECK(!huge && total == static_cast<long long>(nk), "counts of %lld k-points accepted for %zu",
-                   total, nk);
+        FUZZ_CHECK(!huge && total == static_cast<long long>(nk),
+                   "counts of %lld k-points accepted for %zu", total, nk);
         FUZZ_CHECK(axis.ticks.size() == counts.size() + 1, "%zu ticks for %zu segments",
                    axis.ticks.size(), counts.size());
-        FUZZ_CHECK(axis.distance.size() == axis.ticks.size(), "ticks and positions differ in number");
+        FUZZ_CHECK(axis.distance.size() == axis.ticks.size(),
+                   "ticks and positions differ in number");
         FUZZ_CHECK(axis.distance.front() == 0.0 && axis.distance.back() == 1.0, "ends %g %g",
                    axis.distance.front(), axis.distance.back());
         for (std::size_t i = 1; i < axis.distance.size(); ++i)
             FUZZ_CHECK(axis.distance[i - 1] <= axis.distance[i], "positions decrease");
         for (std::size_t k = 0; k < nk; ++k)
-            FUZZ_CHECK(band.kpts[k] > 0.0 && band.kpts[k] <= 1.0, "k-axis position %g", band.kpts[k]);
+            FUZZ_CHECK(band.kpts[k] > 0.0 && band.kpts[k] <= 1.0, "k-axis position %g",
+                       band.kpts[k]);
         for (const auto& t : axis.ticks) FUZZ_CHECK(!t.empty(), "an empty tick label");
     } catch (const Error& e) {
         FUZZ_CHECK(e.file() == "KPOINTS" || e.file() == points.path(),

@@ -3,9 +3,9 @@
 // the ticked segments, KPOINTS and POINTS.json as written, and both read back by the k-axis
 // code of the Load.
 //
-// Input: first byte = crystal system (index into the 14 labels in dispatch order) and second byte = which segments are ticked
-// (bit i for segment i, all ticked when it is 0); then seven entry texts, one per line:
-// a, b, c, alpha, beta, gamma, minimum number of points. Properties:
+// Input: first byte = crystal system (index into the 14 labels in dispatch order) and second byte =
+// which segments are ticked (bit i for segment i, all ticked when it is 0); then seven entry texts,
+// one per line: a, b, c, alpha, beta, gamma, minimum number of points. Properties:
 // - every refusal is an orvalis::Error; nothing else escapes;
 // - the lattice table is the same when asked twice (the dialog asks again at every use);
 // - every coordinate is finite; every count is at least 2 and the shortest ticked segment gets

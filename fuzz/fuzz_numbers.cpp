@@ -61,17 +61,18 @@ void check_entry(std::string_view text) {
                repr.c_str());
     const std::string entry = shortest_entry_text(v);
     const auto back2 = parse_real(entry);
-    FUZZ_CHECK(back2 && same_double(*back2, v), "shortest_entry_text(%.17g) = \"%s\" reads back wrong",
-               v, entry.c_str());
+    FUZZ_CHECK(back2 && same_double(*back2, v),
+               "shortest_entry_text(%.17g) = \"%s\" reads back wrong", v, entry.c_str());
     if (std::fabs(v) < 1e12) {
         const std::string fixed = fixed_decimals(v, 4);
         const auto f = parse_real(fixed);
         FUZZ_CHECK(f && std::fabs(*f - v) <= 0.00005 + 1e-15 * std::fabs(v),
                    "fixed_decimals(%.17g, 4) = \"%s\"", v, fixed.c_str());
         const std::size_t dot = fixed.find('.');
-        FUZZ_CHECK(dot != std::string::npos && fixed.size() - dot - 1 == 4, "\"%s\" has not 4 decimals",
-                   fixed.c_str());
-        FUZZ_CHECK((fixed[0] == '-') == std::signbit(v), "sign of \"%s\" for %.17g", fixed.c_str(), v);
+        FUZZ_CHECK(dot != std::string::npos && fixed.size() - dot - 1 == 4,
+                   "\"%s\" has not 4 decimals", fixed.c_str());
+        FUZZ_CHECK((fixed[0] == '-') == std::signbit(v), "sign of \"%s\" for %.17g", fixed.c_str(),
+                   v);
     }
 }
 
@@ -117,15 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // cross counts in both, exactly as the windows define it.
     for (std::size_t i = 0; i < h.values.size(); ++i) {
         const double g = *minE + static_cast<double>(i) * *Eres + 0.001;
-        FUZZ_CHECK(same_double(h.grid[i], g), "grid value %zu is %.17g, not %.17g", i, h.grid[i], g);
+        FUZZ_CHECK(same_double(h.grid[i], g), "grid value %zu is %.17g, not %.17g", i, h.grid[i],
+                   g);
         double expected = 0;
         for (std::size_t j = 0; j < e.nb(); ++j)
             for (std::size_t k = 0; k < e.nk(); ++k) {
                 const double en = e.energy(j, k);
                 if (g - 0.5 * *Eres < en && en < g + 0.5 * *Eres) expected += e.weight[k];
             }
-        FUZZ_CHECK(h.values[i] == expected, "bin %zu holds %.17g, its window %.17g", i,
-                   h.values[i], expected);
+        FUZZ_CHECK(h.values[i] == expected, "bin %zu holds %.17g, its window %.17g", i, h.values[i],
+                   expected);
     }
     return 0;
 }

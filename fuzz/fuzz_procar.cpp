@@ -126,13 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Energy& a = *whole.record;
     const Energy& b = *streamed.record;
-    FUZZ_CHECK(same(a.kpts, b.kpts) && same(a.weight, b.weight) && same(a.energy.data, b.energy.data) &&
-                   same(a.occ.data, b.occ.data) && same(a.totDOS.data, b.totDOS.data) &&
-                   same(a.DOS_elements.data, b.DOS_elements.data) &&
-                   same(a.DOS_orbitals.data, b.DOS_orbitals.data) &&
-                   a.orbital_names == b.orbital_names && a.second_spin_block == b.second_spin_block &&
-                   a.coord == b.coord,
-               "the two readers give different records");
+    FUZZ_CHECK(
+        same(a.kpts, b.kpts) && same(a.weight, b.weight) && same(a.energy.data, b.energy.data) &&
+            same(a.occ.data, b.occ.data) && same(a.totDOS.data, b.totDOS.data) &&
+            same(a.DOS_elements.data, b.DOS_elements.data) &&
+            same(a.DOS_orbitals.data, b.DOS_orbitals.data) && a.orbital_names == b.orbital_names &&
+            a.second_spin_block == b.second_spin_block && a.coord == b.coord,
+        "the two readers give different records");
     check_record(a);
     analyse(a);
     return 0;

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "the message does not name the file: %s", read.problem.c_str());
     for (const auto& k : number_setting_keys()) FUZZ_CHECK(std::isfinite(s.*k.member), "%s", k.key);
     for (double c : s.color) FUZZ_CHECK(c >= 0 && c <= 1, "colour component %g", c);
-    FUZZ_CHECK(s.color_hex.size() == 7 && s.color_hex[0] == '#', "swatch \"%s\"", s.color_hex.c_str());
+    FUZZ_CHECK(s.color_hex.size() == 7 && s.color_hex[0] == '#', "swatch \"%s\"",
+               s.color_hex.c_str());
 
     const std::string text = defaults_file_text(s);
     for (char c : text)

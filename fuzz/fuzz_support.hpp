@@ -14,7 +14,7 @@ namespace orvalis::fuzz {
 // The fuzzer's bytes as a file the readers can open by name: an anonymous in-memory file,
 // reached through /proc/self/fd, so nothing touches the disk and nothing is left behind.
 class MemFile {
-public:
+  public:
     explicit MemFile(std::string_view bytes) {
         fd_ = ::memfd_create("orvalis-fuzz", MFD_CLOEXEC);
         if (fd_ < 0) {
@@ -40,7 +40,7 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     int fd_ = -1;
     std::string path_;
 };
@@ -50,15 +50,14 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 }
 
 // A property of the readers that must hold for every input; a violation is a finding.
-#define FUZZ_CHECK(cond, ...)                                                       \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            std::fprintf(stderr, "property violated at %s:%d: %s\n", __FILE__,      \
-                         __LINE__, #cond);                                          \
-            std::fprintf(stderr, __VA_ARGS__);                                      \
-            std::fprintf(stderr, "\n");                                             \
-            std::abort();                                                           \
-        }                                                                           \
+#define FUZZ_CHECK(cond, ...)                                                                    \
+    do {                                                                                         \
+        if (!(cond)) {                                                                           \
+            std::fprintf(stderr, "property violated at %s:%d: %s\n", __FILE__, __LINE__, #cond); \
+            std::fprintf(stderr, __VA_ARGS__);                                                   \
+            std::fprintf(stderr, "\n");                                                          \
+            std::abort();                                                                        \
+        }                                                                                        \
     } while (0)
 
 }  // namespace orvalis::fuzz

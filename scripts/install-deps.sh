@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fuzzing and sanitizers (clang with libFuzzer)
   clang libclang-rt-dev
+  # the formatting check of the test command
+  clang-format
   # fonts the figure asks for by name, with metric-compatible faces
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fontconfig
   # a display for tests and screenshots without a screen

@@ -3,6 +3,6 @@
 // without them skips those tests with a clear note instead of failing on a missing file.
 #include <filesystem>
 
-#define ORVALIS_REQUIRE_REALDATA()                                   \
-    if (!std::filesystem::exists(ORVALIS_REALDATA "/MoS2/CONTCAR"))  \
+#define ORVALIS_REQUIRE_REALDATA()                                  \
+    if (!std::filesystem::exists(ORVALIS_REALDATA "/MoS2/CONTCAR")) \
     GTEST_SKIP() << "real VASP files not found under " ORVALIS_REALDATA

@@ -1,7 +1,6 @@
 #include "analysis/kaxis.hpp"
 
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "common/error.hpp"

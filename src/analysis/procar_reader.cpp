@@ -419,8 +419,8 @@ Energy Reader::run() {
                             " ions; each must be at least 1");
     // Every ion row takes at least two bytes: a header that announces more rows than the file
     // could hold is refused before anything is allocated for it.
-    const double rows =
-        static_cast<double>(h->nk) * static_cast<double>(h->nb) * (static_cast<double>(h->ni) + 5.0);
+    const double rows = static_cast<double>(h->nk) * static_cast<double>(h->nb) *
+                        (static_cast<double>(h->ni) + 5.0);
     const double bytes = static_cast<double>(cur_.remaining_bytes());
     if (rows > bytes)
         fail(header_at, "the header announces " + std::to_string(h->nk) + " k-points, " +

@@ -58,8 +58,8 @@ void EntryItem::create_EntryItem(int padx_label, int pady_label, int ipadx_label
     entry_cell_ = place_in_grid(
         g, entry, {row, column, 1, columnspan, padx, pady, pady, ipadx, 0, Qt::AlignCenter});
     label_cell_ = place_in_grid(g, label,
-                                {row, column - 1, 1, columnspan, padx_label, pady_label,
-                                 pady_label, ipadx_label, 0, Qt::AlignCenter});
+                                {row, column - 1, 1, columnspan, padx_label, pady_label, pady_label,
+                                 ipadx_label, 0, Qt::AlignCenter});
     entry->show();
     label->show();
 }

@@ -16,7 +16,7 @@ enum class EntryState { normal, disabled };
 
 class EntryItem : public QObject {
     Q_OBJECT
-public:
+  public:
     // `parent` must carry a QGridLayout. Builds the parts and places nothing.
     EntryItem(QWidget* parent, QString name, int row = 0, int column = 1, int padx = 10,
               int pady = 6, int width = 20, int columnspan = 1,
@@ -54,7 +54,7 @@ public:
     QLabel* label;
     QComboBox* menu;  // built with the item, never placed
 
-private:
+  private:
     QGridLayout* grid() const;
     QLayout* entry_cell_ = nullptr;
     QLayout* label_cell_ = nullptr;

@@ -8,7 +8,8 @@
 FullScreenApp::FullScreenApp(QWidget* screen_) : QObject(screen_), screen(screen_) {
     QScreen* s = screen->screen() ? screen->screen() : QGuiApplication::primaryScreen();
     const QRect avail = s ? s->geometry() : QRect(0, 0, 1280, 800);
-    apply_geometry(screen, QStringLiteral("%1x%2+0+0").arg(avail.width() - 3).arg(avail.height() - 3));
+    apply_geometry(screen,
+                   QStringLiteral("%1x%2+0+0").arg(avail.width() - 3).arg(avail.height() - 3));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), screen);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &FullScreenApp::toggle_screen);

@@ -7,7 +7,7 @@
 
 class FullScreenApp : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit FullScreenApp(QWidget* screen);
 
     // Applies the geometry kept in `_small` and keeps the current one in its place. The key

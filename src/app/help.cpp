@@ -39,8 +39,7 @@ QString Help::about_text() {
                "This is a program to plot electronic band structures, density of states (DOS),  "
                "and partial DOS, computed using the commercial software VASP. \n") +
            QStringLiteral("\n") +
-           QStringLiteral(
-               "Version v1.0. Suggestions and reports of errors are welcome.\n") +
+           QStringLiteral("Version v1.0. Suggestions and reports of errors are welcome.\n") +
            QStringLiteral("\n") + QString() + QStringLiteral("\n") +
            QStringLiteral("Thank you for choosing the Orvalis. \n \n");
 }
@@ -55,7 +54,8 @@ void Help::fill(const QString& content, int lines_high) {
     text->setLineWrapMode(QTextEdit::FixedColumnWidth);
     text->setLineWrapColumnOrWidth(80);
     const QFontMetrics fm(mono);
-    const int frame = 2 * text->frameWidth() + 2 * static_cast<int>(text->document()->documentMargin());
+    const int frame =
+        2 * text->frameWidth() + 2 * static_cast<int>(text->document()->documentMargin());
     text->setFixedSize(fm.horizontalAdvance(QLatin1Char('0')) * 80 + frame + 4,
                        fm.lineSpacing() * lines_high + frame);
     text->setAcceptRichText(false);

@@ -7,7 +7,7 @@
 
 class Help : public QObject {
     Q_OBJECT
-public:
+  public:
     // `main_window` owns the help window, so it closes with the program. 700 x 300 pixels.
     explicit Help(QWidget* main_window);
 
@@ -23,6 +23,6 @@ public:
     QWidget* screen_help;
     QTextEdit* text = nullptr;
 
-private:
+  private:
     void fill(const QString& content, int lines_high);
 };

@@ -44,9 +44,7 @@ MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), paren
     choose_save_file = [this](const QString& title, const QString& filter, QString* selected) {
         return QFileDialog::getSaveFileName(parent, title, QString(), filter, selected);
     };
-    show_error = [this](const QString& text) {
-        QMessageBox::critical(parent, QString(), text);
-    };
+    show_error = [this](const QString& text) { QMessageBox::critical(parent, QString(), text); };
     ask_yes_no = [this](const QString& title, const QString& text) {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
@@ -268,12 +266,10 @@ void MainApplication::build_controls() {
     };
     load_button = make_button(QStringLiteral("Load"));
     place_in_grid(grid, load_button, {15, 0, 1, 1, 0, 10, 10, 20, 0, Qt::AlignCenter});
-    connect(load_button, &QPushButton::clicked, this,
-            &MainApplication::load_electronic_properties);
+    connect(load_button, &QPushButton::clicked, this, &MainApplication::load_electronic_properties);
     plot_button = make_button(QStringLiteral("Plot"));
     place_in_grid(grid, plot_button, {15, 1, 1, 1, 0, 10, 10, 20, 0, Qt::AlignCenter});
-    connect(plot_button, &QPushButton::clicked, this,
-            &MainApplication::plot_electronic_structure);
+    connect(plot_button, &QPushButton::clicked, this, &MainApplication::plot_electronic_structure);
     set_dpi = new EntryItem(central, QStringLiteral("dpi"), 14, 8);
     set_dpi->create_EntryItem(10, 6, 40);
     save_figure_button = make_button(QStringLiteral("Save"));
@@ -335,7 +331,8 @@ void MainApplication::open_file() {
     // unaccepted (Filename, species list and Load as they were).
     std::vector<std::string> species;
     try {
-        species = orvalis::read_species_names(dir.filePath(QStringLiteral("CONTCAR")).toStdString());
+        species =
+            orvalis::read_species_names(dir.filePath(QStringLiteral("CONTCAR")).toStdString());
     } catch (const std::exception& e) {
         show_core_error(e);
         return;
@@ -441,12 +438,10 @@ void MainApplication::apply_stored_settings(const orvalis::StoredSettings& store
 
 void MainApplication::initial_parameters() {
     const QString name = QString::fromLatin1(orvalis::defaults_file_name);
-    const bool have_file = QDir::current()
-                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System)
-                               .contains(name);
-    orvalis::StoredSettings stored = have_file
-                                         ? orvalis::read_defaults_file(name.toStdString())
-                                         : orvalis::builtin_settings();
+    const bool have_file =
+        QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System).contains(name);
+    orvalis::StoredSettings stored =
+        have_file ? orvalis::read_defaults_file(name.toStdString()) : orvalis::builtin_settings();
     apply_stored_settings(stored);
     // A faulty defaults file is reported once, not again at every File > New.
     if (!stored.problem.empty()) {
@@ -479,9 +474,9 @@ orvalis::PlotSettings MainApplication::plot_settings() const {
         const QString text = vars[i].var->get();
         const auto v = vars[i].var->value();
         if (!v)
-            throw orvalis::Error({}, 0,
-                                 vars[i].caption.toStdString() + ": \"" + text.toStdString() +
-                                     "\" is not a number");
+            throw orvalis::Error(
+                {}, 0,
+                vars[i].caption.toStdString() + ": \"" + text.toStdString() + "\" is not a number");
         if (vars[i].positive && !(*v > 0))
             throw orvalis::Error({}, 0,
                                  vars[i].caption.toStdString() + ": \"" + text.toStdString() +
@@ -522,9 +517,7 @@ bool MainApplication::default_() {
 
 // ---------------------------------------------------------------- empty plot
 
-void MainApplication::remove_plot_widget() {
-    fig.reset();
-}
+void MainApplication::remove_plot_widget() { fig.reset(); }
 
 void MainApplication::create_empty_plot() {
     try {

@@ -42,26 +42,27 @@ class Figure;
 
 class MainApplication : public QObject {
     Q_OBJECT
-public:
+  public:
     // Builds the whole window on `parent` (title, colours, menus, controls), fills the plot
     // settings and draws the empty plot.
     explicit MainApplication(QMainWindow* parent);
     ~MainApplication() override;
 
     // ---- menu and button commands
-    void clear();                         // File > New
-    void open_file();                     // File > Open File
-    void close_program();                 // File > Exit
-    void load_electronic_properties();    // Load                   (main_application_load.cpp)
-    void plot_electronic_structure();     // Plot, Plot > Plot VASP
-    void plot(bool save = false, QString filename = {});  // the full figure (main_application_plot.cpp)
-    void save_electronic_structure();     // Save                   (main_application_save.cpp)
-    void save_csv_file();                 // Save as .csv           (main_application_csv.cpp)
-    void create_kpoint();                 // KPOINTS > Create KPOINTS (main_application_kpoints.cpp)
-    void Edit_graph();                    // Edit > Edit Graph      (main_application_edit_graph.cpp)
-    void welcome();                       // Help > Welcome
-    void documentary();                   // Help > Documentations
-    void about();                         // Help > About
+    void clear();                       // File > New
+    void open_file();                   // File > Open File
+    void close_program();               // File > Exit
+    void load_electronic_properties();  // Load                   (main_application_load.cpp)
+    void plot_electronic_structure();   // Plot, Plot > Plot VASP
+    void plot(bool save = false,
+              QString filename = {});  // the full figure (main_application_plot.cpp)
+    void save_electronic_structure();  // Save                   (main_application_save.cpp)
+    void save_csv_file();              // Save as .csv           (main_application_csv.cpp)
+    void create_kpoint();              // KPOINTS > Create KPOINTS (main_application_kpoints.cpp)
+    void Edit_graph();                 // Edit > Edit Graph      (main_application_edit_graph.cpp)
+    void welcome();                    // Help > Welcome
+    void documentary();                // Help > Documentations
+    void about();                      // Help > About
 
     // ---- plot settings (defaults file in the working directory)
     void initial_parameters();
@@ -188,8 +189,8 @@ public:
     bool loaded_since_open_ = false;
 
     // dialogs
-    QPointer<QDialog> Top;          // Edit Graph
-    QPointer<QFrame> frame;         // its colour swatch
+    QPointer<QDialog> Top;             // Edit Graph
+    QPointer<QFrame> frame;            // its colour swatch
     QPointer<QDialog> kpoints_window;  // KPOINTS dialog
 
     // The thirteen size and geometry settings in the order of the defaults file, with the
@@ -203,10 +204,10 @@ public:
     // The Edit Graph entry of each size setting while the dialog is open.
     std::vector<std::pair<DoubleVar*, QPointer<QLineEdit>>> dialog_entries;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void build_menus();
     void build_controls();
     void apply_stored_settings(const orvalis::StoredSettings& stored);

@@ -64,7 +64,7 @@ void MainApplication::Edit_graph() {
         int row, column, ipadx, pady;
     };
     const Place places[13] = {
-        {1, 1, 14, 10}, {2, 1, 14, 0}, {3, 1, 0, 10},  {4, 1, 0, 10},  {5, 1, 39, 10},
+        {1, 1, 14, 10}, {2, 1, 14, 0},  {3, 1, 0, 10},  {4, 1, 0, 10},  {5, 1, 39, 10},
         {6, 1, 39, 10}, {7, 1, 31, 10}, {1, 3, 37, 10}, {2, 3, 35, 10}, {3, 3, 8, 10},
         {4, 3, 17, 10}, {5, 3, 5, 10},  {6, 3, 14, 10},
     };
@@ -82,8 +82,9 @@ void MainApplication::Edit_graph() {
         if (!s.positive) entry->setToolTip(stored_only);
         const bool positive = s.positive;
         mark_entry(entry, acceptable(entry->text(), positive));
-        connect(entry, &QLineEdit::textChanged, entry,
-                [entry, positive](const QString& text) { mark_entry(entry, acceptable(text, positive)); });
+        connect(entry, &QLineEdit::textChanged, entry, [entry, positive](const QString& text) {
+            mark_entry(entry, acceptable(text, positive));
+        });
         place_in_grid(g, entry, {p.row, p.column, 1, 1, 10, p.pady, p.pady, 0, 0, Qt::AlignCenter});
         auto* label = new QLabel(s.caption, top);
         style_ridge_label(label);
@@ -106,7 +107,8 @@ void MainApplication::Edit_graph() {
         place_in_grid(g, label, {8, column - 1, 1, 1, 10, 10, 10, label_ipadx, 0, Qt::AlignCenter});
     };
     option_menu(QStringLiteral("Font"), font_options, initial_font, 1, 32);
-    option_menu(QStringLiteral("Color for 2 Elements"), color_2plot_options, initial_color_2plot, 3, 2);
+    option_menu(QStringLiteral("Color for 2 Elements"), color_2plot_options, initial_color_2plot, 3,
+                2);
 
     // The ten display switches.
     struct Switch {
@@ -129,8 +131,8 @@ void MainApplication::Edit_graph() {
     for (const Switch& s : switches) {
         auto* box = new QCheckBox(QString::fromLatin1(s.text), top);
         bind_check_box(box, s.var);
-        place_in_grid(g, box, {s.row, s.column, 1, s.columnspan, 0, 10, 10, s.ipadx, 0,
-                               Qt::AlignCenter});
+        place_in_grid(g, box,
+                      {s.row, s.column, 1, s.columnspan, 0, 10, 10, s.ipadx, 0, Qt::AlignCenter});
     }
 
     // Band colour: the chooser's button and the swatch showing the colour.

@@ -10,12 +10,10 @@ void StringVar::set(const QString& value) {
 
 void DoubleVar::set_number(double value, bool whole) {
     set(QString::fromStdString(whole ? orvalis::shortest_entry_text(value)
-                                      : orvalis::shortest_repr(value)));
+                                     : orvalis::shortest_repr(value)));
 }
 
-std::optional<double> DoubleVar::value() const {
-    return orvalis::parse_real(get().toStdString());
-}
+std::optional<double> DoubleVar::value() const { return orvalis::parse_real(get().toStdString()); }
 
 void BoolVar::set(bool value) {
     value_ = value;

@@ -8,16 +8,16 @@
 
 class StringVar : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit StringVar(QObject* parent = nullptr, QString value = {})
         : QObject(parent), value_(std::move(value)) {}
     const QString& get() const { return value_; }
     void set(const QString& value);
 
-signals:
+  signals:
     void written(const QString& value);
 
-private:
+  private:
     QString value_;
 };
 
@@ -25,7 +25,7 @@ private:
 // "16.0" when it came with a decimal point, or whatever the user typed.
 class DoubleVar : public StringVar {
     Q_OBJECT
-public:
+  public:
     using StringVar::StringVar;
     void set_number(double value, bool whole);
     // The number in the text, or nullopt when the text is not a number.
@@ -34,29 +34,29 @@ public:
 
 class BoolVar : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit BoolVar(QObject* parent = nullptr, bool value = false)
         : QObject(parent), value_(value) {}
     bool get() const { return value_; }
     void set(bool value);
 
-signals:
+  signals:
     void written(bool value);
 
-private:
+  private:
     bool value_;
 };
 
 class IntVar : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit IntVar(QObject* parent = nullptr, int value = 0) : QObject(parent), value_(value) {}
     int get() const { return value_; }
     void set(int value);
 
-signals:
+  signals:
     void written(int value);
 
-private:
+  private:
     int value_;
 };

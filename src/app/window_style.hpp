@@ -13,8 +13,8 @@
 // "#%02x%02x%02x" of a red, green, blue triple of 0..255.
 QString _from_rgb(const std::array<int, 3>& rgb);
 
-inline constexpr std::array<int, 3> window_rgb{11, 165, 193};   // #0ba5c1
-inline constexpr std::array<int, 3> input_rgb{11, 112, 141};    // #0b708d
+inline constexpr std::array<int, 3> window_rgb{11, 165, 193};      // #0ba5c1
+inline constexpr std::array<int, 3> input_rgb{11, 112, 141};       // #0b708d
 inline constexpr std::array<int, 3> dos_panel_rgb{175, 188, 205};  // #afbccd
 
 // Paints `w` (a window) with the background #0ba5c1.

@@ -62,8 +62,8 @@ int plot_body(const Argv& argv) {
 
     const std::string folder = args.positional[0];
     const auto species = read_species_names(folder_path(folder, "CONTCAR"));
-    const LoadResult load = load_electronic_properties(folder, species, emin, emax,
-                                                       args.value_or("--eres", "0.05"));
+    const LoadResult load =
+        load_electronic_properties(folder, species, emin, emax, args.value_or("--eres", "0.05"));
     BandPlot plot = build_band_plot(load, settings, options);
     std::cout << "wrote " << save_figure_file(*plot.fig, *out, dpi) << "\n";
     return 0;

@@ -53,7 +53,8 @@ void write_file_atomically(const std::string& path, std::string_view contents) {
     int fd = ops.open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         int e = errno;
-        throw Error(path, 0, "cannot write into folder " + folder_of(path) + ": " + std::strerror(e));
+        throw Error(path, 0,
+                    "cannot write into folder " + folder_of(path) + ": " + std::strerror(e));
     }
     auto fail = [&](const char* what, int e) {
         ops.close(fd);

@@ -2,9 +2,10 @@
 // Every file Orvalis writes goes to a temporary name in the target folder first and is then
 // renamed over the target, so a failure (full disk, folder gone, no permission) never leaves
 // a half-written file and never harms an earlier file of the same name.
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace orvalis {
 
@@ -28,13 +29,13 @@ void write_file_atomically(const std::string& path, std::string_view contents);
 
 // Restores the real system calls when it goes out of scope.
 class ScopedFileOps {
-public:
+  public:
     ScopedFileOps() : saved_(file_ops()) {}
     ~ScopedFileOps() { file_ops() = saved_; }
     ScopedFileOps(const ScopedFileOps&) = delete;
     ScopedFileOps& operator=(const ScopedFileOps&) = delete;
 
-private:
+  private:
     FileOps saved_;
 };
 

@@ -7,7 +7,7 @@
 namespace orvalis {
 
 class Error : public std::runtime_error {
-public:
+  public:
     // `file` may be empty (a value typed by the user), `line` is 1-based, 0 when there is none.
     Error(std::string file, long line, std::string reason);
     explicit Error(std::string reason) : Error({}, 0, std::move(reason)) {}
@@ -16,7 +16,7 @@ public:
     long line() const { return line_; }
     const std::string& reason() const { return reason_; }
 
-private:
+  private:
     std::string file_;
     long line_;
     std::string reason_;

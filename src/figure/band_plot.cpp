@@ -16,9 +16,9 @@ using namespace figure;
 
 namespace {
 
-constexpr double dos_legend_size = 18;       // points
-constexpr double thick_line = 2;             // zero lines, DOS curves, coloured bands
-constexpr double dos_axis_floor = -0.0005;   // lower end of the DOS axis
+constexpr double dos_legend_size = 18;      // points
+constexpr double thick_line = 2;            // zero lines, DOS curves, coloured bands
+constexpr double dos_axis_floor = -0.0005;  // lower end of the DOS axis
 constexpr double dos_zero_line_overhang = 0.5;
 
 const Color tick_line_color = Color::rgb(0x80 / 255.0, 0x80 / 255.0, 0x80 / 255.0);  // grey
@@ -75,8 +75,7 @@ std::string scheme_in_force(const std::string& scheme) {
     return "red-blue";
 }
 
-void plot_pDOS(Axes& ax, const LoadResult& load, const PlotSettings& s,
-               const BandPlotOptions& o) {
+void plot_pDOS(Axes& ax, const LoadResult& load, const PlotSettings& s, const BandPlotOptions& o) {
     std::vector<Color> palette;
     for (std::size_t i = 0; i < load.partial_DOS.size(); ++i) palette.push_back(curve_color(i));
     // Two species follow the two-colour scheme while their projections colour the bands, so
@@ -212,8 +211,9 @@ void projection_step(BandPlot& p, const LoadResult& load, const PlotSettings& s,
 void check_projection_choice(const LoadResult& load, const BandPlotOptions& o) {
     auto usable = [](std::size_t n) { return n == 2 || n == 3; };
     if (o.elemental_on_bands && !usable(load.species.size()))
-        throw Error("elemental projections on the bands need 2 or 3 species; this calculation has " +
-                    std::to_string(load.species.size()));
+        throw Error(
+            "elemental projections on the bands need 2 or 3 species; this calculation has " +
+            std::to_string(load.species.size()));
     if (o.orbital_on_bands && !usable(load.Band.no()))
         throw Error(
             "orbital projections on the bands need 2 or 3 orbital columns; this calculation has " +
@@ -245,17 +245,17 @@ BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
 }
 
 const std::vector<std::string>& colors() {
-    static const std::vector<std::string> names{"red",       "green", "blue",    "orange",
-                                                "cyan",      "yellow", "lawngreen", "pink",
-                                                "magenta",   "navy",  "springgreen"};
+    static const std::vector<std::string> names{"red",     "green",  "blue",       "orange",
+                                                "cyan",    "yellow", "lawngreen",  "pink",
+                                                "magenta", "navy",   "springgreen"};
     return names;
 }
 
 Color curve_color(std::size_t i) {
     // After the eleven: well-separated named colours, then hues spaced by the golden angle.
-    static const std::vector<std::string> more{"purple", "brown",  "olive",   "teal",   "maroon",
-                                               "gold",   "indigo", "crimson", "skyblue",
-                                               "darkgreen", "violet", "dimgrey", "tomato"};
+    static const std::vector<std::string> more{
+        "purple",  "brown",   "olive",     "teal",   "maroon",  "gold",  "indigo",
+        "crimson", "skyblue", "darkgreen", "violet", "dimgrey", "tomato"};
     if (i < colors().size()) return named_color(colors()[i]);
     i -= colors().size();
     if (i < more.size()) return named_color(more[i]);
@@ -265,12 +265,18 @@ Color curve_color(std::size_t i) {
     double f = h - std::floor(h);
     double p = 0, q = v * (1 - f), t = v * f;
     switch (static_cast<int>(h) % 6) {
-        case 0: return Color::rgb(v, t, p);
-        case 1: return Color::rgb(q, v, p);
-        case 2: return Color::rgb(p, v, t);
-        case 3: return Color::rgb(p, q, v);
-        case 4: return Color::rgb(t, p, v);
-        default: return Color::rgb(v, p, q);
+        case 0:
+            return Color::rgb(v, t, p);
+        case 1:
+            return Color::rgb(q, v, p);
+        case 2:
+            return Color::rgb(p, v, t);
+        case 3:
+            return Color::rgb(p, q, v);
+        case 4:
+            return Color::rgb(t, p, v);
+        default:
+            return Color::rgb(v, p, q);
     }
 }
 
@@ -338,12 +344,12 @@ BandPlot build_band_plot(const LoadResult& load, const PlotSettings& s, const Ba
     // Total DOS: a grey area under a darker grey line.
     const Energy& dos = load.DOS;
     if (dos.energy_DOS.size() != dos.totDOS_DOS.size())
-        throw Error(dos.file, 0, "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
-                                     " values for an energy grid of " +
-                                     std::to_string(dos.energy_DOS.size()));
+        throw Error(dos.file, 0,
+                    "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
+                        " values for an energy grid of " + std::to_string(dos.energy_DOS.size()));
     ax2.fill_between(dos.energy_DOS, negated(dos.totDOS_DOS), 0, total_dos_fill, total_dos_fill);
-    ax2.plot(dos.energy_DOS, negated(dos.totDOS_DOS), LineOptions{total_dos_line,
-                                                                  default_line_width, "Total DOS"});
+    ax2.plot(dos.energy_DOS, negated(dos.totDOS_DOS),
+             LineOptions{total_dos_line, default_line_width, "Total DOS"});
 
     if (s.label_DOS) ax2.set_xlabel("Density of States", text_font(s.font, s.size_DOS_y));
     if (s.label_energy_DOS) ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_DOS_y));

@@ -81,13 +81,27 @@ void append_json_string(std::string& out, const std::string& text) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
                 default:
                     if (c < 0x20)
                         escape_unit(c);
@@ -107,7 +121,8 @@ void append_json_string(std::string& out, const std::string& text) {
                 ok = false;
                 break;
             }
-            const unsigned char d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            const unsigned char d =
+                static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
             if ((d & 0xC0) != 0x80) ok = false;
             cp = (cp << 6) | (d & 0x3Fu);
         }
@@ -148,8 +163,9 @@ StoredSettings read_defaults_file(const std::string& path) {
         out.problem = std::string(e.what()) + "; the built-in plot settings are used.";
         return out;
     } catch (const nlohmann::json::exception& e) {
-        out.problem = format_error_message(path, 0, "is not valid JSON (" + std::string(e.what()) +
-                                                        "); the built-in plot settings are used.");
+        out.problem = format_error_message(path, 0,
+                                           "is not valid JSON (" + std::string(e.what()) +
+                                               "); the built-in plot settings are used.");
         return out;
     }
     if (!doc.is_object()) {
@@ -244,10 +260,10 @@ StoredSettings read_defaults_file(const std::string& path) {
     if (!wrong.empty()) {
         std::string list;
         for (std::size_t i = 0; i < wrong.size(); ++i) list += (i ? "; " : "") + wrong[i];
-        out.problem = format_error_message(
-            path, 0, list + ". The built-in value is used for " +
-                         (wrong.size() == 1 ? "it" : "each of them") +
-                         "; the file is left as it is.");
+        out.problem = format_error_message(path, 0,
+                                           list + ". The built-in value is used for " +
+                                               (wrong.size() == 1 ? "it" : "each of them") +
+                                               "; the file is left as it is.");
     }
     return out;
 }

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "../realdata.hpp"
+#include "../temp_folder.hpp"
 #include "analysis/contcar.hpp"
 #include "analysis/csv_export.hpp"
 #include "common/text_file.hpp"
-#include "../temp_folder.hpp"
-#include "../realdata.hpp"
 
 using namespace orvalis;
 

@@ -45,7 +45,8 @@ TEST(ReaderFaults, PointsJsonCountsWhoseSumOverflowsAreRefused) {
     Energy band;
     band.energy = Array2(1, 3);
     band.kpts = {1, 2, 3};
-    const std::vector<std::string_view> kpoints{"t", "3", "Reciprocal", "0 0 0 1 A", "", "0 0 1 1 B"};
+    const std::vector<std::string_view> kpoints{"t",         "3", "Reciprocal",
+                                                "0 0 0 1 A", "",  "0 0 1 1 B"};
     try {
         get_distance(band, {9223372036854775807LL, 9223372036854775807LL, 3}, kpoints, "KPOINTS",
                      "POINTS.json");
@@ -74,6 +75,7 @@ TEST(ReaderFaults, ProcarHeaderWithCountsAtThe64BitLimitIsRefused) {
         FAIL() << "accepted";
     } catch (const Error& e) {
         EXPECT_EQ(e.line(), 2);
-        EXPECT_NE(std::string(e.what()).find("more than the file holds"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("more than the file holds"), std::string::npos)
+            << e.what();
     }
 }

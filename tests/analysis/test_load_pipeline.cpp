@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "../cli_runner.hpp"
+#include "../realdata.hpp"
+#include "../temp_folder.hpp"
 #include "analysis/contcar.hpp"
 #include "analysis/load_pipeline.hpp"
 #include "common/error.hpp"
 #include "procar_builder.hpp"
-#include "../temp_folder.hpp"
-#include "../realdata.hpp"
-#include "../cli_runner.hpp"
 
 using namespace orvalis;
 using test::ProcarSpec;
@@ -45,7 +45,6 @@ LoadResult load(const std::string& folder, const std::string& minE = "-5",
     return load_electronic_properties(folder, read_species_names(folder + "/CONTCAR"), minE, maxE,
                                       eres);
 }
-
 
 }  // namespace
 
@@ -177,7 +176,7 @@ TEST(InfoCommand, SaysWhenASecondSpinBlockWasIgnored) {
     orvalis::test::CliRun o = orvalis::test::run_cli("info " + f.path());
     ASSERT_EQ(o.status, 0) << o.all();
     EXPECT_NE(o.all().find("PROCAR_DOS holds a second spin block (ISPIN = 2); only the first spin "
-                         "direction was read"),
+                           "direction was read"),
               std::string::npos)
         << o.all();
     o = orvalis::test::run_cli("info " + f.path() + " --json");
@@ -192,8 +191,8 @@ TEST(InfoCommand, MalformedFileExitsOneWithTheMessage) {
     orvalis::test::CliRun o = orvalis::test::run_cli("info " + f.path());
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.all(), "error: " + f.path() +
-                         "/POINTS.json: the segment counts add up to 5 k-points, but " + f.path() +
-                         "/PROCAR_band has 4\n");
+                           "/POINTS.json: the segment counts add up to 5 k-points, but " +
+                           f.path() + "/PROCAR_band has 4\n");
     EXPECT_EQ(orvalis::test::run_cli("info").status, 2);
 }
 

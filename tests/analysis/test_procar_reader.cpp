@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "../temp_folder.hpp"
 #include "analysis/procar_reader.hpp"
 #include "common/error.hpp"
 #include "common/text_file.hpp"
 #include "procar_builder.hpp"
-#include "../temp_folder.hpp"
 
 using namespace orvalis;
 using orvalis::test::procar_text;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "../realdata.hpp"
 #include "analysis/band_edge.hpp"
 #include "analysis/procar_reader.hpp"
-#include "../realdata.hpp"
 
 using namespace orvalis;
 

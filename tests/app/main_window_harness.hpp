@@ -22,13 +22,13 @@ struct Question {
 struct MainWindowHarness {
     QMainWindow window;
     MainApplication* m;
-    QStringList errors;                    // messages shown, in turn
-    QStringList folders;                   // answers of the folder chooser, in turn
-    QStringList save_names;                // answers of the save-file chooser, in turn
+    QStringList errors;                           // messages shown, in turn
+    QStringList folders;                          // answers of the folder chooser, in turn
+    QStringList save_names;                       // answers of the save-file chooser, in turn
     QStringList chooser_titles, chooser_filters;  // what the save-file chooser was asked
-    QList<Question> questions;             // Yes/No questions asked
-    bool answer = false;                   // of every Yes/No question
-    std::optional<QColor> colour_answer;   // of the colour chooser (none: cancelled)
+    QList<Question> questions;                    // Yes/No questions asked
+    bool answer = false;                          // of every Yes/No question
+    std::optional<QColor> colour_answer;          // of the colour chooser (none: cancelled)
     bool quit = false;
 
     MainWindowHarness() {
@@ -57,14 +57,14 @@ struct MainWindowHarness {
 
 // The working directory of one test function: empty (no defaults file), removed afterwards.
 class EmptyWorkingDirectory {
-public:
+  public:
     EmptyWorkingDirectory() {
         if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
             qFatal("cannot enter a temporary working directory");
     }
     QString path() const { return dir_.path(); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

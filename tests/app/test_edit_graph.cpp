@@ -13,8 +13,8 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
-#include "main_window_harness.hpp"
 #include "figure/figure.hpp"
+#include "main_window_harness.hpp"
 
 namespace {
 
@@ -50,7 +50,7 @@ class EditGraphTest : public QObject {
     Q_OBJECT
     std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
-private slots:
+  private slots:
     void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void opensWithCurrentSettings() {
@@ -130,9 +130,9 @@ private slots:
         QCoreApplication::processEvents();
         h.m->clear();
         h.m->Edit_graph();
-        QCOMPARE(h.entry_texts(), (QStringList{"16.0", "16.0", "14.0", "16.0", "16.0", "16.0",
-                                               "16.0", "10.0", "5.0", "0.18", "0.23", "0.78",
-                                               "0.68"}));
+        QCOMPARE(h.entry_texts(),
+                 (QStringList{"16.0", "16.0", "14.0", "16.0", "16.0", "16.0", "16.0", "10.0", "5.0",
+                              "0.18", "0.23", "0.78", "0.68"}));
         QVERIFY(!h.box("Ticks DOS")->isChecked());
         QVERIFY(h.errors.isEmpty());
     }

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../kpath/cubic_kpoints_example.hpp"
 #include "app/grid_cell.hpp"
 #include "app/kpoints_dialog.hpp"
 #include "app/main_application.hpp"
 #include "common/text_file.hpp"
-#include "../kpath/cubic_kpoints_example.hpp"
 
 namespace {
 

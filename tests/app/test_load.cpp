@@ -11,8 +11,8 @@
 #include "analysis/csv_export.hpp"
 #include "analysis/load_pipeline.hpp"
 #include "app/main_application.hpp"
-#include "main_window_harness.hpp"
 #include "common/error.hpp"
+#include "main_window_harness.hpp"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "app/grid_cell.hpp"
 #include "app/help.hpp"
 #include "app/main_application.hpp"
-#include "main_window_harness.hpp"
 #include "app/window_style.hpp"
+#include "main_window_harness.hpp"
 
 namespace {
 
@@ -72,7 +72,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
-private slots:
+  private slots:
     void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void startState() {
@@ -114,17 +114,28 @@ private slots:
             int row, column, rowspan, columnspan;
         };
         const Case cases[] = {
-            {m.filename->label, 1, 0, 1, 1},       {m.filename->entry, 1, 1, 1, 1},
-            {m.minE->entry, 2, 1, 1, 1},           {m.maxE->entry, 3, 1, 1, 1},
-            {m.Eres->entry, 4, 1, 1, 1},           {m.ymax->entry, 5, 1, 1, 1},
-            {m.DOS_label, 10, 0, 1, 1},            {m.TotalDOS, 10, 1, 1, 1},
-            {m.partialDOS, 11, 1, 1, 1},           {m.orbitalDOS, 12, 1, 1, 1},
-            {m.pDOS_E, 13, 0, 1, 2},               {m.pDOS_O, 14, 0, 1, 2},
-            {m.load_button, 15, 0, 1, 1},          {m.plot_button, 15, 1, 1, 1},
-            {m.set_dpi->label, 14, 7, 1, 1},       {m.set_dpi->entry, 14, 8, 1, 1},
-            {m.save_figure_button, 14, 9, 1, 2},   {m.save_fig_csv_button, 15, 9, 1, 2},
-            {m.input, 0, 0, 9, 2},                 {m.output, 9, 0, 9, 2},
-            {m.plot_widget, 1, 3, 13, 11},         {m.toolbar, 14, 3, 1, 4},
+            {m.filename->label, 1, 0, 1, 1},
+            {m.filename->entry, 1, 1, 1, 1},
+            {m.minE->entry, 2, 1, 1, 1},
+            {m.maxE->entry, 3, 1, 1, 1},
+            {m.Eres->entry, 4, 1, 1, 1},
+            {m.ymax->entry, 5, 1, 1, 1},
+            {m.DOS_label, 10, 0, 1, 1},
+            {m.TotalDOS, 10, 1, 1, 1},
+            {m.partialDOS, 11, 1, 1, 1},
+            {m.orbitalDOS, 12, 1, 1, 1},
+            {m.pDOS_E, 13, 0, 1, 2},
+            {m.pDOS_O, 14, 0, 1, 2},
+            {m.load_button, 15, 0, 1, 1},
+            {m.plot_button, 15, 1, 1, 1},
+            {m.set_dpi->label, 14, 7, 1, 1},
+            {m.set_dpi->entry, 14, 8, 1, 1},
+            {m.save_figure_button, 14, 9, 1, 2},
+            {m.save_fig_csv_button, 15, 9, 1, 2},
+            {m.input, 0, 0, 9, 2},
+            {m.output, 9, 0, 9, 2},
+            {m.plot_widget, 1, 3, 13, 11},
+            {m.toolbar, 14, 3, 1, 4},
         };
         for (const Case& c : cases) {
             const GridPosition p = grid_position(m.grid, c.w);
@@ -132,10 +143,11 @@ private slots:
                          p.columnspan == c.columnspan,
                      qPrintable(c.w->objectName() + " " + c.w->metaObject()->className()));
         }
-        const QStringList texts{m.DOS_label->text(),  m.TotalDOS->text(),   m.partialDOS->text(),
-                                m.orbitalDOS->text(), m.pDOS_E->text(),     m.pDOS_O->text(),
-                                m.load_button->text(), m.plot_button->text(),
-                                m.save_figure_button->text(), m.save_fig_csv_button->text()};
+        const QStringList texts{
+            m.DOS_label->text(),          m.TotalDOS->text(),    m.partialDOS->text(),
+            m.orbitalDOS->text(),         m.pDOS_E->text(),      m.pDOS_O->text(),
+            m.load_button->text(),        m.plot_button->text(), m.save_figure_button->text(),
+            m.save_fig_csv_button->text()};
         QCOMPARE(texts, (QStringList{"Choose DOS to plot", "Total DOS", "Elemental DOS",
                                      "Orbital DOS", "Elemental DOS on Electronic Band Structure",
                                      "Orbital DOS on Electronic Band Structure", "Load", "Plot",
@@ -190,8 +202,8 @@ private slots:
     void openFileAcceptsFolderAndReadsSpecies() {
         Harness h;
         MainApplication& m = *h.m;
-        const QString dir = make_folder(work_->path(), "Si_band", ga_as_contcar, {},
-                                        {"OUTCAR", "vasprun.xml"});
+        const QString dir =
+            make_folder(work_->path(), "Si_band", ga_as_contcar, {}, {"OUTCAR", "vasprun.xml"});
         h.folders << dir;
         m.open_file();
         QVERIFY(h.errors.isEmpty());
@@ -220,7 +232,7 @@ private slots:
 
     void openFileReportsUnusableContcar() {
         const QByteArray cases[] = {
-            "short\n1.0\n1 0 0\n",                                         // five lines missing
+            "short\n1.0\n1 0 0\n",  // five lines missing
             "old\n1.0\n1 0 0\n0 1 0\n0 0 1\n1 1\nDirect\n0 0 0\n0.5 0.5 0.5\n",  // no species line
         };
         for (const QByteArray& contcar : cases) {
@@ -292,8 +304,11 @@ private slots:
             int species, orbitals;
             bool elemental, orbital;
         };
-        const Case cases[] = {{1, 1, false, false}, {2, 4, true, false}, {3, 2, true, true},
-                              {4, 3, false, true},  {5, 9, false, false}};
+        const Case cases[] = {{1, 1, false, false},
+                              {2, 4, true, false},
+                              {3, 2, true, true},
+                              {4, 3, false, true},
+                              {5, 9, false, false}};
         for (const Case& c : cases) {
             Harness h;
             h.m->foldername = "x";
@@ -430,8 +445,10 @@ private slots:
             QVERIFY(img.width() >= 501 && img.height() >= 241);
             QCOMPARE(img.pixelColor(250, 220).alpha(), 255);
         }
-        QCOMPARE(QImage::fromData(picture_bytes("rg_line.png")).pixelColor(0, 200), QColor(255, 0, 0));
-        QCOMPARE(QImage::fromData(picture_bytes("gb_line.png")).pixelColor(500, 240), QColor(0, 0, 255));
+        QCOMPARE(QImage::fromData(picture_bytes("rg_line.png")).pixelColor(0, 200),
+                 QColor(255, 0, 0));
+        QCOMPARE(QImage::fromData(picture_bytes("gb_line.png")).pixelColor(500, 240),
+                 QColor(0, 0, 255));
 
         // A file in the working directory wins; an unreadable icon falls back.
         write_file("rg_line.png", "mine");

@@ -9,8 +9,8 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
-#include "main_window_harness.hpp"
 #include "figure/figure.hpp"
+#include "main_window_harness.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ class PlotTest : public QObject {
     Q_OBJECT
     std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
-private slots:
+  private slots:
     void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void plotRightAfterLoadAsksNothing() {

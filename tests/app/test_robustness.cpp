@@ -54,7 +54,7 @@ void write_file(const QString& path, const QByteArray& data) {
 
 class TestRobustness : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void randomWorkflowKeepsTheEnablingRules();
 };
 
@@ -99,16 +99,20 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
     const std::vector<QString> accepted{good, good2, good2, bad_procar, wrong_counts};
     const std::vector<QString> refused{"", no_points, short_contcar, work.path() + "/gone",
                                        work.path()};
-    const std::vector<QString> energies{"-5", "5", "0.05", "-3", "3", "0.1", "5.0", "abc", "",
-                                        "1e400", "0", "-0", "nan", "4", " 2 "};
+    const std::vector<QString> energies{"-5", "5",     "0.05", "-3", "3",   "0.1", "5.0", "abc",
+                                        "",   "1e400", "0",    "-0", "nan", "4",   " 2 "};
     const std::vector<QString> resolutions{"0.05", "0.1", "0.5", "0", "-0.05", "abc", "", "1e400"};
     const std::vector<QString> dpis{"100", "10", "30", "abc", "", "0", "50.5", "-100", "1e400"};
     const std::vector<QString> sizes{"16", "8.5", "0", "-3", "abc", "", "1e400", "0.5", "12.0"};
-    const std::vector<QString> lattice{"1", "3.2", "5", "0", "-1", "abc", "", "1e-300", "90",
-                                       "60", "120", "180", "100", "80"};
+    const std::vector<QString> lattice{"1",      "3.2", "5",  "0",   "-1",  "abc", "",
+                                       "1e-300", "90",  "60", "120", "180", "100", "80"};
     const std::vector<QString> points{"10", "2", "1", "0", "-5", "abc", "", "3.5", "100000000"};
-    const std::vector<QString> save_names{"", out + "/fig.png", out + "/fig.pdf", out + "/fig.eps",
-                                          out + "/fig", out + "/result.csv",
+    const std::vector<QString> save_names{"",
+                                          out + "/fig.png",
+                                          out + "/fig.pdf",
+                                          out + "/fig.eps",
+                                          out + "/fig",
+                                          out + "/result.csv",
                                           work.path() + "/gone/fig.png"};
 
     QMainWindow window;
@@ -141,7 +145,9 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
         return s;
     };
     auto check = [&](int step) {
-        const auto ctx = [&] { return qPrintable(QStringLiteral("step %1, ").arg(step) + fail_context()); };
+        const auto ctx = [&] {
+            return qPrintable(QStringLiteral("step %1, ").arg(step) + fail_context());
+        };
         QVERIFY2(m->load_button->isEnabled() == model.load, ctx());
         QVERIFY2(m->plot_button->isEnabled() == model.plot, ctx());
         QVERIFY2(m->pDOS_E->isEnabled() == model.elemental, ctx());
@@ -154,9 +160,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
         QVERIFY2(!(m->pDOS_E->isChecked() && m->pDOS_O->isChecked()), ctx());
         QVERIFY2(!model.plot || model.load, ctx());
     };
-    auto after_new = [&] {
-        model.load = model.plot = model.elemental = model.orbital = false;
-    };
+    auto after_new = [&] { model.load = model.plot = model.elemental = model.orbital = false; };
     // A completed Load replaces the kept result (a refused one keeps everything as it was);
     // besides the Load button, Plot, Save and Edit Graph's Save/Close may run one, after the
     // question about a changed energy range.
@@ -172,7 +176,8 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
     for (int step = 0; step < steps; ++step) {
         const auto result_before = m->load_;
         // A modal dialog takes the input: while one is open, only it is used.
-        if (auto* kd = qobject_cast<KpointsDialog*>(m->kpoints_window.data()); kd && kd->isVisible()) {
+        if (auto* kd = qobject_cast<KpointsDialog*>(m->kpoints_window.data());
+            kd && kd->isVisible()) {
             kd->ask_ok_cancel = [&](const QString&, const QString&) { return coin(rng, 0.3); };
             switch (rng() % 6) {
                 case 0:
@@ -180,9 +185,10 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                     note("KPOINTS: crystal system " + kd->crystal_menu->currentText());
                     break;
                 case 1: {
-                    EntryItem* e = pick(rng, std::vector<EntryItem*>{kd->lattice_a, kd->lattice_b,
-                                                                     kd->lattice_c, kd->lattice_alpha,
-                                                                     kd->lattice_beta, kd->lattice_gamma});
+                    EntryItem* e =
+                        pick(rng, std::vector<EntryItem*>{kd->lattice_a, kd->lattice_b,
+                                                          kd->lattice_c, kd->lattice_alpha,
+                                                          kd->lattice_beta, kd->lattice_gamma});
                     e->set_name(pick(rng, lattice));
                     kd->minimum_d->set_name(pick(rng, points));
                     note("KPOINTS: entries typed");
@@ -199,7 +205,10 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                     }
                     break;
                 case 4: {
-                    folder_answer = coin(rng) ? out : pick(rng, std::vector<QString>{"", good, work.path() + "/gone"});
+                    folder_answer =
+                        coin(rng)
+                            ? out
+                            : pick(rng, std::vector<QString>{"", good, work.path() + "/gone"});
                     note("KPOINTS: Create KPOINTS file into \"" + folder_answer + "\"");
                     kd->create_kpoints_button->click();
                     break;
@@ -266,7 +275,8 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                 model.loaded_since_open = false;
                 if (accept) {
                     QVERIFY2(errors.size() == errors_before,
-                             qPrintable(fail_context() + (errors.isEmpty() ? QString() : errors.last())));
+                             qPrintable(fail_context() +
+                                        (errors.isEmpty() ? QString() : errors.last())));
                     model.load = true;
                 } else if (!folder_answer.isEmpty()) {
                     QVERIFY2(errors.size() == errors_before + 1, qPrintable(fail_context()));
@@ -304,7 +314,8 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                     m->maxE->set_name(wide ? "5" : "3");
                     m->Eres->set_name(wide ? "0.05" : "0.1");
                 } else {
-                    pick(rng, std::vector<EntryItem*>{m->minE, m->maxE})->set_name(pick(rng, energies));
+                    pick(rng, std::vector<EntryItem*>{m->minE, m->maxE})
+                        ->set_name(pick(rng, energies));
                     m->Eres->set_name(pick(rng, resolutions));
                 }
                 m->set_dpi->set_name(pick(rng, dpis));
@@ -345,7 +356,8 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
         if (QTest::currentTestFailed()) break;
     }
     qInfo("%d steps: %d Loads completed, %lld messages shown, %d Edit Graph and %d KPOINTS dialogs",
-          steps, loads_completed, static_cast<long long>(errors.size()), edit_graphs, kpoints_dialogs);
+          steps, loads_completed, static_cast<long long>(errors.size()), edit_graphs,
+          kpoints_dialogs);
     QVERIFY2(model.ever_loaded, "the run never completed a Load; the test would prove little");
     delete m;
     QDir::setCurrent(old_cwd);

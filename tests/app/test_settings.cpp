@@ -4,13 +4,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <memory>
 
 #include "app/main_application.hpp"
-#include "main_window_harness.hpp"
 #include "common/atomic_file.hpp"
-
-#include <cerrno>
+#include "main_window_harness.hpp"
 
 namespace {
 
@@ -35,11 +34,10 @@ QStringList size_texts(const MainApplication& m) {
 }
 
 QList<bool> switches(const MainApplication& m) {
-    return {m.label_energy_var->get(),     m.label_energy_DOS_var->get(),
-            m.label_ticks_var->get(),      m.label_DOS_var->get(),
-            m.grid_energy_var->get(),      m.grid_DOS_var->get(),
-            m.ticks_energy_var->get(),     m.ticks_wavevector_var->get(),
-            m.ticks_energy_DOS_var->get(), m.ticks_DOS_var->get()};
+    return {m.label_energy_var->get(), m.label_energy_DOS_var->get(), m.label_ticks_var->get(),
+            m.label_DOS_var->get(),    m.grid_energy_var->get(),      m.grid_DOS_var->get(),
+            m.ticks_energy_var->get(), m.ticks_wavevector_var->get(), m.ticks_energy_DOS_var->get(),
+            m.ticks_DOS_var->get()};
 }
 
 const QByteArray builtin_file =
@@ -59,7 +57,7 @@ class SettingsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<orvalis::test::EmptyWorkingDirectory> work_;
 
-private slots:
+  private slots:
     void init() { work_ = std::make_unique<orvalis::test::EmptyWorkingDirectory>(); }
 
     void startWithoutFileUsesBuiltinValuesAndSavesThemExactly() {
@@ -67,8 +65,8 @@ private slots:
         MainApplication& m = *h.m;
         QCOMPARE(size_texts(m), (QStringList{"16", "16", "14", "16", "16", "16", "16", "8.5", "5.0",
                                              "0.18", "0.23", "0.78", "0.68"}));
-        QCOMPARE(switches(m), (QList<bool>{true, false, true, true, true, true, true, true, true,
-                                           true}));
+        QCOMPARE(switches(m),
+                 (QList<bool>{true, false, true, true, true, true, true, true, true, true}));
         QCOMPARE(m.initial_font->get(), QString("Times New Roman"));
         QCOMPARE(m.initial_color_2plot->get(), QString("red-blue"));
         QCOMPARE(m.hx, QString("#000000"));
@@ -97,8 +95,8 @@ private slots:
         QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join("|")));
         QCOMPARE(size_texts(m), (QStringList{"20", "16.0", "12.5", "10", "16", "16", "16", "10",
                                              "6.0", "0.1", "-0.25", "1e-05", "0.7"}));
-        QCOMPARE(switches(m), (QList<bool>{false, true, true, false, false, true, true, false,
-                                           true, false}));
+        QCOMPARE(switches(m),
+                 (QList<bool>{false, true, true, false, false, true, true, false, true, false}));
         QCOMPARE(m.initial_font->get(), QString("Arial"));
         QCOMPARE(m.initial_color_2plot->get(), QString("green-blue"));
         QCOMPARE(m.hx, QString("#ff8000"));
@@ -121,7 +119,8 @@ private slots:
 
     void unknownFontOrSchemeLeavesTheChoiceAlone() {
         QByteArray text = builtin_file;
-        text.replace("\"Times New Roman\"", "\"Comic Sans\"").replace("\"red-blue\"", "\"RED-BLUE\"");
+        text.replace("\"Times New Roman\"", "\"Comic Sans\"")
+            .replace("\"red-blue\"", "\"RED-BLUE\"");
         write_all("~default.json", text);
         Harness h;
         QCOMPARE(h.m->initial_font->get(), QString());  // empty at start

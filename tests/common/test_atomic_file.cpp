@@ -14,14 +14,16 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path fresh_dir(const char* name) {
-    fs::path d = fs::temp_directory_path() / (std::string("orvalis-") + name + "-" + std::to_string(::getpid()));
+    fs::path d = fs::temp_directory_path() /
+                 (std::string("orvalis-") + name + "-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
 }
 
 std::size_t entries(const fs::path& d) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(d), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(d), fs::directory_iterator()));
 }
 
 }  // namespace

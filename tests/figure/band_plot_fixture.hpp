@@ -49,8 +49,7 @@ inline LoadResult small_load(const LoadShape& shape = {}) {
     r.Energy_DOS = dos.energy_DOS;
     for (std::size_t s = 0; s < ns; ++s)
         r.partial_DOS.push_back({0, 0.1 * (s + 1), 0, 0.05 * (s + 1), 0});
-    for (std::size_t o = 0; o < no; ++o)
-        r.orbital_DOS.push_back({0, 0.2 * (o + 1), 0, 0.1, 0});
+    for (std::size_t o = 0; o < no; ++o) r.orbital_DOS.push_back({0, 0.2 * (o + 1), 0, 0.1, 0});
     return r;
 }
 

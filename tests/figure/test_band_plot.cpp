@@ -67,7 +67,8 @@ struct Rgb {
     int r, g, b;
 };
 Rgb rgb_at(const RasterImage& img, Point p) {
-    std::uint32_t v = img.pixel(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+    std::uint32_t v =
+        img.pixel(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
     return {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
 }
 
@@ -125,8 +126,7 @@ TEST(BandPlot, HighSymmetryTicksAreGreyLinesWithFormulaLabels) {
     const AxisState& x = p.ax1->axis(Axis::x);
     ASSERT_TRUE(x.fixed_ticks && x.fixed_labels);
     EXPECT_EQ(*x.fixed_ticks, (std::vector<double>{0, 0.3, 0.6, 1}));
-    EXPECT_EQ(*x.fixed_labels,
-              (std::vector<std::string>{"$\\Gamma$", "X", "M$\\mid$ R", "X"}));
+    EXPECT_EQ(*x.fixed_labels, (std::vector<std::string>{"$\\Gamma$", "X", "M$\\mid$ R", "X"}));
     EXPECT_EQ(x.tick_style.size_pt, 14);
 
     auto lines = lines_of(*p.ax1);
@@ -393,7 +393,7 @@ TEST(BandPlot, TwoOrbitalColumnsShowTheWholeBar) {
 TEST(BandPlot, ManyCurvesGetDistinctColoursAndTheirOwnNames) {
     std::vector<std::string> species;
     for (int i = 0; i < 14; ++i) species.push_back("X" + std::to_string(i));
-    std::vector<std::string> lm{"s",   "py",  "pz",  "px",    "dxy", "dyz", "dz2", "dxz",
+    std::vector<std::string> lm{"s",     "py",    "pz",   "px",   "dxy", "dyz",  "dz2",  "dxz",
                                 "x2-y2", "fy3x2", "fxyz", "fyz2", "fz3", "fxz2", "fzx2", "fx3"};
     auto load = small_load(LoadShape{species, lm});
     PlotSettings s;
@@ -462,11 +462,20 @@ TEST(BandPlot, ExampleFolderAndRealMoS2) {
         std::vector<std::string> legend_start;
     };
     const Case cases[] = {
-        {std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl", 3, false, true,
+        {std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl",
+         3,
+         false,
+         true,
          {"Total DOS", "s", "p", "d"}},
-        {std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl", 2, true, false,
+        {std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl",
+         2,
+         true,
+         false,
          {"Total DOS", "Cs", "Cl"}},
-        {std::string(ORVALIS_REALDATA) + "/MoS2", 3, true, false,
+        {std::string(ORVALIS_REALDATA) + "/MoS2",
+         3,
+         true,
+         false,
          {"Total DOS", "s", "py", "pz", "px", "dxy"}},
     };
     for (const auto& c : cases) {

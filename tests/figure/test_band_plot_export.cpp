@@ -11,14 +11,14 @@
 #include <regex>
 #include <sstream>
 
+#include "../cli_runner.hpp"
+#include "../temp_folder.hpp"
 #include "band_plot_fixture.hpp"
 #include "common/error.hpp"
 #include "figure/band_plot.hpp"
 #include "figure/figure.hpp"
 #include "figure/figure_export.hpp"
 #include "figure/legend_pictures.hpp"
-#include "../cli_runner.hpp"
-#include "../temp_folder.hpp"
 
 using namespace orvalis;
 using namespace orvalis::figure;
@@ -38,7 +38,6 @@ struct InDirectory {
 std::shared_ptr<Figure> small_figure() {
     return build_band_plot(test::small_load(), PlotSettings{}, BandPlotOptions{}).fig;
 }
-
 
 void write_tiny_png(const std::string& path, int w, int h) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -183,17 +182,20 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
     const std::string folder = std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl";
     if (!fs::exists(folder)) GTEST_SKIP() << "example folder not present";
     test::TempFolder dir;
-    orvalis::test::CliRun ok = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl") +
-                         " --dos elemental --bands orbital --emin -4 --emax 6 --ymax 1");
+    orvalis::test::CliRun ok =
+        orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl") +
+                               " --dos elemental --bands orbital --emin -4 --emax 6 --ymax 1");
     EXPECT_EQ(ok.status, 0) << ok.all();
     EXPECT_EQ(ok.all(), "wrote " + dir.file("cscl.png") + "\n");
     EXPECT_EQ(png_size(read_all(dir.file("cscl.png"))), std::make_pair(1200, 800));
 
-    orvalis::test::CliRun pdf = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl.pdf") + " --dpi 300");
+    orvalis::test::CliRun pdf =
+        orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl.pdf") + " --dpi 300");
     EXPECT_EQ(pdf.status, 0) << pdf.all();
     EXPECT_NE(read_all(dir.file("cscl.pdf")).find("864 576"), std::string::npos);
 
-    orvalis::test::CliRun eps = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl.eps"));
+    orvalis::test::CliRun eps =
+        orvalis::test::run_cli("plot " + folder + " --out " + dir.file("cscl.eps"));
     EXPECT_EQ(eps.status, 0) << eps.all();
     EXPECT_EQ(read_all(dir.file("cscl.eps")).rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
 
@@ -209,7 +211,8 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
         {"--bands rainbow", 2, "--bands takes plain, elemental or orbital"},
     };
     for (const auto& b : bad) {
-        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("bad.png") + " " + b.args);
+        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + folder + " --out " +
+                                                         dir.file("bad.png") + " " + b.args);
         EXPECT_EQ(o.status, b.status) << b.args << ": " << o.all();
         EXPECT_NE(o.all().find(b.message), std::string::npos) << o.all();
     }
@@ -221,7 +224,8 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
         // and the built-in settings stand in.
         InDirectory here(dir.path());
         std::ofstream("~default.json") << "{\"font\": \"Arial\", ";
-        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + folder + " --out " + dir.file("damaged.png"));
+        orvalis::test::CliRun o =
+            orvalis::test::run_cli("plot " + folder + " --out " + dir.file("damaged.png"));
         EXPECT_EQ(o.status, 0) << o.all();
         EXPECT_EQ(o.err.rfind("warning: ", 0), 0u) << o.all();
         EXPECT_NE(o.all().find("~default.json"), std::string::npos) << o.all();
@@ -230,7 +234,8 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
 
     const std::string mos2 = std::string(ORVALIS_REALDATA) + "/MoS2";
     if (fs::exists(mos2)) {
-        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + mos2 + " --out " + dir.file("mos2.png") + " --bands orbital");
+        orvalis::test::CliRun o = orvalis::test::run_cli("plot " + mos2 + " --out " +
+                                                         dir.file("mos2.png") + " --bands orbital");
         EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.all().find("need 2 or 3 orbital columns; this calculation has 9"),
                   std::string::npos)

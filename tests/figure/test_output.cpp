@@ -8,11 +8,11 @@
 #include <regex>
 #include <sstream>
 
+#include "../temp_folder.hpp"
 #include "common/error.hpp"
 #include "figure/figure.hpp"
 #include "figure/main_layout.hpp"
 #include "figure/render.hpp"
-#include "../temp_folder.hpp"
 
 using namespace orvalis::figure;
 using orvalis::test::png_size;

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string temp_file(const std::string& name, const std::string& text) {
-    const fs::path dir = fs::temp_directory_path() / ("orvalis-settings-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("orvalis-settings-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << text;
@@ -28,7 +29,8 @@ TEST(DefaultsFile, TextEscapesEverythingOutsideAscii) {
     PlotSettings s;
     s.font = "Caf\xc3\xa9 \"N\"\\\t\x01 \xf0\x9f\x98\x80";
     const std::string text = defaults_file_text(s);
-    const std::string head = R"({"font": "Caf\u00e9 \"N\"\\\t\u0001 \ud83d\ude00", "color_2plot": )";
+    const std::string head =
+        R"({"font": "Caf\u00e9 \"N\"\\\t\u0001 \ud83d\ude00", "color_2plot": )";
     EXPECT_EQ(text.substr(0, head.size()), head);
     for (unsigned char c : text) EXPECT_LT(c, 0x80);
     EXPECT_NE(text.back(), '\n');
@@ -71,8 +73,10 @@ TEST(DefaultsFile, FaultyFilesNameTheKeyAndFallBackToBuiltins) {
     };
     const Case cases[] = {
         {"\"size_band_y\": 16.0", "\"size_band_y\": \"16\"", "\"size_band_y\" is not a number"},
-        {"\"figure_size_x\": 8.5", "\"figure_size_x\": 0", "\"figure_size_x\" is not a positive number"},
-        {"\"color\": [0, 0, 0]", "\"color\": [0, 2, 0]", "\"color\" is not a list of three numbers"},
+        {"\"figure_size_x\": 8.5", "\"figure_size_x\": 0",
+         "\"figure_size_x\" is not a positive number"},
+        {"\"color\": [0, 0, 0]", "\"color\": [0, 2, 0]",
+         "\"color\" is not a list of three numbers"},
         {"\"color_hex\": \"#000000\"", "\"color_hex\": \"black\"", "\"color_hex\" is not a colour"},
         {"\"font\": \"Times New Roman\", ", "", "\"font\" is missing"},
         {"*", "[1, 2]", "does not hold a JSON object"},

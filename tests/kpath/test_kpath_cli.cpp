@@ -8,15 +8,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../cli_runner.hpp"
 #include "common/text_file.hpp"
 #include "kpath/kpoints_writer.hpp"
-#include "../cli_runner.hpp"
 
 namespace orvalis {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 TEST(KpathCli, FaceCentredCubicAsJson) {
     orvalis::test::CliRun r = orvalis::test::run_cli("kpath --lattice cF --json");
@@ -37,7 +36,8 @@ TEST(KpathCli, FaceCentredCubicAsJson) {
 }
 
 TEST(KpathCli, SkipUnticksAndRescales) {
-    orvalis::test::CliRun r = orvalis::test::run_cli("kpath --lattice 'Cubic, primitive, cP' --skip 1,2,6 --json");
+    orvalis::test::CliRun r =
+        orvalis::test::run_cli("kpath --lattice 'Cubic, primitive, cP' --skip 1,2,6 --json");
     ASSERT_EQ(r.status, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["ticked"], nlohmann::json::parse("[false, false, true, true, true, false]"));
@@ -79,8 +79,8 @@ TEST(KpathCli, KpointsWritesTheBytesOfTheWriter) {
     const fs::path dir = ::mkdtemp(tmpl);
     fs::create_directory(dir / "cli");
     fs::create_directory(dir / "core");
-    orvalis::test::CliRun r = orvalis::test::run_cli("kpoints --lattice tI --a 2 --c 3 --points 7 --skip 3 --out " +
-                        (dir / "cli").string());
+    orvalis::test::CliRun r = orvalis::test::run_cli(
+        "kpoints --lattice tI --a 2 --c 3 --points 7 --skip 3 --out " + (dir / "cli").string());
     ASSERT_EQ(r.status, 0) << r.err;
 
     K_points k("Tetragonal, body-centered, tI", 2, 1, 3, 90, 90, 90, 7);

@@ -8,13 +8,13 @@
 #include <numeric>
 #include <string>
 
+#include "../temp_folder.hpp"
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
 #include "common/text_file.hpp"
+#include "cubic_kpoints_example.hpp"
 #include "kpath/crystal_systems.hpp"
 #include "kpath/kpoints_writer.hpp"
-#include "../temp_folder.hpp"
-#include "cubic_kpoints_example.hpp"
 
 namespace orvalis {
 namespace {

@@ -7,9 +7,7 @@
 
 extern "C" {
 
-const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 // No summary of the suppressed reports: tests compare what orvalis-cli prints.
 const char* __lsan_default_options() { return "print_suppressions=0"; }
@@ -17,5 +15,4 @@ const char* __lsan_default_options() { return "print_suppressions=0"; }
 // Undefined behaviour and leaks fail the program; stacks are printed in full.
 const char* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-
 }

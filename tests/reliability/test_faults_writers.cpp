@@ -58,14 +58,16 @@ std::vector<Writer> writers() {
     w.push_back({"Save as Default", {"~default.json"}, [](const std::string& folder) {
                      write_defaults_file(folder + "/~default.json", PlotSettings{});
                  }});
-    w.push_back({"KPOINTS and POINTS.json", {"POINTS.json", "KPOINTS"}, [](const std::string& folder) {
-                     K_points kp("Cubic, primitive, cP", 1, 1, 1, 90, 90, 90, 5);
-                     const auto table = kp.Kpoint_path();
-                     write_kpoints_files(folder, kp.ibrav, kp, table->points, table->path);
-                 }});
-    w.push_back({"CSV export", {"result_DOS.csv", "result_Band.csv"}, [](const std::string& folder) {
-                     write_csv_files(example_load(), folder + "/result");
-                 }});
+    w.push_back(
+        {"KPOINTS and POINTS.json", {"POINTS.json", "KPOINTS"}, [](const std::string& folder) {
+             K_points kp("Cubic, primitive, cP", 1, 1, 1, 90, 90, 90, 5);
+             const auto table = kp.Kpoint_path();
+             write_kpoints_files(folder, kp.ibrav, kp, table->points, table->path);
+         }});
+    w.push_back(
+        {"CSV export", {"result_DOS.csv", "result_Band.csv"}, [](const std::string& folder) {
+             write_csv_files(example_load(), folder + "/result");
+         }});
     for (const char* name : {"figure.png", "figure.pdf", "figure.eps"})
         w.push_back({std::string("figure ") + name, {name}, [name](const std::string& folder) {
                          auto fig = create_empty_plot_figure(PlotSettings{}, -5, 5);
@@ -76,9 +78,9 @@ std::vector<Writer> writers() {
 
 fs::path fresh_dir(const std::string& tag) {
     static int n = 0;
-    fs::path d = fs::temp_directory_path() /
-                 ("orvalis-writer-faults-" + std::to_string(::getpid()) + "-" + tag + "-" +
-                  std::to_string(n++));
+    fs::path d =
+        fs::temp_directory_path() / ("orvalis-writer-faults-" + std::to_string(::getpid()) + "-" +
+                                     tag + "-" + std::to_string(n++));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
@@ -106,7 +108,8 @@ void expect_failure(const Writer& w, const fs::path& folder, std::vector<std::st
     } catch (const Error& e) {
         const std::string msg = e.what();
         // ORVALIS_SHOW_MESSAGES=1 prints every message, to read them as the user would.
-        if (std::getenv("ORVALIS_SHOW_MESSAGES")) std::printf("%s => %s\n", w.what.c_str(), msg.c_str());
+        if (std::getenv("ORVALIS_SHOW_MESSAGES"))
+            std::printf("%s => %s\n", w.what.c_str(), msg.c_str());
         for (const auto& part : expect)
             EXPECT_NE(msg.find(part), std::string::npos)
                 << w.what << ": \"" << part << "\" missing from the message: " << msg;
@@ -120,7 +123,7 @@ struct Injection {
     int fail_open_number = 0;  // fail the n-th open (1-based); 0: none
     int open_errno = 0;
     int opens = 0;
-    int write_errno = 0;          // every write fails with it, after `partial_bytes`
+    int write_errno = 0;            // every write fails with it, after `partial_bytes`
     std::size_t partial_bytes = 0;  // bytes the first write still writes before the failure
     bool partial_done = false;
     int fsync_errno = 0;
@@ -180,7 +183,7 @@ int injected_rename(const char* from, const char* to) {
 }
 
 class Injected {
-public:
+  public:
     explicit Injected(Injection i) {
         inj = std::move(i);
         FileOps& ops = file_ops();
@@ -192,7 +195,7 @@ public:
     }
     ~Injected() { inj = Injection{}; }
 
-private:
+  private:
     ScopedFileOps restore_;
 };
 
@@ -234,8 +237,8 @@ std::vector<InjectedCase> injected_cases() {
     {
         Injection i;
         i.close_errno = ENOSPC;
-        c.push_back({"disk full reported at close (network file systems)", i,
-                     "No space left on device"});
+        c.push_back(
+            {"disk full reported at close (network file systems)", i, "No space left on device"});
     }
     {
         Injection i;
@@ -320,7 +323,7 @@ namespace {
 // A tmpfs of `kib` KiB mounted on a fresh folder, unmounted at the end; empty() when this
 // process may not mount (not root, or no CAP_SYS_ADMIN in the container).
 class SmallTmpfs {
-public:
+  public:
     explicit SmallTmpfs(int kib) : dir_(fresh_dir("tmpfs")) {
         const std::string opts = "size=" + std::to_string(kib) + "k,mode=0777";
         mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, opts.c_str()) == 0;
@@ -353,7 +356,7 @@ public:
         }
     }
 
-private:
+  private:
     fs::path dir_;
     bool mounted_ = false;
 };
