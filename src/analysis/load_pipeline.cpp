@@ -12,16 +12,12 @@
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
+#include "common/paths.hpp"
 #include "common/text_file.hpp"
 
 namespace orvalis {
 
 namespace {
-
-std::string in_folder(const std::string& folder, const char* name) {
-    if (!folder.empty() && folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
 
 void shift(Energy& e, double by) {
     for (double& v : e.energy.data) v -= by;
@@ -49,11 +45,11 @@ LoadResult load_electronic_properties(const std::string& folder,
 
     // Both PROCAR files at once, one on a second thread.
     auto dos_future =
-        std::async(std::launch::async, read_procar_file, in_folder(folder, "PROCAR_DOS"));
+        std::async(std::launch::async, read_procar_file, join_path(folder, "PROCAR_DOS"));
     Energy band;
     std::exception_ptr band_error;
     try {
-        band = read_procar_file(in_folder(folder, "PROCAR_band"));
+        band = read_procar_file(join_path(folder, "PROCAR_band"));
     } catch (...) {
         band_error = std::current_exception();
     }
@@ -72,15 +68,15 @@ LoadResult load_electronic_properties(const std::string& folder,
     shift(r.Band, dos_edge.vbm);
     shift(r.DOS, dos_edge.vbm);
 
-    const std::string points_path = in_folder(folder, "POINTS.json");
-    const std::string kpoints_path = in_folder(folder, "KPOINTS");
+    const std::string points_path = join_path(folder, "POINTS.json");
+    const std::string kpoints_path = join_path(folder, "KPOINTS");
     const auto counts = read_points_json(points_path);
     const std::string kpoints_text = read_text_file(kpoints_path);
     KAxis axis = get_distance(r.Band, counts, split_lines(kpoints_text), kpoints_path, points_path);
     r.ticks = std::move(axis.ticks);
     r.distance = std::move(axis.distance);
 
-    const std::string contcar_path = in_folder(folder, "CONTCAR");
+    const std::string contcar_path = join_path(folder, "CONTCAR");
     r.species_counts = read_species_counts(contcar_path);
     if (r.species_counts.size() != species.size())
         throw Error(contcar_path, 7,

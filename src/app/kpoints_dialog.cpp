@@ -9,9 +9,9 @@
 #include "app/grid_cell.hpp"
 #include "app/window_style.hpp"
 #include "common/error.hpp"
-#include "common/number_parse.hpp"
 #include "kpath/crystal_systems.hpp"
 #include "kpath/kpoints_writer.hpp"
+#include "kpath/lattice_listing.hpp"
 
 namespace {
 
@@ -101,28 +101,22 @@ void KpointsDialog::create_kpoint() {
 void KpointsDialog::create_list() {
     // Everything that can be refused is done first, on a new generator, so that a refused
     // listing leaves the old checkboxes, the old generator and the old button state alone.
-    std::optional<orvalis::K_points> candidate;
-    std::optional<orvalis::Lattice_table> table;
+    orvalis::LatticeEntries entries;
+    entries.label = initial_crystal->get().toStdString();
+    const EntryItem* items[orvalis::lattice_entry_count] = {
+        lattice_a, lattice_b, lattice_c, lattice_alpha, lattice_beta, lattice_gamma, minimum_d};
+    for (std::size_t i = 0; i < orvalis::lattice_entry_count; ++i) {
+        entries.texts[i] = items[i]->get_name().toStdString();
+        entries.names[i] = items[i]->name.toStdString();
+    }
+    std::optional<orvalis::LatticeListing> listing;
     try {
-        auto real = [](EntryItem* e) {
-            return orvalis::require_real(e->get_name().toStdString(), e->name.toStdString());
-        };
-        const double a = real(lattice_a), b = real(lattice_b), c = real(lattice_c);
-        const double alpha = real(lattice_alpha), beta = real(lattice_beta),
-                     gamma = real(lattice_gamma);
-        const long long factor = orvalis::require_whole(minimum_d->get_name().toStdString(),
-                                                        minimum_d->name.toStdString());
-        candidate.emplace(initial_crystal->get().toStdString(), a, b, c, alpha, beta, gamma,
-                          factor);
-        candidate->check_factor();
-        table = candidate->Kpoint_path();
-        if (!table)
-            throw orvalis::Error("\"" + initial_crystal->get().toStdString() +
-                                 "\" is not one of the 14 crystal systems");
+        listing = orvalis::list_lattice(entries);
     } catch (const std::exception& e) {
         show_error(QString::fromUtf8(e.what()));
         return;
     }
+    const orvalis::Lattice_table* table = &listing->table;
 
     // The listing stands: replace the checkboxes of the earlier one.
     for (QLayout* cell : check_cells_) remove_from_grid(grid, cell);
@@ -131,7 +125,8 @@ void KpointsDialog::create_list() {
     for (BoolVar* var : path_var) delete var;
     Check_path_button.clear();
     path_var.clear();
-    kpts = std::move(candidate);
+    kpts = listing->kpts;
+    listed_crystal_ = listing->label;
 
     if (!label_Path) {
         label_Path = new QLabel(QStringLiteral("KPoint_Path"), this);
@@ -222,8 +217,8 @@ void KpointsDialog::create_kpoints() {
     if (folder.isEmpty()) return;
     auto [points, kept] = get_new_path();
     try {
-        orvalis::write_kpoints_files(folder.toStdString(), initial_crystal->get().toStdString(),
-                                     *kpts, points, kept);
+        // The header names the lattice whose points were listed, whatever the menu shows now.
+        orvalis::write_kpoints_files(folder.toStdString(), listed_crystal_, *kpts, points, kept);
     } catch (const std::exception& e) {
         show_error(QString::fromUtf8(e.what()));
     }

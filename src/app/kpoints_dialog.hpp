@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,7 @@ class KpointsDialog : public QDialog {
     QString show_total(const orvalis::Path& path, const orvalis::Points& points);
     void place_variant_label(int row, const QString& variant);
 
+    std::string listed_crystal_;  // the crystal-system label of the last listing
     std::vector<QLayout*> check_cells_;
     QLayout* variant_cell_ = nullptr;
 };

@@ -4,42 +4,67 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDir>
+#include <QCursor>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTimer>
 
-#include "analysis/contcar.hpp"
-#include "analysis/load_pipeline.hpp"
+#include "analysis/csv_export.hpp"
 #include "app/bindings.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/grid_cell.hpp"
 #include "app/help.hpp"
+#include "app/kpoints_dialog.hpp"
 #include "app/window_style.hpp"
-#include "common/error.hpp"
-#include "common/number_format.hpp"
-#include "common/number_parse.hpp"
-#include "figure/empty_plot.hpp"
+#include "figure/band_plot.hpp"
+#include "figure/figure_export.hpp"
+#include "session/plot_choices.hpp"
 
 namespace {
 
-const char* folder_error_text =
-    "Folder needs to include CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS from VASP and POINTS.json "
-    "calculated from this app! Please label them as stated.";
+const char* const new_range_title = "New energy range!";
+const char* const new_range_text =
+    "You have changed minimum energy, maximum energy, or the resolution. You need to load first "
+    "the new data. Do you want to load the data?";
 
-QStringList to_qt(const std::vector<std::string>& v) {
-    QStringList out;
-    for (const auto& s : v) out << QString::fromStdString(s);
-    return out;
-}
+// The Load blocks the window for up to a few seconds on large PROCAR files: a busy cursor
+// says so while it runs.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+std::string text_of(const EntryItem* e) { return e->get_name().toStdString(); }
 
 }  // namespace
 
 MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), parent(parent_) {
-    // Modal boxes and choosers of the toolkit; tests put their own answers here.
+    install_default_seams();
+    apply_window_background(parent);
+    parent->setWindowTitle(QStringLiteral("Orvalis"));
+    parent->setWindowIcon(program_icon());
+    parent->installEventFilter(this);
+    font_window = window_font();
+
+    build_panels();
+    build_menus();
+    app = new FullScreenApp(parent);
+    build_setting_variables();
+    build_entries();
+    build_dos_choice();
+    build_buttons();
+    build_plot_area();
+
+    initial_parameters();
+    create_empty_plot();
+}
+
+MainApplication::~MainApplication() = default;
+
+void MainApplication::install_default_seams() {
     choose_folder = [this] { return QFileDialog::getExistingDirectory(parent); };
     choose_save_file = [this](const QString& title, const QString& filter, QString* selected) {
         return QFileDialog::getSaveFileName(parent, title, QString(), filter, selected);
@@ -63,16 +88,10 @@ MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), paren
         parent->close();
         QCoreApplication::quit();
     };
+}
 
-    // 1. Title, colours, icon.
-    apply_window_background(parent);
-    parent->setWindowTitle(QStringLiteral("Orvalis"));
-    parent->setWindowIcon(program_icon());
-    parent->installEventFilter(this);
-
-    // 2. Caption and button font.
-    font_window = window_font();
-
+// The input panel (top left) and the DOS panel below it, each with its caption drawn over it.
+void MainApplication::build_panels() {
     central = new QWidget(parent);
     central->setObjectName(QStringLiteral("central"));
     parent->setCentralWidget(central);
@@ -83,7 +102,6 @@ MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), paren
     grid->setSizeConstraint(QLayout::SetNoConstraint);
     central->setMinimumSize(1, 1);
 
-    // 3. Input panel and its caption.
     input = new QFrame(central);
     input->setMinimumSize(395, 308);
     apply_background(input, _from_rgb(input_rgb));
@@ -92,14 +110,11 @@ MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), paren
     label_input = new QLabel(QStringLiteral("Input parameters"), central);
     label_input->setFont(font_window);
     apply_background(label_input, _from_rgb(input_rgb));
-    {
-        QPalette p = label_input->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        label_input->setPalette(p);
-    }
+    QPalette white_text = label_input->palette();
+    white_text.setColor(QPalette::WindowText, Qt::white);
+    label_input->setPalette(white_text);
     place_in_grid(grid, label_input, {0, 0, 1, 1, 0, 10, 5, 0, 0, Qt::AlignCenter});
 
-    // 4. DOS panel and its caption.
     output = new QFrame(central);
     output->setMinimumSize(395, 302);
     apply_background(output, _from_rgb(dos_panel_rgb));
@@ -108,64 +123,7 @@ MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), paren
     label_pDOS->setFont(font_window);
     apply_background(label_pDOS, _from_rgb(dos_panel_rgb));
     place_in_grid(grid, label_pDOS, {9, 0, 1, 1, 0, 0, 5, 0, 0, Qt::AlignCenter});
-
-    // 5. Menus.
-    build_menus();
-
-    // 6. Window size and the Escape toggle.
-    app = new FullScreenApp(parent);
-
-    // 7. Size and geometry settings, empty until initial_parameters.
-    auto make_double = [this](const char* name) {
-        auto* v = new DoubleVar(this);
-        v->setObjectName(QString::fromLatin1(name));
-        return v;
-    };
-    font_size_band_x = make_double("font_size_band_x");
-    font_size_band_y = make_double("font_size_band_y");
-    font_size_band_ticks = make_double("font_size_band_ticks");
-    font_size_band_energy = make_double("font_size_band_energy");
-    font_size_DOS_x = make_double("font_size_DOS_x");
-    font_size_DOS_y = make_double("font_size_DOS_y");
-    font_size_DOS_number = make_double("font_size_DOS_number");
-    size_x = make_double("size_x");
-    size_y = make_double("size_y");
-    size_x_space = make_double("size_x_space");
-    size_x_length = make_double("size_x_length");
-    size_y_space = make_double("size_y_space");
-    size_y_length = make_double("size_y_length");
-
-    build_controls();  // steps 8 to 12
-
-    // 13. Option lists.
-    font_options = to_qt(orvalis::font_options());
-    initial_font = new StringVar(this);
-    color_2plot_options = to_qt(orvalis::color_2plot_options());
-    initial_color_2plot = new StringVar(this);
-
-    // 14.
-    foldername.clear();
-
-    // The plot area: one canvas and its toolbar, given a new figure at every drawing.
-    canvas = new FigureCanvas(central);
-    plot_widget = canvas;
-    place_in_grid(grid, canvas, {1, 3, 13, 11, 0, 0, 0, 0, 0, Qt::AlignLeft | Qt::AlignTop});
-    toolbar = new NavigationToolbar(canvas, central);
-    place_in_grid(grid, toolbar, {14, 3, 1, 4, 0, 0, 0, 0, 0, Qt::AlignLeft | Qt::AlignVCenter});
-
-    // Keep everything at the top-left corner, as the window grows.
-    grid->setRowStretch(18, 1);
-    grid->setColumnStretch(14, 1);
-    // The canvas's width beyond the toolbar and the dpi and Save controls goes to its last
-    // column, so those controls sit right after the toolbar.
-    grid->setColumnStretch(13, 1);
-
-    // 15, 16.
-    initial_parameters();
-    create_empty_plot();
 }
-
-MainApplication::~MainApplication() = default;
 
 void MainApplication::build_menus() {
     QMenuBar* bar = parent->menuBar();
@@ -188,8 +146,8 @@ void MainApplication::build_menus() {
     help->addAction(QStringLiteral("About"), this, &MainApplication::about);
 }
 
-void MainApplication::build_controls() {
-    // 8. Labelled entries of the input panel.
+// The labelled entries of the input panel, and the dpi entry beside the toolbar.
+void MainApplication::build_entries() {
     filename = new EntryItem(central, QStringLiteral("Filename"), 1, 1, 10, 6, 20, 1,
                              EntryState::disabled);
     filename->create_EntryItem(10, 6, 45);
@@ -201,29 +159,18 @@ void MainApplication::build_controls() {
     Eres->create_EntryItem(10, 6, 12);
     ymax = new EntryItem(central, QStringLiteral("maximum DOS"), 5);
     ymax->create_EntryItem(10, 6, 29);
-    ymax->set_name(QStringLiteral("2"));
+    ymax->set_name(QString::fromLatin1(orvalis::defaults::max_dos));
+    set_dpi = new EntryItem(central, QStringLiteral("dpi"), 14, 8);
+    set_dpi->create_EntryItem(10, 6, 40);
+}
 
-    // 9. DOS choice, the bands-colouring switches and the display switches.
+// The DOS choice (three radio buttons on pDOS) and the two bands-colouring checkboxes, kept
+// exclusive through the write traces of their variables.
+void MainApplication::build_dos_choice() {
     pDOS = new IntVar(this, 1);
     pDOS_E_var = new BoolVar(this);
     pDOS_O_var = new BoolVar(this);
-    auto make_bool = [this](const char* name) {
-        auto* v = new BoolVar(this);
-        v->setObjectName(QString::fromLatin1(name));
-        return v;
-    };
-    label_energy_var = make_bool("label_energy_var");
-    label_ticks_var = make_bool("label_ticks_var");
-    label_DOS_var = make_bool("label_DOS_var");
-    label_energy_DOS_var = make_bool("label_energy_DOS_var");
-    grid_energy_var = make_bool("grid_energy_var");
-    grid_DOS_var = make_bool("grid_DOS_var");
-    ticks_energy_var = make_bool("ticks_energy_var");
-    ticks_wavevector_var = make_bool("ticks_wavevector_var");
-    ticks_energy_DOS_var = make_bool("ticks_energy_DOS_var");
-    ticks_DOS_var = make_bool("ticks_DOS_var");
 
-    // 10. DOS choice.
     DOS_label = new QLabel(QStringLiteral("Choose DOS to plot"), central);
     style_ridge_label(DOS_label);
     place_in_grid(grid, DOS_label, {10, 0, 1, 1, 0, 0, 0, 30, 0, Qt::AlignCenter});
@@ -245,46 +192,71 @@ void MainApplication::build_controls() {
         if (QAbstractButton* b = choice->button(id)) b->setChecked(true);
     });
 
-    // 11. Bands-colouring checkboxes, exclusive through their write traces.
     pDOS_E = new QCheckBox(QStringLiteral("Elemental DOS on Electronic Band Structure"), central);
     place_in_grid(grid, pDOS_E, {13, 0, 1, 2, 0, 0, 0, 20, 0, Qt::AlignCenter});
     pDOS_O = new QCheckBox(QStringLiteral("Orbital DOS on Electronic Band Structure"), central);
     place_in_grid(grid, pDOS_O, {14, 0, 1, 2, 0, 0, 0, 28, 0, Qt::AlignCenter});
     bind_check_box(pDOS_E, pDOS_E_var);
     bind_check_box(pDOS_O, pDOS_O_var);
-    pDOS_E->setEnabled(false);
-    pDOS_O->setEnabled(false);
     connect(pDOS_E_var, &BoolVar::written, this, &MainApplication::check_orbital);
     connect(pDOS_O_var, &BoolVar::written, this, &MainApplication::check_elemental);
+}
 
-    // 12. Buttons and the dpi entry.
-    auto make_button = [this](const QString& text) {
+void MainApplication::build_buttons() {
+    auto make_button = [this](const QString& text, const CellPlacement& where,
+                              void (MainApplication::*action)()) {
         auto* b = new QPushButton(text, central);
         b->setFont(font_window);
-        b->setEnabled(false);
+        place_in_grid(grid, b, where);
+        connect(b, &QPushButton::clicked, this, action);
         return b;
     };
-    load_button = make_button(QStringLiteral("Load"));
-    place_in_grid(grid, load_button, {15, 0, 1, 1, 0, 10, 10, 20, 0, Qt::AlignCenter});
-    connect(load_button, &QPushButton::clicked, this, &MainApplication::load_electronic_properties);
-    plot_button = make_button(QStringLiteral("Plot"));
-    place_in_grid(grid, plot_button, {15, 1, 1, 1, 0, 10, 10, 20, 0, Qt::AlignCenter});
-    connect(plot_button, &QPushButton::clicked, this, &MainApplication::plot_electronic_structure);
-    set_dpi = new EntryItem(central, QStringLiteral("dpi"), 14, 8);
-    set_dpi->create_EntryItem(10, 6, 40);
-    save_figure_button = make_button(QStringLiteral("Save"));
-    place_in_grid(grid, save_figure_button, {14, 9, 1, 2, 0, 10, 10, 28, 0, Qt::AlignCenter});
-    connect(save_figure_button, &QPushButton::clicked, this,
-            &MainApplication::save_electronic_structure);
-    save_fig_csv_button = make_button(QStringLiteral("Save as .csv"));
-    place_in_grid(grid, save_fig_csv_button, {15, 9, 1, 2, 0, 10, 10, 4, 0, Qt::AlignCenter});
-    connect(save_fig_csv_button, &QPushButton::clicked, this, &MainApplication::save_csv_file);
+    load_button = make_button(QStringLiteral("Load"), {15, 0, 1, 1, 0, 10, 10, 20, 0},
+                              &MainApplication::load_electronic_properties);
+    plot_button = make_button(QStringLiteral("Plot"), {15, 1, 1, 1, 0, 10, 10, 20, 0},
+                              &MainApplication::plot_electronic_structure);
+    save_figure_button = make_button(QStringLiteral("Save"), {14, 9, 1, 2, 0, 10, 10, 28, 0},
+                                     &MainApplication::save_electronic_structure);
+    save_fig_csv_button =
+        make_button(QStringLiteral("Save as .csv"), {15, 9, 1, 2, 0, 10, 10, 4, 0},
+                    &MainApplication::save_csv_file);
+    apply_controls();
+}
+
+// One canvas and its toolbar, given a new figure at every drawing.
+void MainApplication::build_plot_area() {
+    canvas = new FigureCanvas(central);
+    plot_widget = canvas;
+    place_in_grid(grid, canvas, {1, 3, 13, 11, 0, 0, 0, 0, 0, Qt::AlignLeft | Qt::AlignTop});
+    toolbar = new NavigationToolbar(canvas, central);
+    place_in_grid(grid, toolbar, {14, 3, 1, 4, 0, 0, 0, 0, 0, Qt::AlignLeft | Qt::AlignVCenter});
+
+    // Keep everything at the top-left corner, as the window grows.
+    grid->setRowStretch(18, 1);
+    grid->setColumnStretch(14, 1);
+    // The canvas's width beyond the toolbar and the dpi and Save controls goes to its last
+    // column, so those controls sit right after the toolbar.
+    grid->setColumnStretch(13, 1);
 }
 
 bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
     // Closing the main window through the window manager ends the program like File > Exit.
     if (watched == parent && event->type() == QEvent::Close) close_program();
     return QObject::eventFilter(watched, event);
+}
+
+void MainApplication::apply_controls() {
+    const orvalis::Controls& c = session.controls();
+    load_button->setEnabled(c.load);
+    plot_button->setEnabled(c.plot);
+    pDOS_E->setEnabled(c.elemental_on_bands);
+    pDOS_O->setEnabled(c.orbital_on_bands);
+    save_figure_button->setEnabled(c.save);
+    save_fig_csv_button->setEnabled(c.save);
+}
+
+orvalis::EnergyWindow MainApplication::typed_window() const {
+    return {text_of(minE), text_of(maxE), text_of(Eres)};
 }
 
 // ---------------------------------------------------------------- checkbox traces
@@ -305,46 +277,26 @@ void MainApplication::clear() {
     create_empty_plot();
     pDOS_E_var->set(false);
     pDOS_O_var->set(false);
-    pDOS_E->setEnabled(false);
-    pDOS_O->setEnabled(false);
-    load_button->setEnabled(false);
-    plot_button->setEnabled(false);
+    session.clear();
+    apply_controls();
 }
 
 void MainApplication::open_file() {
-    loaded_since_open_ = false;
     clear();
-    foldername = choose_folder();
-    if (foldername.isEmpty()) return;
-
-    const QDir dir(foldername);
-    const QStringList listing =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const char* needed : {"CONTCAR", "KPOINTS", "PROCAR_band", "PROCAR_DOS", "POINTS.json"}) {
-        if (!listing.contains(QString::fromLatin1(needed))) {
-            show_error(QString::fromLatin1(folder_error_text));
+    const auto outcome = session.open_file(choose_folder().toStdString());
+    apply_controls();
+    switch (outcome.opened) {
+        case orvalis::Session::Opened::cancelled:
             return;
-        }
+        case orvalis::Session::Opened::refused:
+            show_error(QString::fromStdString(outcome.message));
+            return;
+        case orvalis::Session::Opened::accepted:
+            filename->set_name(QString::fromStdString(session.filename()));
+            remove_plot_widget();
+            create_empty_plot();
+            return;
     }
-
-    // The species names come first: a CONTCAR that cannot be read leaves the folder
-    // unaccepted (Filename, species list and Load as they were).
-    std::vector<std::string> species;
-    try {
-        species =
-            orvalis::read_species_names(dir.filePath(QStringLiteral("CONTCAR")).toStdString());
-    } catch (const std::exception& e) {
-        show_core_error(e);
-        return;
-    }
-
-    QString path = foldername;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    filename->set_name(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
-    remove_plot_widget();
-    create_empty_plot();
-    cmp = std::move(species);
-    load_button->setEnabled(true);
 }
 
 void MainApplication::close_program() {
@@ -353,182 +305,132 @@ void MainApplication::close_program() {
     quit_program();
 }
 
-// ---------------------------------------------------------------- Load and Plot
+// ---------------------------------------------------------------- Load, Plot and the exports
+
+void MainApplication::load_electronic_properties() {
+    // The core returns a complete result or throws: on an error the results of the previous
+    // Load stay as they were and Plot keeps its state.
+    std::shared_ptr<const orvalis::LoadResult> result;
+    try {
+        BusyCursor busy;
+        result = std::make_shared<const orvalis::LoadResult>(session.run_load(typed_window()));
+    } catch (const std::exception& e) {
+        show_core_error(e);
+        return;
+    }
+    load_completed(std::move(result));
+}
 
 void MainApplication::load_completed(std::shared_ptr<const orvalis::LoadResult> result) {
-    load_ = std::move(result);
-    loaded_since_open_ = true;
-    load_button->setEnabled(true);
-    plot_button->setEnabled(true);
-    const std::size_t species = load_->species.size();
-    if (species == 2 || species == 3) pDOS_E->setEnabled(true);
-    const std::size_t orbitals = load_->Band.DOS_orbitals.n2;
-    if (orbitals == 2 || orbitals == 3) pDOS_O->setEnabled(true);
+    session.load_completed(std::move(result));
+    apply_controls();
 }
 
 void MainApplication::plot_electronic_structure() {
-    if (foldername.isEmpty() || !loaded_since_open_ || !load_) return;
-    save_figure_button->setEnabled(true);
-    save_fig_csv_button->setEnabled(true);
+    if (!session.plot()) return;
+    apply_controls();
     remove_plot_widget();
     plot();
+}
+
+void MainApplication::plot(bool save, QString filename_to_save) {
+    if (!session.last_load()) return;
+
+    // The histograms were built for the energy entries of the last Load; the entries are
+    // compared as texts, so "5.0" in place of "5" also counts as a change.
+    const orvalis::EnergyWindow typed = typed_window();
+    if (session.window_changed(typed) &&
+        ask_yes_no(QString::fromLatin1(new_range_title), QString::fromLatin1(new_range_text))) {
+        const auto before = session.last_load();
+        load_electronic_properties();
+        // A Load that failed has said why; drawing the old data now would pass it off as new.
+        if (session.last_load() == before) return;
+    }
+
+    const orvalis::LoadResult& load = *session.last_load();
+    try {
+        const orvalis::PlotSettings settings = plot_settings();
+        const orvalis::BandPlotOptions options = orvalis::band_plot_options_from_entries(
+            typed.min_energy, typed.max_energy, text_of(ymax), pDOS->get(), pDOS_E_var->get(),
+            pDOS_O_var->get());
+        if (save) {
+            // Drawn anew at 12 x 8 inches into the file; the plot area keeps its figure.
+            const int dpi = orvalis::dpi_from_entry(text_of(set_dpi));
+            orvalis::save_band_figure(load, settings, options, filename_to_save.toStdString(), dpi);
+            return;
+        }
+        fig = orvalis::build_band_plot(load, settings, options).fig;
+        canvas->set_figure(fig);
+    } catch (const std::exception& e) {
+        show_core_error(e);
+        if (!save) {
+            fig.reset();
+            canvas->show_message(QStringLiteral("The plot cannot be drawn: ") +
+                                 QString::fromStdString(e.what()) + QStringLiteral("."));
+        }
+    }
+}
+
+void MainApplication::save_electronic_structure() {
+    if (!session.last_load()) return;
+    // A dpi that cannot be used is said at once, before a name is asked for.
+    try {
+        orvalis::dpi_from_entry(text_of(set_dpi));
+    } catch (const std::exception& e) {
+        show_core_error(e);
+        return;
+    }
+    QString selected;
+    const QString name = choose_save_file(
+        QStringLiteral("Save file"),
+        QStringLiteral("Portable Network Graphics (*.png);;PDF (*.pdf);;"
+                       "Encapsulated Postscript (*.eps);;Scalable Vector Graphics (*.svg)"),
+        &selected);
+    if (name.isEmpty()) return;
+    plot(true, name);
+}
+
+void MainApplication::save_csv_file() {
+    if (!session.last_load()) return;
+    const QString name = choose_save_file(QStringLiteral("Save file"),
+                                          QStringLiteral("CSV (Comma delimited) (*.csv)"), nullptr);
+    if (name.isEmpty()) return;
+    // NAME_DOS.csv, then NAME_Band.csv, each written whole under a temporary name and renamed;
+    // the numbers and species names are those kept with the last Load.
+    try {
+        orvalis::write_csv_files(*session.last_load(), name.toStdString());
+    } catch (const std::exception& e) {
+        show_core_error(e);
+    }
 }
 
 void MainApplication::show_core_error(const std::exception& e) {
     show_error(QString::fromStdString(e.what()));
 }
 
-// ---------------------------------------------------------------- Help menu
+// ---------------------------------------------------------------- KPOINTS and Help menus
 
-void MainApplication::welcome() {
-    auto* h = new Help(parent);
-    h->welcome();
+void MainApplication::create_kpoint() {
+    // The dialog is modal; should it still be open, bring it to the front instead of a second.
+    if (kpoints_window) {
+        kpoints_window->raise();
+        kpoints_window->activateWindow();
+        return;
+    }
+    auto* dialog = new KpointsDialog(parent);
+    // The folder chooser and the error box go through the main window's seams.
+    dialog->choose_folder = [this] { return choose_folder(); };
+    dialog->show_error = [this](const QString& text) { show_error(text); };
+    kpoints_window = dialog;
+    dialog->create_kpoint();
 }
 
-void MainApplication::documentary() {
-    auto* h = new Help(parent);
-    h->documentary();
-}
+void MainApplication::welcome() { (new Help(parent))->welcome(); }
+
+void MainApplication::documentary() { (new Help(parent))->documentary(); }
 
 void MainApplication::about() {
     auto* h = new Help(parent);
     h->screen_help->resize(700, 450);
     h->about();
-}
-
-// ---------------------------------------------------------------- plot settings
-
-std::vector<MainApplication::SizeSetting> MainApplication::size_settings() const {
-    return {
-        {QStringLiteral("Font Size Bandstructure x"), font_size_band_x, true},
-        {QStringLiteral("Font Size Bandstructure y"), font_size_band_y, true},
-        {QStringLiteral("Font Size Bandstructure ticks x"), font_size_band_ticks, true},
-        {QStringLiteral("Font Size Bandstructure ticks y"), font_size_band_energy, true},
-        {QStringLiteral("Font Size DOS x"), font_size_DOS_x, true},
-        {QStringLiteral("Font Size DOS y"), font_size_DOS_y, true},
-        {QStringLiteral("Font Size DOS ticks"), font_size_DOS_number, true},
-        {QStringLiteral("Figure Width"), size_x, true},
-        {QStringLiteral("Figure Height"), size_y, true},
-        {QStringLiteral("Figure Move Horizontal"), size_x_space, false},
-        {QStringLiteral("Figure Move Vertical"), size_y_space, false},
-        {QStringLiteral("Figure Length Horizontal"), size_x_length, false},
-        {QStringLiteral("Figure Length Vertical"), size_y_length, false},
-    };
-}
-
-void MainApplication::apply_stored_settings(const orvalis::StoredSettings& stored) {
-    const auto& keys = orvalis::number_setting_keys();
-    const auto vars = size_settings();
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        vars[i].var->set_number(stored.settings.*keys[i].member, stored.whole_number[i]);
-    BoolVar* switches[] = {label_energy_var, label_energy_DOS_var, label_ticks_var,
-                           label_DOS_var,    grid_energy_var,      grid_DOS_var,
-                           ticks_energy_var, ticks_wavevector_var, ticks_energy_DOS_var,
-                           ticks_DOS_var};
-    const auto& switch_keys = orvalis::switch_setting_keys();
-    for (std::size_t i = 0; i < switch_keys.size(); ++i)
-        switches[i]->set(stored.settings.*switch_keys[i].member);
-    color = stored.settings.color;
-    color_is_whole = stored.settings.color_is_whole;
-    hx = QString::fromStdString(stored.settings.color_hex);
-    if (stored.use_font) initial_font->set(QString::fromStdString(stored.settings.font));
-    if (stored.use_color_2plot)
-        initial_color_2plot->set(QString::fromStdString(stored.settings.color_2plot));
-}
-
-void MainApplication::initial_parameters() {
-    const QString name = QString::fromLatin1(orvalis::defaults_file_name);
-    const bool have_file =
-        QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System).contains(name);
-    orvalis::StoredSettings stored =
-        have_file ? orvalis::read_defaults_file(name.toStdString()) : orvalis::builtin_settings();
-    apply_stored_settings(stored);
-    // A faulty defaults file is reported once, not again at every File > New.
-    if (!stored.problem.empty()) {
-        const QString problem = QString::fromStdString(stored.problem);
-        if (problem != last_defaults_problem_) {
-            last_defaults_problem_ = problem;
-            // Shown once the event loop runs, so at start the box stands over the window.
-            QTimer::singleShot(0, this, [this, problem] { show_error(problem); });
-        }
-    } else {
-        last_defaults_problem_.clear();
-    }
-
-    minE->set_name(QStringLiteral("-5"));
-    maxE->set_name(QStringLiteral("5"));
-    Eres->set_name(QStringLiteral("0.05"));
-    pDOS_E_var->set(false);
-    pDOS_E->setEnabled(false);
-    pDOS_O->setEnabled(false);
-    set_dpi->set_name(QStringLiteral("100"));
-}
-
-orvalis::PlotSettings MainApplication::plot_settings() const {
-    orvalis::PlotSettings s;
-    s.font = initial_font->get().toStdString();
-    s.color_2plot = initial_color_2plot->get().toStdString();
-    const auto& keys = orvalis::number_setting_keys();
-    const auto vars = size_settings();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QString text = vars[i].var->get();
-        const auto v = vars[i].var->value();
-        if (!v)
-            throw orvalis::Error(
-                {}, 0,
-                vars[i].caption.toStdString() + ": \"" + text.toStdString() + "\" is not a number");
-        if (vars[i].positive && !(*v > 0))
-            throw orvalis::Error({}, 0,
-                                 vars[i].caption.toStdString() + ": \"" + text.toStdString() +
-                                     "\" must be a number above zero");
-        s.*keys[i].member = *v;
-    }
-    const BoolVar* switches[] = {label_energy_var, label_energy_DOS_var, label_ticks_var,
-                                 label_DOS_var,    grid_energy_var,      grid_DOS_var,
-                                 ticks_energy_var, ticks_wavevector_var, ticks_energy_DOS_var,
-                                 ticks_DOS_var};
-    const auto& switch_keys = orvalis::switch_setting_keys();
-    for (std::size_t i = 0; i < switch_keys.size(); ++i)
-        s.*switch_keys[i].member = switches[i]->get();
-    s.color = color;
-    s.color_is_whole = color_is_whole;
-    s.color_hex = hx.toStdString();
-    return s;
-}
-
-bool MainApplication::default_() {
-    // Every value is read before the file is opened, so a wrong entry leaves the file as it was.
-    orvalis::PlotSettings settings;
-    try {
-        settings = plot_settings();
-    } catch (const std::exception& e) {
-        show_error(QStringLiteral("The defaults were not saved. ") +
-                   QString::fromStdString(e.what()) + QStringLiteral("."));
-        return false;
-    }
-    try {
-        orvalis::write_defaults_file(orvalis::defaults_file_name, settings);
-    } catch (const std::exception& e) {
-        show_core_error(e);
-        return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------- empty plot
-
-void MainApplication::remove_plot_widget() { fig.reset(); }
-
-void MainApplication::create_empty_plot() {
-    try {
-        const orvalis::PlotSettings settings = plot_settings();
-        const double lo = orvalis::require_real(minE->get_name().toStdString(), "min. Energy / eV");
-        const double hi = orvalis::require_real(maxE->get_name().toStdString(), "max. Energy / eV");
-        fig = orvalis::create_empty_plot_figure(settings, lo, hi);
-        canvas->set_figure(fig);
-    } catch (const std::exception& e) {
-        fig.reset();
-        canvas->show_message(QStringLiteral("The empty plot cannot be drawn: ") +
-                             QString::fromStdString(e.what()) + QStringLiteral("."));
-    }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The main window of Orvalis and the controller of its workflow: New, Open File, Load, Plot,
-// Save. Holds every setting variable the figure reads, the labelled entries and buttons, the
-// species list, the results of the last Load and the current figure.
+// The main window of Orvalis: its menus, the input panel, the DOS choice, the four buttons and
+// the plot area, bound to the working session of the application layer (orvalis::Session).
+// The session decides what a command does and which controls are alive; this class builds the
+// widgets, turns their events into session calls, shows the results and errors, and keeps the
+// setting variables the Edit Graph dialog edits.
 #include <QCheckBox>
 #include <QColor>
 #include <QDialog>
@@ -26,19 +28,16 @@
 #include "app/full_screen_app.hpp"
 #include "app/variables.hpp"
 #include "figure/plot_settings.hpp"
+#include "session/session.hpp"
 
 class FigureCanvas;
 class NavigationToolbar;
 class QGridLayout;
 class QLineEdit;
 
-namespace orvalis {
-struct LoadResult;
-class Error;
-namespace figure {
+namespace orvalis::figure {
 class Figure;
 }
-}  // namespace orvalis
 
 class MainApplication : public QObject {
     Q_OBJECT
@@ -49,20 +48,19 @@ class MainApplication : public QObject {
     ~MainApplication() override;
 
     // ---- menu and button commands
-    void clear();                       // File > New
-    void open_file();                   // File > Open File
-    void close_program();               // File > Exit
-    void load_electronic_properties();  // Load                   (main_application_load.cpp)
-    void plot_electronic_structure();   // Plot, Plot > Plot VASP
-    void plot(bool save = false,
-              QString filename = {});  // the full figure (main_application_plot.cpp)
-    void save_electronic_structure();  // Save                   (main_application_save.cpp)
-    void save_csv_file();              // Save as .csv           (main_application_csv.cpp)
-    void create_kpoint();              // KPOINTS > Create KPOINTS (main_application_kpoints.cpp)
-    void Edit_graph();                 // Edit > Edit Graph      (main_application_edit_graph.cpp)
-    void welcome();                    // Help > Welcome
-    void documentary();                // Help > Documentations
-    void about();                      // Help > About
+    void clear();                                         // File > New
+    void open_file();                                     // File > Open File
+    void close_program();                                 // File > Exit
+    void load_electronic_properties();                    // Load
+    void plot_electronic_structure();                     // Plot, Plot > Plot VASP
+    void plot(bool save = false, QString filename = {});  // the full figure, shown or saved
+    void save_electronic_structure();                     // Save
+    void save_csv_file();                                 // Save as .csv
+    void create_kpoint();                                 // KPOINTS > Create KPOINTS
+    void Edit_graph();                                    // Edit > Edit Graph
+    void welcome();                                       // Help > Welcome
+    void documentary();                                   // Help > Documentations
+    void about();                                         // Help > About
 
     // ---- plot settings (defaults file in the working directory)
     void initial_parameters();
@@ -75,8 +73,8 @@ class MainApplication : public QObject {
 
     // ---- figure
     void create_empty_plot();
-    // The Plot-area canvas leaves the layout before a new drawing. The canvas widget is kept
-    // and given the new figure, so this only forgets the figure shown.
+    // Forgets the figure shown before a new drawing; the canvas widget stays and is given the
+    // new figure.
     void remove_plot_widget();
 
     // ---- Edit Graph dialog commands
@@ -87,8 +85,7 @@ class MainApplication : public QObject {
     void check_orbital();    // on writes of pDOS_E_var
     void check_elemental();  // on writes of pDOS_O_var
 
-    // Called when a Load has finished: keeps the results and enables Plot and the checkboxes
-    // the table of the workflow names (2 or 3 species, 2 or 3 orbital columns).
+    // A Load has finished: the session keeps the results and the controls follow it.
     void load_completed(std::shared_ptr<const orvalis::LoadResult> result);
 
     // Shows an error of the core in the error box.
@@ -104,7 +101,10 @@ class MainApplication : public QObject {
     std::function<std::optional<QColor>(const QColor&)> choose_colour;  // nullopt: cancelled
     std::function<void()> quit_program;
 
-    // ---- attributes of the main window
+    // The working session: folder, species, last Load and the enabled controls.
+    orvalis::Session session;
+
+    // ---- the window
     QMainWindow* parent;
     QWidget* central;
     QGridLayout* grid;
@@ -115,7 +115,10 @@ class MainApplication : public QObject {
     QLabel* label_pDOS;
     FullScreenApp* app;
 
-    // plot settings: sizes and geometry (texts as shown in the dialog's entries)
+    // ---- plot settings: one variable per setting of the settings tables, in their order;
+    // the named members below point into them.
+    std::vector<DoubleVar*> number_vars;  // the sizes and geometry values (entry texts)
+    std::vector<BoolVar*> switch_vars;    // the display switches
     DoubleVar* font_size_band_x;
     DoubleVar* font_size_band_y;
     DoubleVar* font_size_band_ticks;
@@ -129,19 +132,6 @@ class MainApplication : public QObject {
     DoubleVar* size_x_length;
     DoubleVar* size_y_space;
     DoubleVar* size_y_length;
-
-    EntryItem* filename;
-    EntryItem* minE;
-    EntryItem* maxE;
-    EntryItem* Eres;
-    EntryItem* ymax;
-    EntryItem* set_dpi;
-
-    IntVar* pDOS;  // 1 total, 2 elemental, 3 orbital
-    BoolVar* pDOS_E_var;
-    BoolVar* pDOS_O_var;
-
-    // plot settings: display switches
     BoolVar* label_energy_var;
     BoolVar* label_ticks_var;
     BoolVar* label_DOS_var;
@@ -152,7 +142,25 @@ class MainApplication : public QObject {
     BoolVar* ticks_wavevector_var;
     BoolVar* ticks_energy_DOS_var;
     BoolVar* ticks_DOS_var;
+    QStringList font_options;
+    StringVar* initial_font;
+    QStringList color_2plot_options;
+    StringVar* initial_color_2plot;
+    // Band colour and its swatch text.
+    std::array<double, 3> color{0, 0, 0};
+    bool color_is_whole = true;  // the whole-numbered black of the built-in settings
+    QString hx = QStringLiteral("#000000");
 
+    // ---- input panel, DOS choice and buttons
+    EntryItem* filename;
+    EntryItem* minE;
+    EntryItem* maxE;
+    EntryItem* Eres;
+    EntryItem* ymax;
+    EntryItem* set_dpi;
+    IntVar* pDOS;  // 1 total, 2 elemental, 3 orbital
+    BoolVar* pDOS_E_var;
+    BoolVar* pDOS_O_var;
     QLabel* DOS_label;
     QRadioButton* TotalDOS;
     QRadioButton* partialDOS;
@@ -164,43 +172,16 @@ class MainApplication : public QObject {
     QPushButton* save_figure_button;
     QPushButton* save_fig_csv_button;
 
-    QStringList font_options;
-    StringVar* initial_font;
-    QStringList color_2plot_options;
-    StringVar* initial_color_2plot;
-
-    // band colour and its swatch text
-    std::array<double, 3> color{0, 0, 0};
-    bool color_is_whole = true;  // the whole-numbered black of the built-in settings
-    QString hx = QStringLiteral("#000000");
-
-    QString foldername;
-    std::vector<std::string> cmp;  // species names of the folder accepted last
-
-    // figure
+    // ---- plot area
     std::shared_ptr<orvalis::figure::Figure> fig;
     FigureCanvas* canvas = nullptr;
     QWidget* plot_widget = nullptr;  // the canvas's widget in the grid
     NavigationToolbar* toolbar = nullptr;
 
-    // results of the last completed Load (filled by load_electronic_properties)
-    std::shared_ptr<const orvalis::LoadResult> load_;
-    // A Load has completed since the last Open File; Plot VASP acts only then.
-    bool loaded_since_open_ = false;
-
-    // dialogs
+    // ---- dialogs
     QPointer<QDialog> Top;             // Edit Graph
     QPointer<QFrame> frame;            // its colour swatch
     QPointer<QDialog> kpoints_window;  // KPOINTS dialog
-
-    // The thirteen size and geometry settings in the order of the defaults file, with the
-    // caption of their Edit Graph entry (for naming a wrong entry).
-    struct SizeSetting {
-        QString caption;
-        DoubleVar* var;
-        bool positive;  // font and figure sizes must be above zero; geometry values any number
-    };
-    std::vector<SizeSetting> size_settings() const;
     // The Edit Graph entry of each size setting while the dialog is open.
     std::vector<std::pair<DoubleVar*, QPointer<QLineEdit>>> dialog_entries;
 
@@ -208,8 +189,18 @@ class MainApplication : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void install_default_seams();
+    void build_panels();
     void build_menus();
-    void build_controls();
+    void build_setting_variables();
+    void build_entries();
+    void build_dos_choice();
+    void build_buttons();
+    void build_plot_area();
+    // Enables and disables the workflow's controls as the session says.
+    void apply_controls();
+    // The energy entries as the session reads them.
+    orvalis::EnergyWindow typed_window() const;
     void apply_stored_settings(const orvalis::StoredSettings& stored);
     bool closing_ = false;
     QString last_defaults_problem_;

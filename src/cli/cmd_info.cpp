@@ -1,72 +1,58 @@
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "analysis/contcar.hpp"
-#include "analysis/load_pipeline.hpp"
-#include "cli/args.hpp"
 #include "cli/commands.hpp"
+#include "cli/options.hpp"
+#include "common/json_text.hpp"
 #include "common/number_format.hpp"
 
 namespace orvalis::cli {
 
 namespace {
 
-const char* kInfoUsage =
-    "usage: orvalis-cli info FOLDER [--emin E] [--emax E] [--eres E] [--json]\n"
-    "\n"
-    "Loads a calculation folder (CONTCAR, KPOINTS, POINTS.json, PROCAR_band, PROCAR_DOS) as the\n"
-    "Load button does and prints what it found: species, counts of k-points, bands, ions and\n"
-    "orbital columns, the band edges of both runs (eV, before the shift), and the k-axis ticks.\n"
-    "\n"
-    "  --emin E   min. Energy / eV (default -5)\n"
-    "  --emax E   max. Energy / eV (default 5)\n"
-    "  --eres E   Energy resolution / eV (default 0.05)\n"
-    "  --json     print one JSON object instead of readable lines\n";
+const std::string usage =
+    std::string(
+        "usage: orvalis-cli info FOLDER [--emin E] [--emax E] [--eres E] [--json]\n"
+        "\n"
+        "Loads a calculation folder (CONTCAR, KPOINTS, POINTS.json, PROCAR_band, PROCAR_DOS) as "
+        "the\n"
+        "Load button does and prints what it found: species, counts of k-points, bands, ions "
+        "and\n"
+        "orbital columns, the band edges of both runs (eV, before the shift), and the k-axis "
+        "ticks.\n"
+        "\n") +
+    window_options_help + "  --json          print one JSON object instead of readable lines\n";
 
-std::string json_text(const std::string& s) { return nlohmann::json(s).dump(); }
-
-template <class T, class F>
-std::string json_list(const std::vector<T>& v, F item) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + item(v[i]);
-    return out + "]";
+// The files whose second set of spin blocks was not read.
+std::vector<std::string> spin_ignored(const LoadResult& r) {
+    std::vector<std::string> out;
+    if (r.Band.second_spin_block) out.push_back("PROCAR_band");
+    if (r.DOS.second_spin_block) out.push_back("PROCAR_DOS");
+    return out;
 }
 
-std::string folder_path(const std::string& folder, const char* name) {
-    return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+Json info_json(const LoadResult& r) {
+    return Json{{"species", r.species},
+                {"species_counts", r.species_counts},
+                {"kpoints_band", r.Band.nk()},
+                {"kpoints_dos", r.DOS.nk()},
+                {"bands", r.Band.nb()},
+                {"ions", r.Band.ni()},
+                {"orbital_columns", r.Band.no()},
+                {"orbital_names", r.Band.orbital_names},
+                {"vbm", r.vbm},
+                {"cbm", r.cbm},
+                {"gap", r.gap},
+                {"band_vbm", r.band_vbm},
+                {"band_cbm", r.band_cbm},
+                {"band_gap", r.band_gap},
+                {"ticks", r.ticks},
+                {"distance", r.distance},
+                {"second_spin_ignored", spin_ignored(r)}};
 }
 
-int info_body(const Argv& argv) {
-    Args args = parse_args(argv, {"--emin", "--emax", "--eres"}, {"--json"});
-    if (args.positional.size() != 1) throw UsageError("expected one calculation folder");
-    const std::string folder = args.positional[0];
-    const auto species = read_species_names(folder_path(folder, "CONTCAR"));
-    const LoadResult r =
-        load_electronic_properties(folder, species, args.value_or("--emin", "-5"),
-                                   args.value_or("--emax", "5"), args.value_or("--eres", "0.05"));
-    std::vector<std::string> spin_ignored;
-    if (r.Band.second_spin_block) spin_ignored.push_back("PROCAR_band");
-    if (r.DOS.second_spin_block) spin_ignored.push_back("PROCAR_DOS");
+std::string info_text(const std::string& folder, const LoadResult& r) {
     auto real = [](double v) { return shortest_repr(v); };
-
-    if (args.has("--json")) {
-        std::ostringstream o;
-        o << "{\"species\": " << json_list(r.species, json_text) << ", \"species_counts\": "
-          << json_list(r.species_counts, [](int c) { return std::to_string(c); })
-          << ", \"kpoints_band\": " << r.Band.nk() << ", \"kpoints_dos\": " << r.DOS.nk()
-          << ", \"bands\": " << r.Band.nb() << ", \"ions\": " << r.Band.ni()
-          << ", \"orbital_columns\": " << r.Band.no()
-          << ", \"orbital_names\": " << json_list(r.Band.orbital_names, json_text)
-          << ", \"vbm\": " << real(r.vbm) << ", \"cbm\": " << real(r.cbm)
-          << ", \"gap\": " << real(r.gap) << ", \"band_vbm\": " << real(r.band_vbm)
-          << ", \"band_cbm\": " << real(r.band_cbm) << ", \"band_gap\": " << real(r.band_gap)
-          << ", \"ticks\": " << json_list(r.ticks, json_text)
-          << ", \"distance\": " << json_list(r.distance, real)
-          << ", \"second_spin_ignored\": " << json_list(spin_ignored, json_text) << "}\n";
-        std::cout << o.str();
-        return 0;
-    }
     std::ostringstream o;
     o << "folder:          " << folder << "\n";
     o << "species:        ";
@@ -92,15 +78,26 @@ int info_body(const Argv& argv) {
     for (std::size_t t = 0; t < r.ticks.size(); ++t)
         o << " " << r.ticks[t] << " at " << real(r.distance[t]);
     o << "\n";
-    for (const auto& f : spin_ignored)
+    for (const auto& f : spin_ignored(r))
         o << "note:            " << f
           << " holds a second spin block (ISPIN = 2); only the first spin direction was read\n";
-    std::cout << o.str();
+    return o.str();
+}
+
+int run(const Argv& argv) {
+    Args args = parse_args(argv, window_options, {"--json"});
+    if (args.positional.size() != 1) throw UsageError("expected one calculation folder");
+    const std::string folder = args.positional[0];
+    const LoadResult r = open_and_load(folder, energy_window(args));
+    if (args.has("--json"))
+        std::cout << json_text(info_json(r)) << "\n";
+    else
+        std::cout << info_text(folder, r);
     return 0;
 }
 
 }  // namespace
 
-int cmd_info(const Argv& args) { return run_command(kInfoUsage, args, info_body); }
+int cmd_info(const Argv& args) { return run_command(usage.c_str(), args, run); }
 
 }  // namespace orvalis::cli

@@ -2,9 +2,8 @@
 #include <numeric>
 #include <string>
 
-#include "cli/args.hpp"
 #include "cli/commands.hpp"
-#include "cli/lattice_options.hpp"
+#include "cli/options.hpp"
 #include "kpath/kpoints_writer.hpp"
 
 namespace orvalis::cli {
@@ -23,13 +22,11 @@ const std::string usage =
     lattice_options_help + "  --help          this text\n";
 
 int run(const Argv& argv) {
-    std::set<std::string> with_value = lattice_value_options;
-    with_value.insert("--out");
-    Args args = parse_args(argv, with_value, {});
+    Args args = parse_args(argv, lattice_options + std::set<std::string>{"--out"}, {});
     if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
     auto out = args.value("--out");
     if (!out) throw UsageError("--out DIR is required");
-    Lattice_listing l = list_lattice(args);
+    const LatticeListing l = lattice_listing(args);
     const List_data counts =
         write_kpoints_files(*out, l.label, l.kpts, l.table.points, l.selected());
     const long long total = std::accumulate(counts.begin(), counts.end(), 0LL);

@@ -6,6 +6,7 @@
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
 #include "common/error.hpp"
+#include "session/calculation_folder.hpp"
 
 namespace orvalis::cli {
 
@@ -20,6 +21,9 @@ int run_command(const char* usage, const Argv& args, int (*body)(const Argv&)) {
     } catch (const UsageError& e) {
         std::cerr << "orvalis-cli: " << e.what() << "\n\n" << usage;
         return 2;
+    } catch (const orvalis::FolderRefused& e) {
+        std::cerr << "error: " << e.detailed_message() << "\n";
+        return 1;
     } catch (const orvalis::Error& e) {
         std::cerr << "error: " << e.what() << "\n";
         return 1;

@@ -4,7 +4,9 @@
 
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
+#include "common/json_text.hpp"
 #include "common/number_format.hpp"
+#include "common/paths.hpp"
 
 namespace orvalis {
 
@@ -22,12 +24,6 @@ const Point_entry& entry(const Points& points, const std::string& key) {
     auto it = points.find(key);
     if (it == points.end()) throw Error("point " + key + " is not in the point table");
     return it->second;
-}
-
-std::string join_path(const std::string& folder, const char* name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
-    return folder + "/" + name;
 }
 
 }  // namespace
@@ -59,14 +55,7 @@ std::vector<std::string> create_list_points(const Path& New_Path, const Points& 
     return lines;
 }
 
-std::string points_json_text(const List_data& data) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (i) out += ", ";
-        out += std::to_string(data[i]);
-    }
-    return out + "]";
-}
+std::string points_json_text(const List_data& data) { return json_text(Json(data)); }
 
 std::string kpoints_text(const std::string& crystal_label, const List_data& data,
                          const std::vector<std::string>& point_lines) {

@@ -13,6 +13,7 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
+#include "session/settings_fields.hpp"
 #include "figure/figure.hpp"
 #include "main_window_harness.hpp"
 
@@ -34,7 +35,8 @@ struct Harness : orvalis::test::MainWindowHarness {
     }
     QStringList entry_texts() const {
         QStringList out;
-        for (const auto& s : m->size_settings()) out << entry(s.caption)->text();
+        for (const auto& f : orvalis::number_fields())
+            out << entry(QString::fromLatin1(f.caption))->text();
         return out;
     }
 };

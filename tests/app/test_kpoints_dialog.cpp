@@ -287,12 +287,13 @@ void TestKpointsDialog::writes_the_ticked_segments() {
     QCOMPARE(orvalis::read_text_file(base + "/POINTS.json"), std::string("[4, 3]"));
     QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
              std::string(orvalis::test::cubic_R_X_M_R_kpoints));
-    // The menu's current value names the lattice; the generator of the listing does the rest.
+    // The listing decides what is written: a change of the menu or the entries after it does
+    // not make the header name another lattice than the one whose points are written.
     h.d->initial_crystal->set("Hexagonal, primitive, hP");
     h.type(h.d->minimum_d, "50");
     h.d->create_kpoints_button->click();
-    const std::string again = orvalis::read_text_file(base + "/KPOINTS");
-    QVERIFY(again.rfind("Electronic band structure of Hexagonal, primitive, hP \n7 \n", 0) == 0);
+    QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
+             std::string(orvalis::test::cubic_R_X_M_R_kpoints));
     QVERIFY(h.d->isVisible());
 
     // A folder that cannot be written: a message naming it, the dialog unchanged.

@@ -66,9 +66,9 @@ class TestLoad : public QObject {
         QVERIFY(!h.m->plot_button->isEnabled());
         h.m->load_electronic_properties();
         QCOMPARE(h.errors, QStringList());
-        QVERIFY(h.m->load_);
-        QCOMPARE(h.m->load_->species, (std::vector<std::string>{"Cs", "Cl"}));
-        QCOMPARE(h.m->load_->list_energy[2], std::string("0.05"));
+        QVERIFY(h.m->session.last_load());
+        QCOMPARE(h.m->session.last_load()->species, (std::vector<std::string>{"Cs", "Cl"}));
+        QCOMPARE(h.m->session.last_load()->list_energy[2], std::string("0.05"));
         QVERIFY(h.m->plot_button->isEnabled());
         QVERIFY(h.m->pDOS_E->isEnabled());  // 2 species
         QVERIFY(h.m->pDOS_O->isEnabled());  // s, p, d
@@ -119,7 +119,7 @@ class TestLoad : public QObject {
         h.open(folder);
         h.m->load_electronic_properties();
         QCOMPARE(h.errors, QStringList());
-        const std::shared_ptr<const orvalis::LoadResult> before = h.m->load_;
+        const std::shared_ptr<const orvalis::LoadResult> before = h.m->session.last_load();
         const orvalis::LoadResult copy = *before;
 
         if (!file.isEmpty()) write_file(folder + "/" + file, text);
@@ -130,9 +130,9 @@ class TestLoad : public QObject {
         QVERIFY2(h.errors[0].startsWith(expected),
                  qPrintable(h.errors[0] + "\nexpected: " + expected));
         QCOMPARE(h.errors[0], core_message(folder, {"Cs", "Cl"}, eres.toLatin1().constData()));
-        QCOMPARE(h.m->load_, before);  // the same results, not a half-done new Load
-        QCOMPARE(h.m->load_->Band.energy.data, copy.Band.energy.data);
-        QCOMPARE(h.m->load_->DOS.totDOS_DOS, copy.DOS.totDOS_DOS);
+        QCOMPARE(h.m->session.last_load(), before);  // the same results, not a half-done new Load
+        QCOMPARE(h.m->session.last_load()->Band.energy.data, copy.Band.energy.data);
+        QCOMPARE(h.m->session.last_load()->DOS.totDOS_DOS, copy.DOS.totDOS_DOS);
         QVERIFY(h.m->plot_button->isEnabled());
     }
 
@@ -146,7 +146,7 @@ class TestLoad : public QObject {
         h.m->load_electronic_properties();
         QCOMPARE(h.errors.size(), 1);
         QVERIFY(h.errors[0].startsWith(folder + "/POINTS.json:1: is not valid JSON"));
-        QVERIFY(!h.m->load_);
+        QVERIFY(!h.m->session.last_load());
         QVERIFY(!h.m->plot_button->isEnabled());
         QVERIFY(!h.m->pDOS_E->isEnabled());
     }
@@ -173,9 +173,9 @@ class TestLoad : public QObject {
         QCOMPARE(h.errors, QStringList());
         const QByteArray dos = read_file(tmp.filePath("result.csv_DOS.csv"));
         QVERIFY(dos.startsWith("Energy / eV, Total DOS , Cs  , Cl  , s , p , d\n"));
-        QCOMPARE(dos.toStdString(), orvalis::dos_csv_text(*h.m->load_));
+        QCOMPARE(dos.toStdString(), orvalis::dos_csv_text(*h.m->session.last_load()));
         QCOMPARE(read_file(tmp.filePath("result.csv_Band.csv")).toStdString(),
-                 orvalis::band_csv_text(*h.m->load_));
+                 orvalis::band_csv_text(*h.m->session.last_load()));
 
         // A folder that cannot be written: the message, nothing else.
         h.save_names << tmp.filePath("missing/result");

@@ -103,7 +103,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(m.Eres->get_name(), QString("0.05"));
         QCOMPARE(m.ymax->get_name(), QString("2"));
         QCOMPARE(m.set_dpi->get_name(), QString("100"));
-        QCOMPARE(m.foldername, QString());
+        QCOMPARE(QString::fromStdString(m.session.foldername()), QString());
     }
 
     void controlsSitInTheirCells() {
@@ -207,9 +207,9 @@ class MainWindowTest : public QObject {
         h.folders << dir;
         m.open_file();
         QVERIFY(h.errors.isEmpty());
-        QCOMPARE(m.foldername, dir);
+        QCOMPARE(QString::fromStdString(m.session.foldername()), dir);
         QCOMPARE(m.filename->get_name(), QString("Si_band"));
-        QCOMPARE(m.cmp, (std::vector<std::string>{"Ga", "As"}));
+        QCOMPARE(m.session.cmp(), (std::vector<std::string>{"Ga", "As"}));
         QCOMPARE(enabled(m), (Enabled{true, false, false, false, false}));
     }
 
@@ -225,7 +225,7 @@ class MainWindowTest : public QObject {
                  QStringList{"Folder needs to include CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS "
                              "from VASP and POINTS.json calculated from this app! Please label "
                              "them as stated."});
-        QCOMPARE(m.foldername, bad);
+        QCOMPARE(QString::fromStdString(m.session.foldername()), bad);
         QCOMPARE(m.filename->get_name(), QString("GaAs"));
         QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
     }
@@ -254,7 +254,7 @@ class MainWindowTest : public QObject {
         m.open_file();
         m.open_file();  // the chooser now answers "" (cancel)
         QVERIFY(h.errors.isEmpty());
-        QCOMPARE(m.foldername, QString());
+        QCOMPARE(QString::fromStdString(m.session.foldername()), QString());
         QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
     }
 
@@ -290,7 +290,7 @@ class MainWindowTest : public QObject {
 
         // Plot VASP after New alone draws the last Load again (the menu entry is never off).
         m.plot_electronic_structure();
-        QVERIFY(m.load_ != nullptr);
+        QVERIFY(m.session.last_load() != nullptr);
 
         // Open File of another folder: Plot VASP does nothing until its Load.
         const QString other = make_folder(work_->path(), "Other", ga_as_contcar);
@@ -311,7 +311,6 @@ class MainWindowTest : public QObject {
                               {5, 9, false, false}};
         for (const Case& c : cases) {
             Harness h;
-            h.m->foldername = "x";
             h.m->load_completed(fake_load(c.species, c.orbitals));
             QCOMPARE(h.m->pDOS_E->isEnabled(), c.elemental);
             QCOMPARE(h.m->pDOS_O->isEnabled(), c.orbital);

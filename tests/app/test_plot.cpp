@@ -62,7 +62,7 @@ class PlotTest : public QObject {
 
     void changedEntryTextAsksForANewLoad() {
         Harness h;
-        const auto first = h.m->load_;
+        const auto first = h.m->session.last_load();
         h.m->maxE->set_name(QStringLiteral("5.0"));  // the same number, another text
 
         h.answer = false;
@@ -72,14 +72,14 @@ class PlotTest : public QObject {
         QCOMPARE(h.questions[0].text,
                  QString("You have changed minimum energy, maximum energy, or the resolution. "
                          "You need to load first the new data. Do you want to load the data?"));
-        QCOMPARE(h.m->load_, first);  // No: the last Load is drawn
+        QCOMPARE(h.m->session.last_load(), first);  // No: the last Load is drawn
         QVERIFY(h.m->fig);
 
         h.answer = true;
         h.m->plot_electronic_structure();
         QCOMPARE(h.questions.size(), 2);
-        QVERIFY(h.m->load_ != first);  // Yes: loaded anew, then drawn
-        QCOMPARE(h.m->load_->list_energy[1], std::string("5.0"));
+        QVERIFY(h.m->session.last_load() != first);  // Yes: loaded anew, then drawn
+        QCOMPARE(h.m->session.last_load()->list_energy[1], std::string("5.0"));
         QVERIFY(h.m->fig);
 
         h.m->plot_electronic_structure();

@@ -174,7 +174,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
     };
 
     for (int step = 0; step < steps; ++step) {
-        const auto result_before = m->load_;
+        const auto result_before = m->session.last_load();
         // A modal dialog takes the input: while one is open, only it is used.
         if (auto* kd = qobject_cast<KpointsDialog*>(m->kpoints_window.data());
             kd && kd->isVisible()) {
@@ -219,7 +219,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                     break;
             }
             QCoreApplication::processEvents();
-            if (m->load_ != result_before) after_load();
+            if (m->session.last_load() != result_before) after_load();
             check(step);
             if (QTest::currentTestFailed()) break;
             continue;
@@ -252,7 +252,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                 }
             }
             QCoreApplication::processEvents();
-            if (m->load_ != result_before) after_load();
+            if (m->session.last_load() != result_before) after_load();
             check(step);
             if (QTest::currentTestFailed()) break;
             continue;
@@ -351,7 +351,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                 break;
         }
         QCoreApplication::processEvents();
-        if (m->load_ != result_before) after_load();
+        if (m->session.last_load() != result_before) after_load();
         check(step);
         if (QTest::currentTestFailed()) break;
     }

@@ -29,7 +29,7 @@ void write_all(const QString& path, const QByteArray& data) {
 
 QStringList size_texts(const MainApplication& m) {
     QStringList out;
-    for (const auto& s : m.size_settings()) out << s.var->get();
+    for (const DoubleVar* v : m.number_vars) out << v->get();
     return out;
 }
 

@@ -1,0 +1,78 @@
+#include "cli/options.hpp"
+
+#include "common/error.hpp"
+#include "common/number_parse.hpp"
+#include "common/text_file.hpp"
+#include "kpath/crystal_systems.hpp"
+
+namespace orvalis::cli {
+
+std::set<std::string> operator+(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+const std::set<std::string> window_options = {"--emin", "--emax", "--eres"};
+
+const char* const window_options_help =
+    "  --emin E        min. Energy / eV (default -5)\n"
+    "  --emax E        max. Energy / eV (default 5)\n"
+    "  --eres E        Energy resolution / eV (default 0.05)\n";
+
+EnergyWindow energy_window(const Args& args) {
+    EnergyWindow w;
+    w.min_energy = args.value_or("--emin", w.min_energy);
+    w.max_energy = args.value_or("--emax", w.max_energy);
+    w.resolution = args.value_or("--eres", w.resolution);
+    return w;
+}
+
+const std::set<std::string> lattice_options = {
+    "--lattice", "--a", "--b", "--c", "--alpha", "--beta", "--gamma", "--points", "--skip"};
+
+const char* const lattice_options_help =
+    "  --lattice L     crystal-system label as the KPOINTS dialog offers it\n"
+    "                  (\"Cubic, face-centered, cF\") or its Pearson symbol (cP, cF, cI,\n"
+    "                  hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP); default aP\n"
+    "  --a --b --c     lattice lengths in Angstrom (default 1)\n"
+    "  --alpha --beta --gamma\n"
+    "                  lattice angles in degrees (default 90)\n"
+    "  --points N      k-points of the shortest ticked segment (\"Minimum # of points\",\n"
+    "                  default 10)\n"
+    "  --skip I,J,...  untick the segments at these 1-based positions of the path\n";
+
+LatticeListing lattice_listing(const Args& args) {
+    LatticeEntries entries;
+    if (auto lattice = args.value("--lattice")) {
+        auto label = crystal_label_for(*lattice);
+        if (!label)
+            throw Error("--lattice: \"" + *lattice +
+                        "\" is neither one of the 14 crystal-system labels nor a Pearson symbol "
+                        "(cP, cF, cI, hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP)");
+        entries.label = *label;
+    }
+    const char* options[lattice_entry_count] = {"--a",    "--b",     "--c",     "--alpha",
+                                                "--beta", "--gamma", "--points"};
+    for (std::size_t i = 0; i < lattice_entry_count; ++i) {
+        entries.names[i] = options[i];
+        entries.texts[i] = args.value_or(options[i], entries.texts[i]);
+    }
+    LatticeListing listing = list_lattice(entries);
+    if (auto skip = args.value("--skip")) {
+        std::string text = *skip;
+        for (char& ch : text)
+            if (ch == ',') ch = ' ';
+        const std::size_t segments = listing.table.path.size();
+        for (auto token : split_tokens(text)) {
+            const long long pos = require_whole(token, "--skip");
+            if (pos < 1 || pos > static_cast<long long>(segments))
+                throw Error("--skip: " + std::string(token) + " is not a segment of the " +
+                            listing.table.variant + " path (1 to " + std::to_string(segments) +
+                            ")");
+            listing.ticked[static_cast<std::size_t>(pos - 1)] = false;
+        }
+    }
+    return listing;
+}
+
+}  // namespace orvalis::cli

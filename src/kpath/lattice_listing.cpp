@@ -1,0 +1,55 @@
+#include "kpath/lattice_listing.hpp"
+
+#include <numeric>
+
+#include "common/error.hpp"
+#include "common/number_parse.hpp"
+
+namespace orvalis {
+
+Path LatticeListing::selected() const {
+    Path out;
+    for (std::size_t i = 0; i < table.path.size() && i < ticked.size(); ++i)
+        if (ticked[i]) out.push_back(table.path[i]);
+    return out;
+}
+
+List_data LatticeListing::counts() const { return kpts.min_distance(selected(), table.points); }
+
+long long LatticeListing::total() const {
+    const List_data c = counts();
+    return std::accumulate(c.begin(), c.end(), 0LL);
+}
+
+LatticeListing list_lattice(const LatticeEntries& entries) {
+    std::array<double, 6> v{};
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = require_real(entries.texts[i], entries.names[i]);
+    const long long factor = require_whole(entries.texts[6], entries.names[6]);
+    K_points kpts(entries.label, v[0], v[1], v[2], v[3], v[4], v[5], factor);
+    kpts.check_factor();
+    auto table = kpts.Kpoint_path();
+    if (!table) throw Error("\"" + entries.label + "\" is not one of the 14 crystal systems");
+    const std::size_t segments = table->path.size();
+    return LatticeListing{entries.label, std::move(kpts), std::move(*table),
+                          std::vector<bool>(segments, true)};
+}
+
+Json lattice_listing_json(const LatticeListing& l) {
+    Json points = Json::object();
+    for (const auto& [key, e] : l.table.points)
+        points[key] =
+            Json{{"point", Json::array({e.point[0], e.point[1], e.point[2]})}, {"Sym", e.Sym}};
+    Json path = Json::array();
+    for (const auto& s : l.table.path) path.push_back(Json::array({s[0], s[1]}));
+    const List_data counts = l.counts();
+    return Json{{"lattice", l.label},
+                {"variant", l.table.variant},
+                {"points", std::move(points)},
+                {"path", std::move(path)},
+                {"ticked", l.ticked},
+                {"counts", counts},
+                {"total", std::accumulate(counts.begin(), counts.end(), 0LL)}};
+}
+
+}  // namespace orvalis

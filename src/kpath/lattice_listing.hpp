@@ -1,0 +1,59 @@
+#pragma once
+// One listing of a lattice's high-symmetry path, as "Create List of High-Symmetry Points" of
+// the KPOINTS dialog makes it and as `orvalis-cli kpath` / `kpoints` print and write it: the
+// entries read as the dialog reads them, a new generator, its point table and path, and which
+// segments are ticked.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/json_text.hpp"
+#include "kpath/k_points.hpp"
+
+namespace orvalis {
+
+// The seven numeric entries of the dialog, in its order: lengths a, b, c (Angstrom), angles
+// alpha, beta, gamma (degrees) and "Minimum # of points".
+inline constexpr std::size_t lattice_entry_count = 7;
+
+struct LatticeEntries {
+    std::string label = "Triclinic, primitive, aP";  // the first crystal system of the menu
+    // The texts as typed; the starting values of the dialog and the defaults of the CLI.
+    std::array<std::string, lattice_entry_count> texts{"1", "1", "1", "90", "90", "90", "10"};
+    // How a wrong text is named in a message: the dialog's captions by default; the CLI gives
+    // its option names.
+    std::array<std::string, lattice_entry_count> names{"Lattice parameter a / Ang",
+                                                       "Lattice parameter b / Ang",
+                                                       "Lattice parameter c / Ang",
+                                                       "Alpha / deg",
+                                                       "Beta / deg",
+                                                       "Gamma / deg",
+                                                       "Minimum # of points"};
+};
+
+struct LatticeListing {
+    std::string label;  // the crystal-system label the points were listed for
+    K_points kpts;      // the generator, as its tables left it (sorted lengths, monoclinic angle)
+    Lattice_table table;
+    std::vector<bool> ticked;  // one per segment of table.path; all true after a listing
+
+    // The ticked segments, in path order.
+    Path selected() const;
+    // The k-point count of every ticked segment (min_distance over them) and their sum. Throw
+    // orvalis::Error when the counts are refused (a zero-length shortest segment, too many
+    // k-points).
+    List_data counts() const;
+    long long total() const;
+};
+
+// Converts the texts (reals, and a whole number for the factor), builds a new generator on
+// `entries.label` and lists its table with every segment ticked. Throws orvalis::Error naming
+// the entry whose text is not a number, a factor out of range, a label that is none of the 14,
+// or parameters the lattice table refuses; nothing is listed then.
+LatticeListing list_lattice(const LatticeEntries& entries);
+
+// What `orvalis-cli kpath --json` prints: lattice, variant, points (key -> point, Sym), path,
+// ticked, counts (one per ticked segment) and total.
+Json lattice_listing_json(const LatticeListing& listing);
+
+}  // namespace orvalis

@@ -1,0 +1,67 @@
+#pragma once
+// A calculation folder: the five files Open File looks for, its checks, and the Load of the
+// folder with an energy window typed as text.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/load_pipeline.hpp"
+#include "common/error.hpp"
+#include "session/defaults.hpp"
+
+namespace orvalis {
+
+// "CONTCAR", "KPOINTS", "PROCAR_band", "PROCAR_DOS", "POINTS.json": exact names.
+const std::array<std::string_view, 5>& calculation_file_names();
+
+// The text of the error box of a folder that lacks one of the five files.
+extern const char* const folder_refused_text;
+
+// A folder refused by Open File's check of its listing; what() is folder_refused_text.
+class FolderRefused : public Error {
+  public:
+    FolderRefused(std::string folder, std::vector<std::string> missing);
+    const std::string& folder() const { return folder_; }
+    // The names of the five that the folder lacks, in the order above.
+    const std::vector<std::string>& missing() const { return missing_; }
+    // The same refusal in the words of a command-line tool: "FOLDER: lacks POINTS.json; a
+    // calculation folder holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and POINTS.json".
+    std::string detailed_message() const;
+
+  private:
+    std::string folder_;
+    std::vector<std::string> missing_;
+};
+
+// An accepted folder: its path, the name Open File shows (the last path component) and the
+// species names of line 6 of its CONTCAR.
+struct OpenedFolder {
+    std::string folder;
+    std::string name;
+    std::vector<std::string> species;
+};
+
+// Open File's checks: every one of the five names in the folder's listing (further entries are
+// allowed), then the species names of CONTCAR. Throws FolderRefused when a name is missing (also
+// when the folder cannot be listed), orvalis::Error naming CONTCAR when its species line cannot
+// be read.
+OpenedFolder open_calculation_folder(const std::string& folder);
+
+// The three texts of the energy window, as typed ("min. Energy / eV", "max. Energy / eV",
+// "Energy resolution / eV").
+struct EnergyWindow {
+    std::string min_energy = defaults::min_energy;
+    std::string max_energy = defaults::max_energy;
+    std::string resolution = defaults::energy_resolution;
+    std::array<std::string, 3> texts() const { return {min_energy, max_energy, resolution}; }
+};
+
+// The Load of an accepted folder with the species names found at Open File.
+LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
+                       const EnergyWindow& window);
+
+// Open File's checks and the Load in one go, as orvalis-cli does it.
+LoadResult open_and_load(const std::string& folder, const EnergyWindow& window);
+
+}  // namespace orvalis
