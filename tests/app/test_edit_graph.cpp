@@ -13,9 +13,9 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
-#include "session/settings_fields.hpp"
 #include "figure/figure.hpp"
 #include "main_window_harness.hpp"
+#include "session/settings_fields.hpp"
 
 namespace {
 

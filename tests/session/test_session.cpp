@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "session/session.hpp"
 #include "../temp_folder.hpp"
+#include "session/session.hpp"
 
 namespace {
 
