@@ -1,6 +1,6 @@
 // How fast a calculation folder loads: reading a PROCAR file into memory, parsing it, the DOS
-// histograms and the whole Load. Runs on the folder named by ORVALIS_BENCH_FOLDER (default
-// /tmp/orvalis-bench), made by scripts/make_synthetic_procar.py; scripts/bench-analysis.sh
+// histograms, the smeared DOS and the whole Load. Runs on the folder named by ORVALIS_BENCH_FOLDER
+// (default /tmp/orvalis-bench), made by scripts/make_synthetic_procar.py; scripts/bench-analysis.sh
 // makes it and runs everything.
 #include <benchmark/benchmark.h>
 
@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/band_edge.hpp"
 #include "analysis/contcar.hpp"
 #include "analysis/dos_histogram.hpp"
+#include "analysis/dos_smeared.hpp"
+#include "analysis/element_dos.hpp"
 #include "analysis/load_pipeline.hpp"
 #include "analysis/procar_reader.hpp"
 #include "common/text_file.hpp"
@@ -65,6 +68,59 @@ void BM_Histogram(benchmark::State& state) {
     state.counters["states"] = static_cast<double>(e.nb() * e.nk());
 }
 
+// Reading both PROCAR files into their records one after the other on one thread: the work
+// the Load shares out over two threads.
+void BM_ReadProcarPair(benchmark::State& state) {
+    if (!have_folder(state)) return;
+    const auto bytes = std::filesystem::file_size(folder() + "/PROCAR_DOS") +
+                       std::filesystem::file_size(folder() + "/PROCAR_band");
+    for (auto _ : state) {
+        orvalis::Energy dos = orvalis::read_procar_file(folder() + "/PROCAR_DOS");
+        orvalis::Energy band = orvalis::read_procar_file(folder() + "/PROCAR_band");
+        benchmark::DoNotOptimize(dos.energy.data.data());
+        benchmark::DoNotOptimize(band.energy.data.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+}
+
+// The DOS record as the Load leaves it: energies relative to its valence-band maximum, ions
+// summed per species.
+orvalis::Energy loaded_dos_record() {
+    orvalis::Energy e = orvalis::read_procar_file(folder() + "/PROCAR_DOS");
+    const double vbm = orvalis::get_band_gap(e).vbm;
+    for (double& v : e.energy.data) v -= vbm;
+    const std::string contcar = folder() + "/CONTCAR";
+    orvalis::element_DOS(e, orvalis::read_species_counts(contcar), contcar);
+    return e;
+}
+
+// Every DOS curve a Load can draw over the default window: the total, each species and each
+// orbital column; as histograms (argument 0) or smeared with the default sigma (argument 1).
+void BM_AllDosCurves(benchmark::State& state) {
+    if (!have_folder(state)) return;
+    const orvalis::Energy e = loaded_dos_record();
+    const bool smeared = state.range(0) == 1;
+    auto curve = [&](auto&&... values) {
+        return smeared ? orvalis::smeared_partial_DOS(e, values..., -5, 5, 0.05)
+                       : orvalis::sum_partial_DOS(e, values..., -5, 5, 0.05);
+    };
+    for (auto _ : state) {
+        auto total = curve(e.totDOS);
+        benchmark::DoNotOptimize(total.values.data());
+        for (std::size_t s = 0; s < e.DOS_element_new.n2; ++s) {
+            auto h = curve(e.DOS_element_new, s);
+            benchmark::DoNotOptimize(h.values.data());
+        }
+        for (std::size_t o = 0; o < e.no(); ++o) {
+            auto h = curve(e.DOS_orbitals, o);
+            benchmark::DoNotOptimize(h.values.data());
+        }
+    }
+    state.SetLabel(smeared ? "smeared, sigma 0.05" : "histograms");
+    state.counters["curves"] = static_cast<double>(1 + e.DOS_element_new.n2 + e.no());
+    state.counters["states"] = static_cast<double>(e.nb() * e.nk());
+}
+
 // The whole Load: both files on two threads, k-axis, species sums, every histogram and both
 // sets of projection weights.
 void BM_Load(benchmark::State& state) {
@@ -84,6 +140,8 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ParseProcar)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadProcarPair)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_AllDosCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

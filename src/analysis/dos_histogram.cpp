@@ -9,19 +9,30 @@ namespace orvalis {
 
 long long dos_bin_count(double minE, double maxE, double Eres) {
     const double q = (maxE - minE) / Eres;
-    if (!std::isfinite(q))
+    if (Eres == 0 || std::isnan(q))
         throw Error("Energy resolution / eV: " + shortest_entry_text(Eres) +
                     " gives no energy bins; it must be a number other than 0");
     const double n = std::trunc(q);
+    // Too many bins (also a window so wide that the quotient overflows): the window and the
+    // resolution do not fit together, and both are named.
     if (n > static_cast<double>(max_dos_bins))
-        throw Error("Energy resolution / eV: " + shortest_entry_text(Eres) +
-                    " divides the window from " + shortest_entry_text(minE) + " to " +
-                    shortest_entry_text(maxE) + " eV into more than " +
-                    std::to_string(max_dos_bins) + " bins");
+        throw Error("the energy window from " + shortest_entry_text(minE) + " to " +
+                    shortest_entry_text(maxE) + " eV is too wide for the energy resolution " +
+                    shortest_entry_text(Eres) + " eV: it would give more than " +
+                    std::to_string(max_dos_bins) +
+                    " bins; narrow the window or take a coarser resolution");
     // A window whose maximum lies far below its minimum gives no bins; its count is kept
     // within the range of the result type.
     if (n < -static_cast<double>(max_dos_bins)) return -max_dos_bins;
     return static_cast<long long>(n);
+}
+
+std::vector<double> dos_energy_grid(double minE, double maxE, double Eres) {
+    const long long n = dos_bin_count(minE, maxE, Eres);
+    std::vector<double> grid(n > 0 ? static_cast<std::size_t>(n) : 0);
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        grid[i] = minE + static_cast<double>(i) * Eres + 0.001;
+    return grid;
 }
 
 namespace {
@@ -29,13 +40,12 @@ namespace {
 template <class Value>
 DosHistogram histogram(const Energy& e, Value value, double minE, double maxE, double Eres) {
     DosHistogram h;
-    const long long n = dos_bin_count(minE, maxE, Eres);
-    if (n <= 0) return h;
-    h.grid.resize(static_cast<std::size_t>(n));
-    h.values.assign(static_cast<std::size_t>(n), 0.0);
+    h.grid = dos_energy_grid(minE, maxE, Eres);
+    if (h.grid.empty()) return h;
+    const auto n = static_cast<long long>(h.grid.size());
+    h.values.assign(h.grid.size(), 0.0);
     std::vector<double> lo(h.grid.size()), hi(h.grid.size());
     for (std::size_t i = 0; i < h.grid.size(); ++i) {
-        h.grid[i] = minE + static_cast<double>(i) * Eres + 0.001;
         lo[i] = h.grid[i] - 0.5 * Eres;
         hi[i] = h.grid[i] + 0.5 * Eres;
     }

@@ -17,9 +17,15 @@ struct DosHistogram {
 inline constexpr long long max_dos_bins = 10'000'000;
 
 // The number of bins of the window: the whole part of (maxE - minE) / Eres, truncated towards
-// zero (so it may be 0 or negative). Throws orvalis::Error when the quotient is not finite
-// (Eres of 0) or the count exceeds max_dos_bins.
+// zero (so it may be 0 or negative). Throws orvalis::Error for Eres of 0 (naming the
+// resolution) and for a count above max_dos_bins, also one too large to represent (naming
+// the window as too wide for the resolution).
 long long dos_bin_count(double minE, double maxE, double Eres);
+
+// The energy grid of the window: n = dos_bin_count(minE, maxE, Eres) points, point i at
+// minE + i * Eres + 0.001 (eV) computed in that order; empty when n <= 0. Every DOS of one
+// window, histogram or smeared, is given on this grid.
+std::vector<double> dos_energy_grid(double minE, double maxE, double Eres);
 
 // Bin i has its centre at minE + i * Eres + 0.001 and counts the states whose energy lies
 // strictly between centre - Eres / 2 and centre + Eres / 2, each window edge computed from its

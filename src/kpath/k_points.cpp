@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/error.hpp"
 #include "common/number_format.hpp"
@@ -98,6 +100,69 @@ void require_angle(const char* name, double v) {
                     " deg: a lattice angle must lie strictly between 0 and 180 degrees");
 }
 
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+        out += parts[i];
+    }
+    return out;
+}
+
+// The lattice's coordinates are formulas in squares and ratios of the lengths and in sines and
+// cosines of the angles; lengths whose squares leave the range of doubles (beyond about
+// 1.3e154, or below about 1.5e-154) can make them infinite or not a number. Such a table is
+// refused naming the parameters this lattice reads (as entered, before any sorting) and, where
+// it is their size, which of them are too large or too small.
+void require_finite_points(const Lattice_table& table, const K_points& entered) {
+    bool finite = true;
+    for (const auto& [key, entry] : table.points)
+        for (double v : entry.point) finite = finite && std::isfinite(v);
+    if (finite) return;
+
+    const std::string& label = entered.ibrav;
+    const bool two_lengths = label == "Tetragonal, body-centered, tI";
+    const bool three_lengths =
+        label.rfind("Orthorhombic, ", 0) == 0 || label.rfind("Monoclinic, ", 0) == 0;
+    std::vector<std::pair<const char*, double>> lengths;
+    if (two_lengths) lengths = {{"a", entered.lattice_a}, {"c", entered.lattice_c}};
+    if (three_lengths)
+        lengths = {{"a", entered.lattice_a}, {"b", entered.lattice_b}, {"c", entered.lattice_c}};
+    std::vector<std::pair<const char*, double>> angles;
+    if (label.rfind("Monoclinic, ", 0) == 0)
+        angles = {{"alpha", entered.alpha}, {"beta", entered.beta}, {"gamma", entered.gamma}};
+    if (label == "Rhombohedral, primitive, hR") angles = {{"alpha", entered.alpha}};
+
+    std::vector<std::string> large, small, all;
+    for (const auto& [name, v] : lengths) {
+        const std::string text = std::string(name) + " = " + num(v);
+        all.push_back(text);
+        if (!std::isfinite(v * v)) large.push_back(text);
+        if (v * v < std::numeric_limits<double>::min()) small.push_back(text);
+    }
+    auto refuse = [](const std::vector<std::string>& named, const char* size, const char* way) {
+        const bool one = named.size() == 1;
+        throw Error(std::string(one ? "lattice parameter " : "lattice parameters ") +
+                    joined(named) + " Ang" + (one ? " is" : " are") + " too " + size +
+                    " for the points of the path to be computed (their coordinates are not "
+                    "finite numbers); only the ratios of the lengths matter, so scale all "
+                    "lengths " +
+                    way + " in the same ratio");
+    };
+    if (!large.empty() && small.empty()) refuse(large, "large", "down");
+    if (large.empty() && !small.empty()) refuse(small, "small", "up");
+    std::string given;
+    if (!all.empty()) given = "the lengths " + joined(all) + " Ang";
+    std::vector<std::string> angle_texts;
+    for (const auto& [name, v] : angles) angle_texts.push_back(std::string(name) + " = " + num(v));
+    if (!angle_texts.empty())
+        given += (given.empty() ? "the angle" : " and the angle") +
+                 std::string(angle_texts.size() == 1 ? " " : "s ") + joined(angle_texts) + " deg";
+    throw Error("the points of the path are not finite numbers for " + given +
+                ": the lengths differ too much in size, or an angle lies too close to 0 or 180 "
+                "degrees");
+}
+
 }  // namespace
 
 K_points::K_points(std::string ibrav_, double a, double b, double c, double alpha_, double beta_,
@@ -112,6 +177,20 @@ K_points::K_points(std::string ibrav_, double a, double b, double c, double alph
       factor(factor_) {}
 
 std::optional<Lattice_table> K_points::Kpoint_path() {
+    const K_points entered = *this;
+    std::optional<Lattice_table> table = lattice_table();
+    if (table) {
+        try {
+            require_finite_points(*table, entered);
+        } catch (...) {
+            *this = entered;  // a refusal leaves the parameters as they were entered
+            throw;
+        }
+    }
+    return table;
+}
+
+std::optional<Lattice_table> K_points::lattice_table() {
     if (ibrav == "Cubic, primitive, cP") return Kpoint_cubic();
     if (ibrav == "Cubic, face-centered, cF") return Kpoint_fcc();
     if (ibrav == "Cubic, body-centered, cI") return Kpoint_bcc();
@@ -158,7 +237,11 @@ List_data K_points::min_distance(const Path& path, const Points& points) const {
         auto to = points.find(seg[1]);
         if (from == points.end() || to == points.end())
             throw Error("segment " + name(seg) + " names a point that is not in the table");
-        lengths.push_back(Length(from->second.point, to->second.point));
+        const double d = Length(from->second.point, to->second.point);
+        if (!std::isfinite(d))
+            throw Error("segment " + name(seg) + " has a length that is not a finite number (" +
+                        shortest_repr(d) + "); change the parameters");
+        lengths.push_back(d);
     }
     const auto shortest = std::min_element(lengths.begin(), lengths.end());
     const double dmin = *shortest;
@@ -169,16 +252,33 @@ List_data K_points::min_distance(const Path& path, const Points& points) const {
                     "it or change the parameters");
 
     const double F = static_cast<double>(factor);
-    counts.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const double n = (lengths[i] / dmin) * F;
-        if (!(n <= static_cast<double>(max_kpoints_per_segment)))
+    // A count is (d / dmin) * factor: the longest segment gets the largest. When even the
+    // smallest factor, 2, gives it more than the limit, the shortest segment is next to zero
+    // length; otherwise the factor alone is too large for these segments.
+    const auto longest = std::max_element(lengths.begin(), lengths.end());
+    const double ratio = *longest / dmin;
+    auto fits = [&](double f) { return ratio * f <= static_cast<double>(max_kpoints_per_segment); };
+    if (!fits(F)) {
+        const Segment& long_seg = path[static_cast<std::size_t>(longest - lengths.begin())];
+        if (!fits(2.0))
             throw Error("shortest segment " + name(short_seg) + " is nearly of length zero (" +
-                        shortest_repr(dmin) + "), so segment " + name(path[i]) +
+                        shortest_repr(dmin) + "), so segment " + name(long_seg) +
                         " would get more than " + std::to_string(max_kpoints_per_segment) +
                         " k-points; untick it or change the parameters");
-        counts.push_back(static_cast<long long>(n));
+        // The largest factor that fits, found from the quotient and settled with the same
+        // product as the counts.
+        long long most = static_cast<long long>(
+            std::floor(static_cast<double>(max_kpoints_per_segment) / ratio));
+        while (most > 2 && !fits(static_cast<double>(most))) --most;
+        while (fits(static_cast<double>(most + 1))) ++most;
+        throw Error("Minimum # of points: " + std::to_string(factor) + " would give segment " +
+                    name(long_seg) + ", " + fixed_decimals(ratio, 3) +
+                    " times as long as the shortest segment " + name(short_seg) + ", more than " +
+                    std::to_string(max_kpoints_per_segment) +
+                    " k-points; for these segments it can be at most " + std::to_string(most));
     }
+    counts.reserve(path.size());
+    for (double d : lengths) counts.push_back(static_cast<long long>((d / dmin) * F));
     return counts;
 }
 

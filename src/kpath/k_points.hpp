@@ -33,12 +33,15 @@ class K_points {
     // The table of the lattice named by `ibrav` (exact, case-sensitive match of one of the 14
     // labels); nullopt for any other text. Throws orvalis::Error when the chosen table refuses
     // the parameters it reads (non-positive length, angle outside (0, 180), rhombohedral angle
-    // of 120 or more, angles of no triclinic cell, triclinic reciprocal angles without a table).
+    // of 120 or more, angles of no triclinic cell, triclinic reciprocal angles without a table,
+    // and parameters so extreme that the points' coordinates are not finite, naming them).
     std::optional<Lattice_table> Kpoint_path();
 
     // One count per segment: trunc((d / dmin) * factor), d the segment's length and dmin the
-    // shortest. Throws orvalis::Error for a factor below 2, an unknown key, a zero-length
-    // shortest segment, or a count above max_kpoints_per_segment (naming the segment).
+    // shortest. Throws orvalis::Error for a factor below 2, an unknown key, a segment whose
+    // length is not finite, a zero-length shortest segment, or a count above
+    // max_kpoints_per_segment: named as a near-zero shortest segment when even a factor of 2
+    // gives too many, otherwise as too large a factor, with the largest factor that fits.
     List_data min_distance(const Path& path, const Points& points) const;
 
     // The factor checks of min_distance alone: throws orvalis::Error for a factor below 2 or
@@ -68,6 +71,10 @@ class K_points {
     Lattice_table Kpoint_monoclinic();
     Lattice_table Kpoint_c_monoclinic();
     Lattice_table Kpoint_triclinic();
+
+  private:
+    // The table of `ibrav` as its Kpoint_* function gives it, before the finiteness check.
+    std::optional<Lattice_table> lattice_table();
 };
 
 }  // namespace orvalis

@@ -123,6 +123,8 @@ TEST(LoadPipeline, RefusesWhatDoesNotFit) {
          "Energy resolution / eV: 0 must be greater than 0"},
         {"no bins", "", "", "1", "1.02", "0.05",
          "the energy window from 1 to 1.02 eV in steps of 0.05 eV gives no DOS bins"},
+        {"window too wide", "", "", "-5", "1e308", "0.05",
+         "the energy window from -5 to 1e+308 eV is too wide for the energy resolution 0.05 eV"},
         {"entry not a number", "", "", "-5", "five", "0.05",
          "max. Energy / eV: \"five\" is not a number"},
         {"malformed PROCAR_band", "PROCAR_band", "PROCAR lm decomposed\n# of k-points: 4\n", "-5",

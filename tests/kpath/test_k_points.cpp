@@ -330,6 +330,17 @@ TEST(KpointTables, RefusedParametersOnlyWhereTheTableReadsThem) {
         {"Triclinic, primitive, aP", 1, 1, 1, 10, 20, 90, "no triclinic cell"},
         {"Triclinic, primitive, aP", 1, 1, 1, 150, 120, 100, "no triclinic cell"},
         {"Triclinic, primitive, aP", 1, 1, 1, 60, 60, 120, "no triclinic cell"},
+        // Coordinates that are not finite: the lengths whose squares leave the range of
+        // doubles are named, or every parameter the lattice reads.
+        {"Tetragonal, body-centered, tI", 1e308, 1, 1e308, 90, 90, 90,
+         "lattice parameters a = 1e+308 and c = 1e+308 Ang are too large for the points"},
+        {"Orthorhombic, body-centered, oI", 1e-170, 1e-170, 1e-170, 90, 90, 90,
+         "lattice parameters a = 1e-170, b = 1e-170 and c = 1e-170 Ang are too small"},
+        {"Orthorhombic, face-centered, oF", 3e200, 2e200, 1e200, 90, 90, 90,
+         "a = 3e+200, b = 2e+200 and c = 1e+200 Ang are too large"},
+        {"Monoclinic, primitive, mP", 3, 2, 1, 90, 1e-300, 90,
+         "the points of the path are not finite numbers for the lengths a = 3, b = 2 and c = 1 "
+         "Ang and the angles alpha = 90, beta = 1e-300 and gamma = 90 deg"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.label) + " " + c.message_part);
@@ -341,9 +352,10 @@ TEST(KpointTables, RefusedParametersOnlyWhereTheTableReadsThem) {
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
         }
-        // Nothing was sorted or moved before the refusal.
+        // Nothing was left sorted or moved by the refusal.
         EXPECT_EQ(k.lattice_a, before.lattice_a);
         EXPECT_EQ(k.lattice_b, before.lattice_b);
+        EXPECT_EQ(k.lattice_c, before.lattice_c);
         EXPECT_EQ(k.alpha, before.alpha);
     }
     // Parameters a table does not read are never refused.
@@ -409,6 +421,54 @@ TEST(SegmentCounts, RefusesSmallFactorsAndDegenerateSegmentsNamingThem) {
         FAIL();
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("X --> Y has length zero"), std::string::npos)
+            << e.what();
+    }
+}
+
+// Too many k-points on a segment: the factor is named, with the largest that fits, while some
+// factor of 2 or more fits; otherwise the near-zero shortest segment is named.
+TEST(SegmentCounts, TooManyPointsBlameTheFactorOrTheNearZeroSegment) {
+    struct Case {
+        const char* label;
+        double alpha;
+        long long factor;
+        const char* message_part;  // null: accepted
+    } cases[] = {
+        // Gamma --> R is sqrt(3) times as long as Gamma --> X: 100000 / sqrt(3) = 57735.03.
+        {"Cubic, primitive, cP", 90, 80000,
+         "Minimum # of points: 80000 would give segment Gamma --> R, 1.732 times as long as the "
+         "shortest segment Gamma --> X, more than 100000 k-points; for these segments it can be "
+         "at most 57735"},
+        {"Cubic, primitive, cP", 90, 100000, "Minimum # of points: 100000 would give"},
+        {"Cubic, primitive, cP", 90, 57736, "it can be at most 57735"},
+        {"Cubic, primitive, cP", 90, 57735, nullptr},
+        // At 90 degrees P and Z of RHL2 fall together to rounding: no factor fits.
+        {"Rhombohedral, primitive, hR", 90, 10,
+         "shortest segment P --> Z is nearly of length zero (5.551115123125783e-17)"},
+        {"Rhombohedral, primitive, hR", 90, 2, "shortest segment P --> Z is nearly of length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.factor));
+        K_points k(c.label, 1, 1, 1, c.alpha, 90, 90, c.factor);
+        auto t = k.Kpoint_path();
+        try {
+            const List_data counts = k.min_distance(t->path, t->points);
+            EXPECT_EQ(c.message_part, nullptr) << "accepted";
+            EXPECT_EQ(*std::max_element(counts.begin(), counts.end()), 99999);
+        } catch (const Error& e) {
+            ASSERT_NE(c.message_part, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+    }
+    // A segment whose length is not finite, from coordinates too far apart.
+    Points far{{"Gamma", {{0, 0, 0}, "\\Gamma"}}, {"A", {{1e200, 1e200, 0}, "A"}}};
+    try {
+        K_points().min_distance({{"Gamma", "A"}}, far);
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("segment Gamma --> A has a length that is not a "
+                                             "finite number (inf)"),
+                  std::string::npos)
             << e.what();
     }
 }
