@@ -1,5 +1,6 @@
 #include "app/kpoints_dialog.hpp"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -29,7 +30,7 @@ KpointsDialog::KpointsDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void KpointsDialog::create_kpoint() {
-    // 1. The window: background, size, icon, and the application's input while open.
+    // The window: background, size, icon, and the application's input while open.
     setAttribute(Qt::WA_DeleteOnClose);
     apply_window_background(this);
     resize(700, 650);
@@ -39,7 +40,7 @@ void KpointsDialog::create_kpoint() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
-    // 2. The crystal-system menu and its caption.
+    // The crystal-system menu and its caption.
     for (const auto& label : orvalis::crystal_labels_menu_order()) crystal_options << qs(label);
     initial_crystal = new StringVar(this, crystal_options.front());
     crystal_label = new QLabel(QStringLiteral("Crystal System"), this);
@@ -50,29 +51,22 @@ void KpointsDialog::create_kpoint() {
     bind_combo_box(crystal_menu, initial_crystal);
     place_in_grid(grid, crystal_menu, {0, 1, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
 
-    // 3. The seven labelled entries with their starting values.
-    struct Entry_spec {
-        EntryItem** item;
-        const char* caption;
-        int ipadx_label;
-        double value;
-    } const entries[] = {
-        {&lattice_a, "Lattice parameter a / Ang", 5, 1},
-        {&lattice_b, "Lattice parameter b / Ang", 5, 1},
-        {&lattice_c, "Lattice parameter c / Ang", 5, 1},
-        {&lattice_alpha, "Alpha / deg", 41, 90},
-        {&lattice_beta, "Beta / deg", 45, 90},
-        {&lattice_gamma, "Gamma / deg", 36, 90},
-        {&minimum_d, "Minimum # of points", 17, 10},
-    };
-    int row = 1;
-    for (const auto& e : entries) {
-        *e.item = new EntryItem(this, QString::fromUtf8(e.caption), row++, 1);
-        (*e.item)->create_EntryItem(10, 6, e.ipadx_label);
-        (*e.item)->set_name(e.value);
+    // The seven labelled entries, captioned and filled as a new listing starts: the lengths,
+    // the angles and "Minimum # of points".
+    EntryItem** items[orvalis::lattice_entry_count] = {
+        &lattice_a,    &lattice_b,     &lattice_c, &lattice_alpha,
+        &lattice_beta, &lattice_gamma, &minimum_d};
+    const int caption_ipadx[orvalis::lattice_entry_count] = {5, 5, 5, 41, 45, 36, 17};
+    const orvalis::LatticeEntries start;
+    for (std::size_t i = 0; i < orvalis::lattice_entry_count; ++i) {
+        EntryItem* item =
+            new EntryItem(this, QString::fromStdString(start.names[i]), static_cast<int>(i) + 1, 1);
+        item->create_EntryItem(10, 6, caption_ipadx[i]);
+        item->set_name(QString::fromStdString(start.texts[i]));
+        *items[i] = item;
     }
 
-    // 4. The three buttons; writing waits for a listing.
+    // The three buttons; writing waits for a listing.
     auto button = [this](const QString& text, int r, void (KpointsDialog::*action)()) {
         auto* b = new QPushButton(text, this);
         b->setFont(window_font());
@@ -87,11 +81,11 @@ void KpointsDialog::create_kpoint() {
     create_kpoints_button->setEnabled(false);
     close_kpoints_button = button(QStringLiteral("Close"), 10, &KpointsDialog::close_kpoints);
 
-    // 5. No segments yet.
+    // No segments yet.
     Check_path_button.clear();
     path_var.clear();
 
-    // 6. "Number of Kpts": built read-only in column 4, placed by the first listing.
+    // "Number of Kpts": built read-only in column 4, placed by the first listing.
     kpt_nmb = new EntryItem(this, QStringLiteral("Number of Kpts"), 0, 4, 10, 6, 20, 1,
                             EntryState::disabled);
 
@@ -209,6 +203,19 @@ void KpointsDialog::place_variant_label(int row, const QString& variant) {
 void KpointsDialog::close_kpoints() {
     if (ask_ok_cancel(QStringLiteral("Exit?"), QStringLiteral("Are you sure you want to exit?")))
         close();
+}
+
+void KpointsDialog::reject() {
+    if (closing_)
+        QDialog::reject();
+    else
+        close_kpoints();
+}
+
+void KpointsDialog::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    QDialog::closeEvent(event);
+    closing_ = false;
 }
 
 void KpointsDialog::create_kpoints() {

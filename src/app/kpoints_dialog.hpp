@@ -74,7 +74,15 @@ class KpointsDialog : public QDialog {
     std::vector<BoolVar*> path_var;
     EntryItem* kpt_nmb = nullptr;
 
+  protected:
+    // Escape asks the question of "Close" instead of closing at once, so a listing and its
+    // ticks are not lost by a slip of the key.
+    void reject() override;
+    // Closing through the window manager closes at once, without the question.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    bool closing_ = false;
     // Shows the total of `path` in "Number of Kpts" and enables writing, or shows why the
     // counts are refused and keeps "Create KPOINTS file" from writing. Returns the message of
     // a refusal, empty when the total is shown.

@@ -202,6 +202,9 @@ class MainApplication : public QObject {
     // The energy entries as the session reads them.
     orvalis::EnergyWindow typed_window() const;
     void apply_stored_settings(const orvalis::StoredSettings& stored);
+    // Whether every size entry of Edit Graph holds a usable value; otherwise says which does
+    // not and what to do `then` ("press Save/Close again.").
+    bool edit_graph_entries_usable(const QString& then);
     bool closing_ = false;
     QString last_defaults_problem_;
 };

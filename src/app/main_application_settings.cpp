@@ -1,6 +1,7 @@
 // The plot settings of the main window: their variables, the defaults file, the empty plot and
 // the Edit Graph dialog whose controls edit them in place.
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
@@ -230,11 +231,50 @@ auto find_place(const Places& places, const char* key) {
 
 void paint_swatch(QFrame* swatch, const QString& hex) { apply_background(swatch, hex); }
 
+// The Edit Graph window. Closing it with the window's X or Escape keeps the edits for the next
+// drawing without redrawing, but only when every size entry holds a usable value: otherwise it
+// says which entry is wrong and stays open, so a wrong value never reaches a figure.
+class EditGraphWindow : public QDialog {
+  public:
+    EditGraphWindow(QWidget* parent, std::function<bool()> entries_usable)
+        : QDialog(parent), entries_usable_(std::move(entries_usable)) {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (entries_usable_())
+            QDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+    void reject() override {
+        if (entries_usable_()) QDialog::reject();
+    }
+
+  private:
+    std::function<bool()> entries_usable_;
+};
+
 }  // namespace
+
+bool MainApplication::edit_graph_entries_usable(const QString& then) {
+    const auto& numbers = orvalis::number_fields();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const auto field =
+            orvalis::read_number_field(numbers[i], number_vars[i]->get().toStdString());
+        if (!field.value) {
+            show_error(QString::fromStdString(field.problem) +
+                       QStringLiteral(". Correct the entry, then ") + then);
+            return false;
+        }
+    }
+    return true;
+}
 
 void MainApplication::Edit_graph() {
     // The window: 800 x 650, the program's colour and icon, input to it alone.
-    Top = new QDialog(parent);
+    Top = new EditGraphWindow(parent, [this] {
+        return edit_graph_entries_usable(QStringLiteral("close the dialog again."));
+    });
     QDialog* top = Top;
     top->setAttribute(Qt::WA_DeleteOnClose);
     apply_window_background(top);
@@ -351,16 +391,7 @@ void MainApplication::choose_color() {
 
 void MainApplication::close_update_graph() {
     // A size entry that is not a usable number keeps the dialog open and says which one.
-    const auto& numbers = orvalis::number_fields();
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const auto field =
-            orvalis::read_number_field(numbers[i], number_vars[i]->get().toStdString());
-        if (!field.value) {
-            show_error(QString::fromStdString(field.problem) +
-                       QStringLiteral(". Correct the entry, then press Save/Close again."));
-            return;
-        }
-    }
+    if (!edit_graph_entries_usable(QStringLiteral("press Save/Close again."))) return;
     remove_plot_widget();
     if (plot_button->isEnabled())
         plot();

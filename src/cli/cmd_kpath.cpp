@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <iostream>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/options.hpp"
+#include "common/error.hpp"
 #include "common/number_format.hpp"
 
 namespace orvalis::cli {
@@ -22,9 +24,10 @@ const std::string usage =
     "  --json          print one JSON object\n"
     "  --help          this text\n";
 
-std::string listing_text(const LatticeListing& l) {
+// The listing as the dialog shows it; `counts` holds one count per ticked segment, or nothing
+// when the counts were refused.
+std::string listing_text(const LatticeListing& l, const List_data* counts) {
     const Lattice_table& t = l.table;
-    const List_data counts = l.counts();
     long long total = 0;
     std::string out = "lattice: " + l.label + "\nvariant: " + t.variant + "\npoints:\n";
     for (const auto& [key, e] : t.points)
@@ -35,13 +38,36 @@ std::string listing_text(const LatticeListing& l) {
     for (std::size_t i = 0; i < t.path.size(); ++i) {
         out += "  " + std::to_string(i + 1) + (l.ticked[i] ? " [x] " : " [ ] ") + t.path[i][0] +
                " --> " + t.path[i][1];
-        if (l.ticked[i]) {
-            out += "  " + std::to_string(counts[c]);
-            total += counts[c++];
+        if (l.ticked[i] && counts) {
+            out += "  " + std::to_string((*counts)[c]);
+            total += (*counts)[c++];
         }
         out += "\n";
     }
-    out += "total: " + std::to_string(total) + "\n";
+    if (counts) out += "total: " + std::to_string(total) + "\n";
+    return out;
+}
+
+// The 1-based positions of the ticked segments that are shorter than `shortest` allows: those
+// --skip has to leave out for a path whose counts were refused.
+std::string positions_to_skip(const LatticeListing& l) {
+    std::vector<std::size_t> positions;
+    double longest = 0;
+    for (std::size_t i = 0; i < l.table.path.size(); ++i)
+        if (l.ticked[i])
+            longest =
+                std::max(longest, K_points::Length(l.table.points.at(l.table.path[i][0]).point,
+                                                   l.table.points.at(l.table.path[i][1]).point));
+    for (std::size_t i = 0; i < l.table.path.size(); ++i) {
+        if (!l.ticked[i]) continue;
+        const double d = K_points::Length(l.table.points.at(l.table.path[i][0]).point,
+                                          l.table.points.at(l.table.path[i][1]).point);
+        // Too short for any factor: the longest segment would get more k-points than allowed.
+        if (!(d * static_cast<double>(max_kpoints_per_segment) >= 2 * longest))
+            positions.push_back(i + 1);
+    }
+    std::string out;
+    for (std::size_t p : positions) out += (out.empty() ? "" : ",") + std::to_string(p);
     return out;
 }
 
@@ -49,10 +75,22 @@ int run(const Argv& argv) {
     Args args = parse_args(argv, lattice_options, {"--json"});
     if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
     const LatticeListing listing = lattice_listing(args);
+    List_data counts;
+    try {
+        counts = listing.counts();
+    } catch (const Error& e) {
+        // The path is still shown, so that the positions of the segments can be read off it.
+        std::cout << listing_text(listing, nullptr);
+        const std::string skip = positions_to_skip(listing);
+        if (skip.empty()) throw;
+        const bool several = skip.find(',') != std::string::npos;
+        throw Error(e.reason() + " (--skip " + skip +
+                    (several ? " leaves them out)" : " leaves it out)"));
+    }
     if (args.has("--json"))
         std::cout << json_text(lattice_listing_json(listing)) << "\n";
     else
-        std::cout << listing_text(listing);
+        std::cout << listing_text(listing, &counts);
     return 0;
 }
 

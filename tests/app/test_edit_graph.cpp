@@ -169,6 +169,32 @@ class EditGraphTest : public QObject {
         QVERIFY(!h.m->plot_settings().grid_energy);
     }
 
+    // Closing with the window's X (or Escape) runs the checks of Save/Close: a wrong entry
+    // keeps the dialog open and never reaches a later drawing.
+    void windowManagerCloseRefusesAWrongEntry() {
+        Harness h;
+        h.m->Edit_graph();
+        QLineEdit* width = h.entry("Figure Width");
+        width->selectAll();
+        QTest::keyClicks(width, "abc");
+        h.m->Top->close();
+        QCoreApplication::processEvents();
+        QVERIFY(!h.m->Top.isNull());
+        QVERIFY(h.m->Top->isVisible());
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].contains("Figure Width"), qPrintable(h.errors[0]));
+        QTest::keyClick(h.m->Top, Qt::Key_Escape);
+        QVERIFY(h.m->Top->isVisible());
+        QCOMPARE(h.errors.size(), 2);
+
+        width->selectAll();
+        QTest::keyClicks(width, "9");
+        h.m->Top->close();
+        QCoreApplication::processEvents();
+        QVERIFY(h.m->Top.isNull());
+        QCOMPARE(h.m->plot_settings().figure_size_x, 9.0);
+    }
+
     void wrongSizeEntryIsMarkedAndNamed() {
         Harness h;
         h.m->Edit_graph();

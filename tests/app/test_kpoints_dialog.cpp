@@ -325,6 +325,23 @@ void TestKpointsDialog::close_asks_and_window_manager_does_not() {
         QVERIFY(h.d.isNull());
     }
     {
+        // Escape asks the same question; Cancel keeps the listing and its ticks.
+        Harness h;
+        h.list();
+        h.box("R --> Gamma")->click();
+        h.answer_ok = false;
+        QTest::keyClick(h.d, Qt::Key_Escape);
+        QCOMPARE(h.questions, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!h.d.isNull());
+        QVERIFY(h.d->isVisible());
+        QCOMPARE(h.total(), QString("72"));
+        h.answer_ok = true;
+        QTest::keyClick(h.d, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(h.d.isNull());
+    }
+    {
         Harness h;
         h.d->close();  // what the window manager's close button does
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

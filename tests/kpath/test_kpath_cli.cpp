@@ -78,6 +78,17 @@ TEST(KpathCli, WrongValuesExitOneWithAClearMessage) {
     EXPECT_EQ(orvalis::test::run_cli("kpoints --lattice cP").status, 2);  // --out is required
 }
 
+// A path whose counts are refused is still listed, and the message names the positions that
+// --skip needs to leave the degenerate segments out; with them skipped the listing works.
+TEST(KpathCli, RefusedCountsStillListThePathAndNameTheSkip) {
+    orvalis::test::CliRun r = orvalis::test::run_cli("kpath --lattice hR --alpha 90");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("  2 [x] P --> Z\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("total:"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("(--skip 2,7 leaves them out)"), std::string::npos) << r.err;
+    EXPECT_EQ(orvalis::test::run_cli("kpath --lattice hR --alpha 90 --skip 2,7").status, 0);
+}
+
 TEST(KpathCli, KpointsWritesTheBytesOfTheWriter) {
     char tmpl[] = "/tmp/orvalis-kpoints-cli-XXXXXX";
     const fs::path dir = ::mkdtemp(tmpl);
