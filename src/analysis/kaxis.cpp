@@ -75,17 +75,15 @@ struct KpointScale {
     Vec3 operator()(const Vec3& k) const { return wave_vector(k, cartesian, b, unit); }
 };
 
-bool means_cartesian(std::string_view line) {
-    auto t = split_tokens(line);
-    const char c = t.empty() ? '\0' : t.front().front();
-    return c == 'C' || c == 'c' || c == 'K' || c == 'k';
-}
-
 // Positions from lengths along the path: each divided by the whole length, so that the first
 // point lies at exactly 0 and the last at exactly 1.
 void scale_to_unit(std::vector<double>& s, const std::string& file, long line) {
     const double total = s.empty() ? 0.0 : s.back();
-    if (!(total > 0.0) || !std::isfinite(total))
+    if (std::isnan(total) || std::isinf(total))
+        throw Error(file, line,
+                    "the length of the band path is not a finite number (coordinates too large "
+                    "for the lattice of the structure file)");
+    if (!(total > 0.0))
         throw Error(file, line,
                     "the band path has no length (all its k-points lie at one place, or only "
                     "jumps join them), so the k-axis cannot be spaced by distance");
@@ -320,7 +318,7 @@ KAxis kaxis_from_points_json(const std::vector<long long>& Kpoint_mesh,
     const OwnPath own = check_own_files(band, Kpoint_mesh, kpoints, kpoints_file, points_file);
     KAxis axis;
     own_ticks(own, kpoints, axis);
-    const KpointScale wave(means_cartesian(kpoints[2]), lattice);
+    const KpointScale wave(cartesian_mode(kpoints[2]), lattice);
     std::vector<double> s;
     s.reserve(static_cast<std::size_t>(own.cumulative.back()));
     double run = 0.0;

@@ -18,11 +18,6 @@ char first_letter(std::string_view line) {
     return t.empty() ? '\0' : t.front().front();
 }
 
-bool means_cartesian(std::string_view line) {
-    const char c = first_letter(line);
-    return c == 'C' || c == 'c' || c == 'K' || c == 'k';
-}
-
 bool means_line_mode(std::string_view line) {
     const char c = first_letter(line);
     return c == 'L' || c == 'l';
@@ -83,6 +78,11 @@ KpointLine read_point(std::string_view line, long at, std::size_t numbers, const
 
 }  // namespace
 
+bool cartesian_mode(std::string_view line) {
+    const char c = first_letter(line);
+    return c == 'C' || c == 'c' || c == 'K' || c == 'k';
+}
+
 bool KpointsFile::labelled() const {
     for (const auto& p : points)
         if (!p.label.empty()) return true;
@@ -120,7 +120,7 @@ KpointsFile parse_kpoints(std::string_view text, const std::string& path) {
             throw Error(path, 0,
                         "expected the coordinate mode (\"Reciprocal\" or \"Cartesian\") on line 4 "
                         "of a line-mode file, found the end of the file");
-        f.cartesian = means_cartesian(lines[3]);
+        f.cartesian = cartesian_mode(lines[3]);
         bool after_blank = false;
         for (std::size_t i = 4; i < lines.size(); ++i) {
             if (blank(lines[i])) {
@@ -142,7 +142,7 @@ KpointsFile parse_kpoints(std::string_view text, const std::string& path) {
     }
 
     f.mode = KpointsMode::explicit_list;
-    f.cartesian = means_cartesian(lines[2]);
+    f.cartesian = cartesian_mode(lines[2]);
     bool after_blank = false;
     for (std::size_t i = 3; i < lines.size() && static_cast<long long>(f.points.size()) < f.count;
          ++i) {

@@ -50,6 +50,10 @@ struct KpointsFile {
     bool labelled() const;
 };
 
+// Whether a coordinate-mode line means Cartesian coordinates: its first non-blank character is
+// "C", "c", "K" or "k".
+bool cartesian_mode(std::string_view line);
+
 // Reads the text of a KPOINTS file. Throws orvalis::Error naming `path` and the line for a
 // header that is missing or malformed, a point line without its three coordinates (and, in an
 // explicit list, its weight of at least 0), an explicit list with fewer point lines than line 2
