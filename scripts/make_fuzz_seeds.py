@@ -73,6 +73,25 @@ cub = ("[3, 3, 4]\n%%\nElectronic band structure of Cubic, primitive, cP \n10 \n
 write("kaxis", "cubic-three-segments", cub)
 write("kaxis", "no-closing-blank-line", cub.rstrip("\n") + "\n")
 write("kaxis", "points-only", "[20, 20, 20]")
+# KPOINTS of other tools (no POINTS.json), with the structure file after a second "%%" line
+write("kaxis", "line-mode-mos2", "\n%%\n" + open(real("MoS2", "KPOINTS.line-mode")).read() +
+      "\n%%\n" + open(real("MoS2", "CONTCAR")).read())
+write("kaxis", "line-mode-si-unlabelled", "\n%%\n" + open(real("Si-band", "KPOINTS.line-mode")).read() +
+      "\n%%\n" + open(real("Si-band", "POSCAR")).read())
+write("kaxis", "mesh-graphene", "\n%%\n" + open(real("graphene-DOS", "KPOINTS.mesh")).read())
+write("kaxis", "own-files-true-distance", cub + "\n%%\n" + open(example("CONTCAR")).read())
+write("kaxis", "line-mode-cartesian-break",
+      "\n%%\nt\n3 ! per segment\nLine-mode\nCartesian\n0 0 0 # G\n0 0.5 0 # X\n  \n"
+      "0 0.5 0 # X\n0.5 0.5 0 # M\n\t\n0.5 0.5 0.5 # R\n0 0 0 # Gamma\n"
+      "\n%%\ncell\n-128\n1 0 0\n0 1 0\n0 0 2\nA\n1\nDirect\n0 0 0\n")
+hybrid = "Hybrid band run\n   14\nReciprocal lattice\n"
+hybrid += "".join("  0.%d0000000  0.00000000  0.00000000   %d\n" % (i, i % 3 + 1) for i in range(10))
+hybrid += ("  0.0 0.0 0.0   0   GAMMA\n  0.25 0.0 0.0   0\n  0.5 0.0 0.0   0   M\n"
+           "  0.3333333333 0.3333333333 0.0   0 ! K\n")
+write("kaxis", "hybrid-zero-weight-path", "\n%%\n" + hybrid)
+write("kaxis", "labelled-list-jump",
+      "\n%%\nlist\n6\nReciprocal\n0 0 0 1 \\Gamma\n0 0.25 0 1\n0 0.5 0 1 X\n"
+      "0.5 0.5 0.5 1 R\n0.25 0.5 0.25 1\n0 0.5 0 1 X\n")
 
 # Entry texts: energy window, dpi, lattice values
 for name, text in [("energy-window", "-5\n5\n0.05"), ("exponents", "1e-3\n+2.5E2\n 0.5 "),
