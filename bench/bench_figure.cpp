@@ -4,11 +4,12 @@
 
 #include <cmath>
 
+#include "bandplot/main_layout.hpp"
 #include "figure/figure.hpp"
-#include "figure/main_layout.hpp"
 #include "figure/render.hpp"
 
 using namespace orvalis::figure;
+using orvalis::main_layout;
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "app/grid_cell.hpp"
 #include "app/help.hpp"
 #include "app/window_style.hpp"
+#include "bandplot/empty_plot.hpp"
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
-#include "figure/empty_plot.hpp"
 
 namespace {
 

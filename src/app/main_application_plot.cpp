@@ -6,9 +6,9 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
-#include "figure/band_plot.hpp"
+#include "bandplot/band_plot.hpp"
+#include "bandplot/figure_export.hpp"
 #include "figure/figure.hpp"
-#include "figure/figure_export.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Save: the figure drawn again at 12 x 8 inches into a PNG, PDF, EPS or SVG file.
 #include "app/main_application.hpp"
-#include "figure/figure_export.hpp"
+#include "bandplot/figure_export.hpp"
 
 void MainApplication::save_electronic_structure() {
     if (!load_) return;

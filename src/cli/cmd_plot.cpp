@@ -2,12 +2,12 @@
 
 #include "analysis/contcar.hpp"
 #include "analysis/load_pipeline.hpp"
+#include "bandplot/band_plot.hpp"
+#include "bandplot/figure_export.hpp"
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
 #include "cli/plot_settings_file.hpp"
-#include "figure/band_plot.hpp"
 #include "figure/figure.hpp"
-#include "figure/figure_export.hpp"
 
 namespace orvalis::cli {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The plot settings the headless commands draw with: those of "~default.json" in the working
 // directory, as the desktop program reads them at start, or the built-in ones.
-#include "figure/plot_settings.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace orvalis::cli {
 

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "app/figure_canvas.hpp"
-#include "figure/empty_plot.hpp"
+#include "bandplot/empty_plot.hpp"
 #include "figure/figure.hpp"
 
 using orvalis::figure::Affine;

@@ -11,7 +11,6 @@
 #include "../temp_folder.hpp"
 #include "common/error.hpp"
 #include "figure/figure.hpp"
-#include "figure/main_layout.hpp"
 #include "figure/render.hpp"
 
 using namespace orvalis::figure;
@@ -21,9 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Two columns, widths 2 : 1, as a band-structure figure has them.
+GridSpec two_columns() {
+    GridSpec g;
+    g.ncols = 2;
+    g.width_ratios = {2, 1};
+    g.left = 0.1;
+    g.right = 0.95;
+    g.wspace = 0.15;
+    return g;
+}
+
 std::shared_ptr<Figure> sample_figure(double w, double h) {
     auto fig = std::make_shared<Figure>(w, h);
-    Axes& ax = fig->add_axes(main_layout(), 0);
+    Axes& ax = fig->add_axes(two_columns(), 0);
     ax.plot({0, 0.5, 1}, {-1, 1, 0}, LineOptions{named_color("red"), 2, "band"});
     ax.set_xlabel("Wavevector $k$");
     return fig;

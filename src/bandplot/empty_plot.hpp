@@ -3,7 +3,7 @@
 // band axes on the left, DOS axes on the right, from the plot settings and energy window.
 #include <memory>
 
-#include "figure/plot_settings.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace orvalis::figure {
 class Figure;

@@ -1,4 +1,4 @@
-#include "figure/figure_export.hpp"
+#include "bandplot/figure_export.hpp"
 
 #include <algorithm>
 #include <cctype>

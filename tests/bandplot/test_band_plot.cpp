@@ -9,8 +9,8 @@
 
 #include "analysis/contcar.hpp"
 #include "band_plot_fixture.hpp"
+#include "bandplot/band_plot.hpp"
 #include "common/error.hpp"
-#include "figure/band_plot.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
 

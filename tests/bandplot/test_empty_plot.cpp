@@ -1,7 +1,7 @@
 // The empty plot: its axes, labels, ranges and switches, and the pixels it draws.
 #include <gtest/gtest.h>
 
-#include "figure/empty_plot.hpp"
+#include "bandplot/empty_plot.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
 

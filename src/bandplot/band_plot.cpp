@@ -1,14 +1,14 @@
-#include "figure/band_plot.hpp"
+#include "bandplot/band_plot.hpp"
 
 #include <cmath>
 
 #include "analysis/load_pipeline.hpp"
+#include "bandplot/legend_pictures.hpp"
+#include "bandplot/main_layout.hpp"
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "figure/figure.hpp"
-#include "figure/legend_pictures.hpp"
-#include "figure/main_layout.hpp"
 
 namespace orvalis {
 

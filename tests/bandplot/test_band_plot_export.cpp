@@ -14,11 +14,11 @@
 #include "../cli_runner.hpp"
 #include "../temp_folder.hpp"
 #include "band_plot_fixture.hpp"
+#include "bandplot/band_plot.hpp"
+#include "bandplot/figure_export.hpp"
+#include "bandplot/legend_pictures.hpp"
 #include "common/error.hpp"
-#include "figure/band_plot.hpp"
 #include "figure/figure.hpp"
-#include "figure/figure_export.hpp"
-#include "figure/legend_pictures.hpp"
 
 using namespace orvalis;
 using namespace orvalis::figure;

@@ -1,7 +1,7 @@
-#include "figure/empty_plot.hpp"
+#include "bandplot/empty_plot.hpp"
 
+#include "bandplot/main_layout.hpp"
 #include "figure/figure.hpp"
-#include "figure/main_layout.hpp"
 
 namespace orvalis {
 

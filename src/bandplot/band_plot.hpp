@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bandplot/plot_settings.hpp"
 #include "figure/color.hpp"
-#include "figure/plot_settings.hpp"
 
 namespace orvalis {
 struct LoadResult;
