@@ -80,8 +80,13 @@ class Axes {
 
     // Artists. References stay valid for the life of the axes.
     Line& plot(std::vector<double> x, std::vector<double> y, const LineOptions& opt = {});
+    // The area between the curve through (x[i], y[i]) and the line y = base.
     Fill& fill_between(std::vector<double> x, std::vector<double> y, double base, Color face,
                        std::optional<Color> edge = std::nullopt);
+    // The area between the curve through (x[i], y[i]) and the line x = base, for curves that
+    // run along y (a DOS beside its energies); the points are given y first.
+    Fill& fill_betweenx(std::vector<double> y, std::vector<double> x, double base, Color face,
+                        std::optional<Color> edge = std::nullopt);
     LineCollection& add_line_collection(std::vector<Point> starts, std::vector<Point> ends,
                                         std::vector<Color> colors,
                                         double width_pt = default_line_width);
@@ -90,10 +95,6 @@ class Axes {
     Text& text(double x, double y, std::string text, const TextStyle& style = {});
 
     const std::vector<std::unique_ptr<Artist>>& artists() const { return artists_; }
-
-    // Turns every item drawn so far by 90 degrees counter-clockwise about the data origin:
-    // (x, y) -> (-y, x). Items drawn later are not turned. Ranges are not touched.
-    void rotate_drawn_items_90();
 
     // Labels of the axes.
     void set_xlabel(std::string text, const TextStyle& style = {});
@@ -140,6 +141,8 @@ class Axes {
 
   private:
     std::pair<double, double> auto_lim(Axis a) const;
+    Fill& add_fill(std::vector<double> x, std::vector<double> y, double base, bool base_is_x,
+                   Color face, std::optional<Color> edge);
     AxisState& axis_mut(Axis a) { return a == Axis::x ? x_ : y_; }
 
     Rect cell_;

@@ -1,4 +1,4 @@
-// Geometry of the figure engine: grid layouts, ticks, the quarter turn, picture boxes.
+// Geometry of the figure engine: grid layouts, ticks, automatic ranges, picture boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,21 +84,23 @@ TEST(Ticks, VerySmallOrLargeTicksAreWrittenInAPowerOfTen) {
     EXPECT_EQ(ax.tick_labels(Axis::y, pos).back(), "3.0");
 }
 
-TEST(Axes, QuarterTurnMapsDrawnItemsAndLeavesLaterOnes) {
-    Axes ax(Rect{0, 0, 1, 1});
-    Line& before = ax.plot({-1, 2}, {-1.2, 0.5});
-    ax.rotate_drawn_items_90();
-    Line& after = ax.plot({0, 1}, {0, 0});
-    // A DOS point (energy -1, value -1.2) lands at (1.2, -1).
-    Point p = before.transform.apply({before.x[0], before.y[0]});
-    EXPECT_DOUBLE_EQ(p.x, 1.2);
-    EXPECT_DOUBLE_EQ(p.y, -1);
-    EXPECT_TRUE(after.transform.is_identity());
-    // Two turns are a half turn.
-    ax.rotate_drawn_items_90();
-    Point q = before.transform.apply({2, 0.5});
-    EXPECT_DOUBLE_EQ(q.x, -2);
-    EXPECT_DOUBLE_EQ(q.y, -0.5);
+TEST(Axes, AreasReachTheirBaseLineInTheAutomaticRanges) {
+    // Beside a DOS of 1 to 3 at energies -1 and 2 the area reaches the axis at DOS 0; below
+    // a curve of 1 to 3 the area reaches the line y = 0.
+    Axes beside(Rect{0, 0, 1, 1});
+    Fill& dos = beside.fill_betweenx({-1, 2}, {1, 3}, 0, Color{});
+    EXPECT_TRUE(dos.base_is_x);
+    EXPECT_EQ(dos.x, (std::vector<double>{1, 3}));
+    EXPECT_EQ(dos.y, (std::vector<double>{-1, 2}));
+    EXPECT_DOUBLE_EQ(beside.xlim().first, -0.15);
+    EXPECT_DOUBLE_EQ(beside.xlim().second, 3.15);
+    EXPECT_DOUBLE_EQ(beside.ylim().first, -1.15);
+    EXPECT_DOUBLE_EQ(beside.ylim().second, 2.15);
+    Axes below(Rect{0, 0, 1, 1});
+    below.fill_between({-1, 2}, {1, 3}, 0, Color{});
+    EXPECT_DOUBLE_EQ(below.ylim().first, -0.15);
+    EXPECT_DOUBLE_EQ(below.xlim().first, -1.15);
+    EXPECT_THROW(beside.fill_betweenx({0, 1}, {1}, 0, Color{}), orvalis::Error);
 }
 
 TEST(Axes, DataToDeviceFollowsRangesWithYUpwards) {
