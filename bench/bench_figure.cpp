@@ -47,8 +47,8 @@ Data make_data() {
 
 // The figure of a plot with DOS per species, as the program builds it.
 Figure build(const Data& d, double emin, double emax) {
-    set_default_font("Times New Roman", 16);
     Figure fig(8.5, 5);
+    fig.set_default_font("Times New Roman", 16);
     GridSpec g = main_layout();
     Axes& band = fig.add_axes(g, 0);
     Axes& dos = fig.add_axes(g, 1);

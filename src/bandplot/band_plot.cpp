@@ -310,9 +310,9 @@ BandPlot build_band_plot(const LoadResult& load, const PlotSettings& s, const Ba
     check_projection_choice(load, o);
     const double emin = o.min_energy, emax = o.max_energy;
 
-    set_default_font(s.font, s.size_band_energy);
     BandPlot p;
     p.fig = std::make_shared<Figure>(s.figure_size_x, s.figure_size_y, screen_dpi);
+    p.fig->set_default_font(s.font, s.size_band_energy);
     GridSpec main = main_layout();
     Axes& ax1 = p.fig->add_axes(main, 0);
     Axes& ax2 = p.fig->add_axes(main, 1);

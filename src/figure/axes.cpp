@@ -26,10 +26,16 @@ struct Extent {
 
 }  // namespace
 
-Axes::Axes(Rect cell) : cell_(cell) {
-    TextStyle tick = TextStyle{}.resolved();
+Axes::Axes(Rect cell, std::shared_ptr<const DefaultFont> font)
+    : cell_(cell), font_(std::move(font)) {
+    TextStyle tick = TextStyle{}.resolved(default_font());
     x_.tick_style = tick;
     y_.tick_style = tick;
+}
+
+const DefaultFont& Axes::default_font() const {
+    static const DefaultFont engine_default;
+    return font_ ? *font_ : engine_default;
 }
 
 Rect Axes::box_on(double width, double height) const {
@@ -219,17 +225,17 @@ Text& Axes::text(double x, double y, std::string text, const TextStyle& style) {
     t->x = x;
     t->y = y;
     t->text = std::move(text);
-    t->style = style.resolved();
+    t->style = style.resolved(default_font());
     Text& ref = *t;
     artists_.push_back(std::move(t));
     return ref;
 }
 
 void Axes::set_xlabel(std::string text, const TextStyle& style) {
-    x_.label = std::make_pair(std::move(text), style.resolved());
+    x_.label = std::make_pair(std::move(text), style.resolved(default_font()));
 }
 void Axes::set_ylabel(std::string text, const TextStyle& style) {
-    y_.label = std::make_pair(std::move(text), style.resolved());
+    y_.label = std::make_pair(std::move(text), style.resolved(default_font()));
 }
 
 void Axes::set_ticks(Axis a, std::vector<double> positions) {
@@ -296,7 +302,7 @@ void Axes::set_axis_off() {
 
 void Axes::legend(const LegendOptions& opt) {
     LegendState st;
-    st.style = TextStyle{opt.family, opt.font_size_pt}.resolved();
+    st.style = TextStyle{opt.family, opt.font_size_pt}.resolved(default_font());
     for (const auto& a : artists_) {
         if (a->label.empty()) continue;
         LegendState::Entry e{a->label, a->kind, Color{}, default_line_width};

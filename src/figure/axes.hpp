@@ -22,15 +22,15 @@ struct LineOptions {
 };
 
 struct LegendOptions {
-    double font_size_pt = 0;  // 0: the default size at creation
-    std::string family;       // empty: the default family at creation
+    double font_size_pt = 0;  // 0: the figure's default size at creation
+    std::string family;       // empty: the figure's default family at creation
 };
 
 // Where the frame, tick marks and labels of one direction sit, resolved for drawing.
 struct AxisState {
     std::optional<std::vector<double>> fixed_ticks;
     std::optional<std::vector<std::string>> fixed_labels;
-    TextStyle tick_style;  // resolved at creation of the axes
+    TextStyle tick_style;  // resolved against the figure's font at creation of the axes
     bool tick_labels_visible = true;
     bool ticks_visible = true;
     std::optional<std::pair<std::string, TextStyle>> label;  // axis label and its style
@@ -49,10 +49,13 @@ struct LegendState {
 
 class Axes {
   public:
-    // `cell` in figure fractions (from the lower-left corner).
-    explicit Axes(Rect cell);
+    // `cell` in figure fractions (from the lower-left corner). Texts that name no family or
+    // size take them from `font` (the figure's default font) when they are created; without
+    // one, from DefaultFont{}.
+    explicit Axes(Rect cell, std::shared_ptr<const DefaultFont> font = nullptr);
 
     Rect cell() const { return cell_; }
+    const DefaultFont& default_font() const;
     void set_cell(Rect cell) { cell_ = cell; }
 
     // The box on an output of `width` x `height` device units (y downwards), after keeping
@@ -146,6 +149,7 @@ class Axes {
     AxisState& axis_mut(Axis a) { return a == Axis::x ? x_ : y_; }
 
     Rect cell_;
+    std::shared_ptr<const DefaultFont> font_;
     std::optional<std::pair<double, double>> xlim_, ylim_;
     std::vector<std::unique_ptr<Artist>> artists_;
     AxisState x_, y_;
