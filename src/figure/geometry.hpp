@@ -29,6 +29,12 @@ struct Affine {
                 a * first.c + c * first.d,     b * first.c + d * first.d,
                 a * first.e + c * first.f + e, b * first.e + d * first.f + f};
     }
+    // The map back: p -> q with apply(q) == p; the identity for a map that is not invertible.
+    Affine inverted() const {
+        double det = a * d - b * c;
+        if (det == 0) return Affine{};
+        return {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    }
     bool operator==(const Affine&) const = default;
 };
 
