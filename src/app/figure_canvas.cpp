@@ -14,6 +14,7 @@
 
 #include "common/error.hpp"
 #include "figure/figure.hpp"
+#include "figure/figure_formats.hpp"
 #include "figure/render.hpp"
 
 using orvalis::figure::Figure;
@@ -310,16 +311,22 @@ bool NavigationToolbar::save_figure_to(const QString& path) {
 
 void NavigationToolbar::save_with_dialog() {
     if (!canvas_ || !canvas_->figure()) return;
-    QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the figure"), QString(),
-        tr("PNG image (*.png);;PDF document (*.pdf);;EPS image (*.eps);;SVG image (*.svg)"),
-        &filter);
+    // One file type per figure format: "PNG image (*.png)", ...
+    QStringList types;
+    QStringList extensions;
+    for (const auto& f : orvalis::figure::figure_formats()) {
+        QString ext = QString::fromUtf8(f.extension.data(), f.extension.size());
+        types << QString::fromUtf8(f.description.data(), f.description.size()) + " (*" + ext + ")";
+        extensions << ext;
+    }
+    QString chosen_type;
+    QString path = QFileDialog::getSaveFileName(this, tr("Save the figure"), QString(),
+                                                types.join(";;"), &chosen_type);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {
         // No extension typed: take the one of the chosen file type.
-        int star = filter.indexOf("*.");
-        if (star >= 0) path += filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
+        int i = types.indexOf(chosen_type);
+        if (i >= 0) path += extensions[i];
     }
     save_figure_to(path);
 }

@@ -15,6 +15,7 @@
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
 #include "figure/cairo_renderer.hpp"
+#include "figure/figure_formats.hpp"
 #include "figure/math_text.hpp"
 #include "figure/path_simplify.hpp"
 #include "figure/ticks.hpp"
@@ -696,17 +697,21 @@ void save_svg(const Figure& fig, const std::string& path) {
 }
 
 void save_figure(const Figure& fig, const std::string& path, double dpi) {
-    std::string ext = lower_extension(path);
-    if (ext == ".png")
-        save_png(fig, path, dpi);
-    else if (ext == ".pdf")
-        save_pdf(fig, path);
-    else if (ext == ".eps" || ext == ".ps")
-        save_eps(fig, path);
-    else if (ext == ".svg")
-        save_svg(fig, path);
-    else
-        throw Error(path, 0, "unknown figure format '" + ext + "' (use .png, .pdf, .eps or .svg)");
+    const FigureFormat* format = figure_format_of(path);
+    if (!format)
+        throw Error(path, 0,
+                    "unknown figure format '" + lower_extension(path) + "' (use " +
+                        figure_extensions_text() + ")");
+    switch (format->id) {
+        case FileFormat::png:
+            return save_png(fig, path, dpi);
+        case FileFormat::pdf:
+            return save_pdf(fig, path);
+        case FileFormat::eps:
+            return save_eps(fig, path);
+        case FileFormat::svg:
+            return save_svg(fig, path);
+    }
 }
 
 }  // namespace orvalis::figure

@@ -88,7 +88,8 @@ TEST(FigureExport, NamesWithoutAnOfferedExtensionBecomePng) {
     };
     const Case cases[] = {{"result", "result.png"},         {"result.PDF", "result.PDF"},
                           {"result.jpg", "result.jpg.png"}, {"a.b/c", "a.b/c.png"},
-                          {"fig.svg", "fig.svg"},           {"fig.eps", "fig.eps"}};
+                          {"fig.svg", "fig.svg"},           {"fig.eps", "fig.eps"},
+                          {"fig.ps", "fig.ps.png"}};
     for (const auto& c : cases) EXPECT_EQ(figure_file_name(c.chosen), c.written) << c.chosen;
 
     test::TempFolder dir;

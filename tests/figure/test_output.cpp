@@ -11,6 +11,7 @@
 #include "../temp_folder.hpp"
 #include "common/error.hpp"
 #include "figure/figure.hpp"
+#include "figure/figure_formats.hpp"
 #include "figure/render.hpp"
 
 using namespace orvalis::figure;
@@ -85,9 +86,46 @@ TEST(Output, SaveChoosesTheFormatByExtensionAndWritesAtomically) {
     EXPECT_EQ(png_size(read_all(dir.file("a.png"))), std::make_pair(200, 150));
     EXPECT_EQ(read_all(dir.file("b.PDF")).rfind("%PDF", 0), 0u);
     EXPECT_THROW(save_figure(*fig, dir.file("e.jpg"), 50), orvalis::Error);
+    try {
+        save_figure(*fig, dir.file("e.ps"), 50);
+        ADD_FAILURE() << ".ps is not one of the formats";
+    } catch (const orvalis::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown figure format '.ps' (use .png, .pdf, .eps or "
+                                             ".svg)"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_THROW(save_figure(*fig, dir.file("missing/f.png"), 50), orvalis::Error);
     // Nothing but the four figures is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 4);
+}
+
+TEST(Output, OneTableOfFormatsByExtension) {
+    std::vector<std::string> extensions, descriptions;
+    for (const auto& f : figure_formats()) {
+        extensions.emplace_back(f.extension);
+        descriptions.emplace_back(f.description);
+        EXPECT_EQ(f.vector, f.id != FileFormat::png) << f.extension;
+        EXPECT_EQ(&figure_format(f.id), &f);
+    }
+    EXPECT_EQ(extensions, (std::vector<std::string>{".png", ".pdf", ".eps", ".svg"}));
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"PNG image", "PDF document", "EPS image", "SVG image"}));
+    struct Case {
+        const char* path;
+        const FigureFormat* want;
+    };
+    const Case cases[] = {
+        {"fig.png", &figure_format(FileFormat::png)},
+        {"a/b.Svg", &figure_format(FileFormat::svg)},
+        {"x.tar.EPS", &figure_format(FileFormat::eps)},
+        {"fig.ps", nullptr},
+        {"fig", nullptr},
+        {"a.pdf/fig", nullptr},
+        {".png", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(figure_format_of(c.path), c.want) << c.path;
+    EXPECT_EQ(figure_extensions_text(), ".png, .pdf, .eps or .svg");
 }
 
 TEST(Output, ScreenImageAndPngAreTheSameDrawing) {
