@@ -4,11 +4,12 @@
 
 #include <cmath>
 
+#include "bandplot/main_layout.hpp"
 #include "figure/figure.hpp"
-#include "figure/main_layout.hpp"
 #include "figure/render.hpp"
 
 using namespace orvalis::figure;
+using orvalis::main_layout;
 
 namespace {
 
@@ -37,24 +38,24 @@ Data make_data() {
         double e = -5 + 10.0 * (i + 0.5) / n_bins;
         double v = 1 + 0.8 * std::sin(3 * e) * std::sin(5 * e);
         d.energy.push_back(e);
-        d.dos.push_back(-v);
-        d.dos_a.push_back(-0.6 * v);
-        d.dos_b.push_back(-0.4 * v);
+        d.dos.push_back(v);
+        d.dos_a.push_back(0.6 * v);
+        d.dos_b.push_back(0.4 * v);
     }
     return d;
 }
 
 // The figure of a plot with DOS per species, as the program builds it.
 Figure build(const Data& d, double emin, double emax) {
-    set_default_font("Times New Roman", 16);
     Figure fig(8.5, 5);
+    fig.set_default_font("Times New Roman", 16);
     GridSpec g = main_layout();
     Axes& band = fig.add_axes(g, 0);
     Axes& dos = fig.add_axes(g, 1);
     band.set_xlim(0, 1);
     band.set_ylim(emin, emax);
-    dos.set_xlim(emin, emax);
-    dos.set_ylim(-0.0005, 2);
+    dos.set_xlim(-0.0005, 2);
+    dos.set_ylim(emin, emax);
     band.grid(true);
     band.set_xlabel("Wavevector $k$", text_size(16));
     band.set_ylabel("$E-E_F$ / eV", text_size(16));
@@ -64,15 +65,12 @@ Figure build(const Data& d, double emin, double emax) {
     band.set_ticks(Axis::x, ticks, {"$\\Gamma$", "X", "M$\\mid$ R", "X"});
     band.set_tick_label_size(Axis::x, 14);
     dos.set_tick_label_size(Axis::x, 16);
-    dos.fill_between(d.energy, d.dos, 0, Color::grey(0.7), Color::grey(0.7));
-    dos.plot(d.energy, d.dos, LineOptions{Color::grey(0.6), 1.5, "Total DOS"});
-    dos.plot(d.energy, d.dos_a, LineOptions{named_color("red"), 2, "Ga"});
-    dos.plot(d.energy, d.dos_b, LineOptions{named_color("green"), 2, "As"});
+    dos.fill_betweenx(d.energy, d.dos, 0, Color::grey(0.7), Color::grey(0.7));
+    dos.plot(d.dos, d.energy, LineOptions{Color::grey(0.6), 1.5, "Total DOS"});
+    dos.plot(d.dos_a, d.energy, LineOptions{named_color("red"), 2, "Ga"});
+    dos.plot(d.dos_b, d.energy, LineOptions{named_color("green"), 2, "As"});
     for (const auto& b : d.bands) band.plot(d.k, b, LineOptions{Color{}, 1.5, {}});
     band.plot({0, 1}, {0, 0}, LineOptions{Color{}, 2, {}});
-    dos.rotate_drawn_items_90();
-    dos.set_xlim(-0.0005, 2);
-    dos.set_ylim(emin, emax);
     dos.grid(true);
     dos.set_xlabel("Projected DOS", text_size(16));
     dos.plot({-0.5, 2.5}, {0, 0}, LineOptions{Color{}, 2, {}});

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "bandplot/plot_settings.hpp"
 #include "common/error.hpp"
-#include "figure/plot_settings.hpp"
 #include "fuzz_support.hpp"
 
 using namespace orvalis;

@@ -10,48 +10,20 @@
 #include <QPainterPath>
 #include <QSizePolicy>
 #include <QStyle>
-#include <cmath>
+#include <algorithm>
 
 #include "common/error.hpp"
 #include "figure/figure.hpp"
+#include "figure/figure_formats.hpp"
 #include "figure/render.hpp"
 
-using orvalis::figure::Affine;
-using orvalis::figure::Axes;
 using orvalis::figure::Figure;
-using orvalis::figure::Rect;
 
 namespace {
 
-// A drag shorter than this (pixels) is a click, not a zoom rectangle.
-constexpr double min_zoom_drag = 5.0;
-
-Affine inverse(const Affine& t) {
-    double det = t.a * t.d - t.b * t.c;
-    if (det == 0) return Affine{};
-    return Affine{t.d / det,
-                  -t.b / det,
-                  -t.c / det,
-                  t.a / det,
-                  (t.c * t.f - t.d * t.e) / det,
-                  (t.b * t.e - t.a * t.f) / det};
-}
-
-// Decimals that resolve about one pixel of an axis spanning `span` over `pixels`.
-int decimals_for(double span, double pixels) {
-    double per_pixel = std::abs(span) / std::max(1.0, pixels);
-    if (!(per_pixel > 0)) return 3;
-    return std::clamp(static_cast<int>(std::ceil(-std::log10(per_pixel))), 0, 8);
-}
-
-QString number_text(double v, int decimals) {
-    QString s = QString::number(v, 'f', decimals);
-    if (s.startsWith('-')) {
-        bool zero = QString(s).remove('-').remove('0').remove('.').isEmpty();
-        s = zero ? s.mid(1) : QStringLiteral("\u2212") + s.mid(1);
-    }
-    return s;
-}
+// Canvas positions are figure pixels: the figure is shown at its own dpi from the top-left
+// corner.
+orvalis::figure::Point pixel(QPointF p) { return {p.x(), p.y()}; }
 
 }  // namespace
 
@@ -66,16 +38,9 @@ FigureCanvas::FigureCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void FigureCanvas::set_figure(std::shared_ptr<Figure> fig) {
-    figure_ = std::move(fig);
+    nav_.set_figure(std::move(fig));
     message_.clear();
-    dragging_ = false;
-    drag_axes_ = nullptr;
-    views_.clear();
-    pos_ = 0;
-    if (figure_) {
-        views_.push_back(current_view());
-        setMinimumSize(figure_->pixel_width(), figure_->pixel_height());
-    }
+    if (auto f = figure()) setMinimumSize(f->pixel_width(), f->pixel_height());
     stale_ = true;
     updateGeometry();
     update();
@@ -83,12 +48,8 @@ void FigureCanvas::set_figure(std::shared_ptr<Figure> fig) {
 }
 
 void FigureCanvas::show_message(const QString& text) {
-    figure_.reset();
+    nav_.set_figure(nullptr);
     message_ = text;
-    views_.clear();
-    pos_ = 0;
-    dragging_ = false;
-    drag_axes_ = nullptr;
     image_ = QImage();
     raster_ = {};
     stale_ = false;
@@ -97,7 +58,7 @@ void FigureCanvas::show_message(const QString& text) {
 }
 
 QSize FigureCanvas::sizeHint() const {
-    if (figure_) return QSize(figure_->pixel_width(), figure_->pixel_height());
+    if (auto f = figure()) return QSize(f->pixel_width(), f->pixel_height());
     return minimumSize();
 }
 
@@ -107,11 +68,11 @@ const QImage& FigureCanvas::image() {
         stale_ = true;
     if (stale_) {
         stale_ = false;
-        if (figure_) {
+        if (auto f = figure()) {
             // The figure is drawn at its own dpi (100 on screen), straight into the image; on a
             // high-density screen with as many more pixels, so texts stay sharp at that size.
             double ratio = std::max(1.0, devicePixelRatioF());
-            raster_ = orvalis::figure::render_image(*figure_, figure_->dpi() * ratio);
+            raster_ = orvalis::figure::render_image(*f, f->dpi() * ratio);
             image_ = QImage(raster_.data.data(), raster_.width, raster_.height, raster_.stride,
                             QImage::Format_ARGB32_Premultiplied);
             image_.setDevicePixelRatio(ratio);
@@ -142,65 +103,36 @@ void FigureCanvas::paintEvent(QPaintEvent*) {
     const QImage& img = image();
     if (img.isNull()) return;
     p.drawImage(QPointF(0, 0), img);
-    if (dragging_ && mode_ == Mode::zoom && drag_axes_) {
-        QRectF r = QRectF(drag_start_, drag_now_).normalized();
+    if (nav_.dragging() && mode_ == Mode::zoom) {
+        QRectF r =
+            QRectF(QPointF(nav_.drag_start().x, nav_.drag_start().y), drag_now_).normalized();
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
     }
 }
 
-FigureCanvas::View FigureCanvas::current_view() const {
-    View v;
-    if (!figure_) return v;
-    for (const auto& ax : figure_->axes()) v.push_back({ax->xlim(), ax->ylim()});
-    return v;
-}
-
-void FigureCanvas::apply_view(const View& v) {
-    if (!figure_ || v.size() != figure_->axes().size()) return;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        Axes& ax = figure_->axes(i);
-        if (ax.xlim() != v[i].first) ax.set_xlim(v[i].first.first, v[i].first.second);
-        if (ax.ylim() != v[i].second) ax.set_ylim(v[i].second.first, v[i].second.second);
-    }
-    redraw();
-}
-
-void FigureCanvas::push_view() {
-    if (!figure_) return;
-    View v = current_view();
-    if (!views_.empty() && views_[pos_] == v) return;
-    views_.resize(pos_ + 1);
-    views_.push_back(std::move(v));
-    pos_ = views_.size() - 1;
-    emit navigation_changed();
-}
-
 void FigureCanvas::home() {
-    if (views_.empty()) return;
-    pos_ = 0;
-    apply_view(views_[0]);
+    if (!nav_.home()) return;
+    redraw();
     emit navigation_changed();
 }
 
 void FigureCanvas::back() {
-    if (!can_back()) return;
-    --pos_;
-    apply_view(views_[pos_]);
+    if (!nav_.back()) return;
+    redraw();
     emit navigation_changed();
 }
 
 void FigureCanvas::forward() {
-    if (!can_forward()) return;
-    ++pos_;
-    apply_view(views_[pos_]);
+    if (!nav_.forward()) return;
+    redraw();
     emit navigation_changed();
 }
 
 void FigureCanvas::set_mode(Mode m) {
     mode_ = m;
-    dragging_ = false;
+    nav_.cancel_drag();
     update_cursor();
     update();
     emit navigation_changed();
@@ -209,7 +141,7 @@ void FigureCanvas::set_mode(Mode m) {
 void FigureCanvas::update_cursor() {
     switch (mode_) {
         case Mode::pan:
-            setCursor(dragging_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+            setCursor(nav_.dragging() ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
             break;
         case Mode::zoom:
             setCursor(Qt::CrossCursor);
@@ -220,57 +152,23 @@ void FigureCanvas::update_cursor() {
     }
 }
 
-Axes* FigureCanvas::axes_at(QPointF p) const {
-    if (!figure_) return nullptr;
-    double w = figure_->pixel_width(), h = figure_->pixel_height();
-    const auto& all = figure_->axes();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {  // the uppermost first
-        const Axes& ax = **it;
-        if (!ax.visible() || !ax.navigable()) continue;
-        Rect b = ax.box_on(w, h);
-        if (b.contains({p.x(), p.y()})) return it->get();
-    }
-    return nullptr;
-}
-
 QString FigureCanvas::coordinates_at(QPointF p) const {
-    Axes* ax = axes_at(p);
-    if (!ax) return {};
-    double w = figure_->pixel_width(), h = figure_->pixel_height();
-    Affine inv = inverse(ax->data_to_device(w, h));
-    auto d = inv.apply({p.x(), p.y()});
-    Rect b = ax->box_on(w, h);
-    auto [x0, x1] = ax->xlim();
-    auto [y0, y1] = ax->ylim();
-    return QStringLiteral("x=%1  y=%2")
-        .arg(number_text(d.x, decimals_for(x1 - x0, b.width())),
-             number_text(d.y, decimals_for(y1 - y0, b.height())));
+    return QString::fromStdString(nav_.coordinates_at(pixel(p)));
 }
 
 void FigureCanvas::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || mode_ == Mode::none || !figure_) return;
-    drag_axes_ = axes_at(e->position());
-    if (!drag_axes_) return;
-    dragging_ = true;
-    drag_start_ = drag_now_ = e->position();
-    drag_xlim_ = drag_axes_->xlim();
-    drag_ylim_ = drag_axes_->ylim();
+    if (e->button() != Qt::LeftButton || mode_ == Mode::none) return;
+    if (!nav_.begin_drag(pixel(e->position()))) return;
+    drag_now_ = e->position();
     update_cursor();
 }
 
 void FigureCanvas::mouseMoveEvent(QMouseEvent* e) {
     emit coordinates_changed(coordinates_at(e->position()));
-    if (!dragging_ || !drag_axes_) return;
+    if (!nav_.dragging()) return;
     drag_now_ = e->position();
     if (mode_ == Mode::pan) {
-        // Move the ranges with the pointer, measured from the ranges at the press.
-        drag_axes_->set_xlim(drag_xlim_.first, drag_xlim_.second);
-        drag_axes_->set_ylim(drag_ylim_.first, drag_ylim_.second);
-        Affine t = drag_axes_->data_to_device(figure_->pixel_width(), figure_->pixel_height());
-        double dx = (drag_now_.x() - drag_start_.x()) / t.a;
-        double dy = (drag_now_.y() - drag_start_.y()) / t.d;
-        drag_axes_->set_xlim(drag_xlim_.first - dx, drag_xlim_.second - dx);
-        drag_axes_->set_ylim(drag_ylim_.first - dy, drag_ylim_.second - dy);
+        nav_.pan_to(pixel(drag_now_));
         redraw();
     } else {
         update();  // the rubber band
@@ -278,37 +176,10 @@ void FigureCanvas::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void FigureCanvas::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !dragging_) return;
-    dragging_ = false;
+    if (e->button() != Qt::LeftButton || !nav_.dragging()) return;
     drag_now_ = e->position();
-    if (mode_ == Mode::zoom && drag_axes_) {
-        double w = figure_->pixel_width(), h = figure_->pixel_height();
-        Affine inv = inverse(drag_axes_->data_to_device(w, h));
-        auto a = inv.apply({drag_start_.x(), drag_start_.y()});
-        auto b = inv.apply({drag_now_.x(), drag_now_.y()});
-        bool zoom_x = std::abs(drag_now_.x() - drag_start_.x()) >= min_zoom_drag;
-        bool zoom_y = std::abs(drag_now_.y() - drag_start_.y()) >= min_zoom_drag;
-        // Keep the direction of each axis (a turned axis stays turned).
-        auto ordered = [](std::pair<double, double> old, double p, double q) {
-            double lo = std::min(p, q), hi = std::max(p, q);
-            return old.first <= old.second ? std::make_pair(lo, hi) : std::make_pair(hi, lo);
-        };
-        if (zoom_x && zoom_y) {
-            auto xl = ordered(drag_axes_->xlim(), a.x, b.x);
-            auto yl = ordered(drag_axes_->ylim(), a.y, b.y);
-            drag_axes_->set_xlim(xl.first, xl.second);
-            drag_axes_->set_ylim(yl.first, yl.second);
-        } else if (zoom_x) {
-            auto xl = ordered(drag_axes_->xlim(), a.x, b.x);
-            drag_axes_->set_xlim(xl.first, xl.second);
-        } else if (zoom_y) {
-            auto yl = ordered(drag_axes_->ylim(), a.y, b.y);
-            drag_axes_->set_ylim(yl.first, yl.second);
-        }
-        redraw();
-    }
-    push_view();
-    drag_axes_ = nullptr;
+    if (mode_ == Mode::zoom && nav_.zoom_to(pixel(drag_now_))) redraw();
+    if (nav_.end_drag()) emit navigation_changed();
     update_cursor();
     update();
 }
@@ -440,16 +311,22 @@ bool NavigationToolbar::save_figure_to(const QString& path) {
 
 void NavigationToolbar::save_with_dialog() {
     if (!canvas_ || !canvas_->figure()) return;
-    QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the figure"), QString(),
-        tr("PNG image (*.png);;PDF document (*.pdf);;EPS image (*.eps);;SVG image (*.svg)"),
-        &filter);
+    // One file type per figure format: "PNG image (*.png)", ...
+    QStringList types;
+    QStringList extensions;
+    for (const auto& f : orvalis::figure::figure_formats()) {
+        QString ext = QString::fromUtf8(f.extension.data(), f.extension.size());
+        types << QString::fromUtf8(f.description.data(), f.description.size()) + " (*" + ext + ")";
+        extensions << ext;
+    }
+    QString chosen_type;
+    QString path = QFileDialog::getSaveFileName(this, tr("Save the figure"), QString(),
+                                                types.join(";;"), &chosen_type);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {
         // No extension typed: take the one of the chosen file type.
-        int star = filter.indexOf("*.");
-        if (star >= 0) path += filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
+        int i = types.indexOf(chosen_type);
+        if (i >= 0) path += extensions[i];
     }
     save_figure_to(path);
 }

@@ -1,25 +1,19 @@
 #pragma once
 // The plot area of the main window: shows one figure rendered at 100 dpi, or a message in
-// its place, and the navigation toolbar that pans and zooms it.
+// its place, and the navigation toolbar that pans and zooms it. The view history, pan and zoom
+// are the figure engine's navigation model; the canvas turns mouse events into its calls.
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QToolBar>
 #include <QWidget>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
+#include "figure/navigation.hpp"
 #include "figure/raster_image.hpp"
 
 class QAction;
 class QLabel;
-
-namespace orvalis::figure {
-class Figure;
-class Axes;
-}  // namespace orvalis::figure
 
 class FigureCanvas : public QWidget {
     Q_OBJECT
@@ -31,7 +25,7 @@ class FigureCanvas : public QWidget {
     void set_figure(std::shared_ptr<orvalis::figure::Figure> fig);
     // Shows `text` instead of a figure (for instance when an energy entry is not a number).
     void show_message(const QString& text);
-    std::shared_ptr<orvalis::figure::Figure> figure() const { return figure_; }
+    std::shared_ptr<orvalis::figure::Figure> figure() const { return nav_.figure(); }
     QString message() const { return message_; }
 
     // The figure as shown, drawn anew when its view changed; null without a figure.
@@ -45,8 +39,8 @@ class FigureCanvas : public QWidget {
     void home();
     void back();
     void forward();
-    bool can_back() const { return pos_ > 0; }
-    bool can_forward() const { return pos_ + 1 < views_.size(); }
+    bool can_back() const { return nav_.can_back(); }
+    bool can_forward() const { return nav_.can_forward(); }
     // "x=0.523  y=−1.25" for the axes under `p` (canvas pixels), empty elsewhere.
     QString coordinates_at(QPointF p) const;
 
@@ -64,30 +58,16 @@ class FigureCanvas : public QWidget {
     void leaveEvent(QEvent*) override;
 
   private:
-    // The ranges of every axes of the figure, in order.
-    using View = std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>>;
-    View current_view() const;
-    void apply_view(const View& v);
-    void push_view();
-    orvalis::figure::Axes* axes_at(QPointF p) const;
     void update_cursor();
 
-    std::shared_ptr<orvalis::figure::Figure> figure_;
+    orvalis::figure::Navigation nav_;  // the figure, its view history and the drag
     QString message_;
     orvalis::figure::RasterImage raster_;
     QImage image_;
     bool stale_ = true;
 
     Mode mode_ = Mode::none;
-    std::vector<View> views_;
-    std::size_t pos_ = 0;
-
-    // The drag in progress.
-    orvalis::figure::Axes* drag_axes_ = nullptr;
-    QPointF drag_start_;
-    QPointF drag_now_;
-    std::pair<double, double> drag_xlim_, drag_ylim_;
-    bool dragging_ = false;
+    QPointF drag_now_;  // where the pointer of the drag in progress is
 };
 
 class NavigationToolbar : public QToolBar {

@@ -17,8 +17,8 @@
 #include "app/help.hpp"
 #include "app/kpoints_dialog.hpp"
 #include "app/window_style.hpp"
-#include "figure/band_plot.hpp"
-#include "figure/figure_export.hpp"
+#include "bandplot/band_plot.hpp"
+#include "bandplot/figure_export.hpp"
 #include "session/plot_choices.hpp"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "app/entry_item.hpp"
 #include "app/full_screen_app.hpp"
 #include "app/variables.hpp"
-#include "figure/plot_settings.hpp"
+#include "bandplot/plot_settings.hpp"
 #include "session/session.hpp"
 
 class FigureCanvas;

@@ -17,7 +17,7 @@
 #include "app/window_style.hpp"
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
-#include "figure/empty_plot.hpp"
+#include "bandplot/empty_plot.hpp"
 #include "session/settings_fields.hpp"
 #include "session/working_directory.hpp"
 

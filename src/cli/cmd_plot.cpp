@@ -1,8 +1,8 @@
 #include <iostream>
 
+#include "bandplot/figure_export.hpp"
 #include "cli/commands.hpp"
 #include "cli/options.hpp"
-#include "figure/figure_export.hpp"
 #include "session/plot_choices.hpp"
 #include "session/working_directory.hpp"
 

@@ -1,7 +1,6 @@
 #pragma once
-// What can be drawn on an axes. Every artist carries a transform that maps its stored
-// coordinates into the data coordinates of its axes (the identity unless the axes' drawn
-// items were turned), a stacking order and, for the legend, an optional label.
+// What can be drawn on an axes. Every artist holds its points in the data coordinates of its
+// axes, a stacking order and, for the legend, an optional label.
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +34,6 @@ struct Artist {
     virtual ~Artist() = default;
     ArtistKind kind;
     double zorder;
-    Affine transform;   // stored coordinates -> data coordinates
     std::string label;  // legend entry; empty: none
     bool clip = true;   // cut off at the axes box
     bool visible = true;
@@ -49,12 +47,14 @@ struct Line : Artist {
     double width_pt = default_line_width;
 };
 
-// The area between the curve (x[i], y[i]) and the constant y = base, filled and optionally
-// outlined.
+// The area between the curve through (x[i], y[i]) and a straight line, filled and optionally
+// outlined: the line y = base below or above the curve, or, with `base_is_x`, the line
+// x = base beside it (a DOS drawn along its energies).
 struct Fill : Artist {
     Fill() : Artist(ArtistKind::fill, zorder::fill) {}
     std::vector<double> x, y;
     double base = 0;
+    bool base_is_x = false;
     Color face{0, 0, 0, 1};
     bool outlined = false;
     Color edge{0, 0, 0, 1};

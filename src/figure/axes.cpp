@@ -26,10 +26,16 @@ struct Extent {
 
 }  // namespace
 
-Axes::Axes(Rect cell) : cell_(cell) {
-    TextStyle tick = TextStyle{}.resolved();
+Axes::Axes(Rect cell, std::shared_ptr<const DefaultFont> font)
+    : cell_(cell), font_(std::move(font)) {
+    TextStyle tick = TextStyle{}.resolved(default_font());
     x_.tick_style = tick;
     y_.tick_style = tick;
+}
+
+const DefaultFont& Axes::default_font() const {
+    static const DefaultFont engine_default;
+    return font_ ? *font_ : engine_default;
 }
 
 Rect Axes::box_on(double width, double height) const {
@@ -60,12 +66,8 @@ std::pair<double, double> Axes::auto_lim(Axis a) const {
     Extent e;
     bool picture_only = true;
     Extent pic;
+    auto add_point = [&](double x, double y) { e.add(a == Axis::x ? x : y); };
     for (const auto& art : artists_) {
-        const Affine& t = art->transform;
-        auto add_point = [&](double x, double y) {
-            Point p = t.apply({x, y});
-            e.add(a == Axis::x ? p.x : p.y);
-        };
         switch (art->kind) {
             case ArtistKind::line: {
                 auto& l = static_cast<const Line&>(*art);
@@ -78,7 +80,10 @@ std::pair<double, double> Axes::auto_lim(Axis a) const {
                 auto& f = static_cast<const Fill&>(*art);
                 for (std::size_t i = 0; i < std::min(f.x.size(), f.y.size()); ++i) {
                     add_point(f.x[i], f.y[i]);
-                    add_point(f.x[i], f.base);
+                    if (f.base_is_x)
+                        add_point(f.base, f.y[i]);
+                    else
+                        add_point(f.x[i], f.base);
                 }
                 picture_only = false;
                 break;
@@ -96,11 +101,9 @@ std::pair<double, double> Axes::auto_lim(Axis a) const {
                 auto& p = static_cast<const Picture&>(*art);
                 if (!p.image) break;
                 double w = p.image->width, h = p.image->height;
-                for (Point c : {Point{-0.5, -0.5}, Point{w - 0.5, -0.5}, Point{-0.5, h - 0.5},
-                                Point{w - 0.5, h - 0.5}}) {
-                    Point q = t.apply(c);
-                    pic.add(a == Axis::x ? q.x : q.y);
-                    e.add(a == Axis::x ? q.x : q.y);
+                for (Point c : {Point{-0.5, -0.5}, Point{w - 0.5, h - 0.5}}) {
+                    pic.add(a == Axis::x ? c.x : c.y);
+                    e.add(a == Axis::x ? c.x : c.y);
                 }
                 break;
             }
@@ -110,18 +113,8 @@ std::pair<double, double> Axes::auto_lim(Axis a) const {
     }
     if (e.empty()) return {0.0, 1.0};
     if (picture_only && !pic.empty()) {
-        // Pictures fill the box exactly; rows run downwards, so the y range is turned unless
-        // the picture itself was turned.
-        bool has_pic = false;
-        Affine t;
-        for (const auto& art : artists_)
-            if (art->kind == ArtistKind::picture) {
-                has_pic = true;
-                t = art->transform;
-                break;
-            }
-        if (has_pic && a == Axis::y && t.d > 0) return {pic.hi, pic.lo};
-        if (has_pic && a == Axis::x && t.a < 0) return {pic.hi, pic.lo};
+        // Pictures fill the box exactly; rows run downwards, so the y range is turned.
+        if (a == Axis::y) return {pic.hi, pic.lo};
         return {pic.lo, pic.hi};
     }
     double span = e.hi - e.lo;
@@ -177,11 +170,22 @@ Line& Axes::plot(std::vector<double> x, std::vector<double> y, const LineOptions
 
 Fill& Axes::fill_between(std::vector<double> x, std::vector<double> y, double base, Color face,
                          std::optional<Color> edge) {
+    return add_fill(std::move(x), std::move(y), base, false, face, edge);
+}
+
+Fill& Axes::fill_betweenx(std::vector<double> y, std::vector<double> x, double base, Color face,
+                          std::optional<Color> edge) {
+    return add_fill(std::move(x), std::move(y), base, true, face, edge);
+}
+
+Fill& Axes::add_fill(std::vector<double> x, std::vector<double> y, double base, bool base_is_x,
+                     Color face, std::optional<Color> edge) {
     if (x.size() != y.size()) throw Error("filled area: x and y differ in length");
     auto f = std::make_unique<Fill>();
     f->x = std::move(x);
     f->y = std::move(y);
     f->base = base;
+    f->base_is_x = base_is_x;
     f->face = face;
     if (edge) {
         f->outlined = true;
@@ -221,21 +225,17 @@ Text& Axes::text(double x, double y, std::string text, const TextStyle& style) {
     t->x = x;
     t->y = y;
     t->text = std::move(text);
-    t->style = style.resolved();
+    t->style = style.resolved(default_font());
     Text& ref = *t;
     artists_.push_back(std::move(t));
     return ref;
 }
 
-void Axes::rotate_drawn_items_90() {
-    for (auto& a : artists_) a->transform = Affine::quarter_turn().after(a->transform);
-}
-
 void Axes::set_xlabel(std::string text, const TextStyle& style) {
-    x_.label = std::make_pair(std::move(text), style.resolved());
+    x_.label = std::make_pair(std::move(text), style.resolved(default_font()));
 }
 void Axes::set_ylabel(std::string text, const TextStyle& style) {
-    y_.label = std::make_pair(std::move(text), style.resolved());
+    y_.label = std::make_pair(std::move(text), style.resolved(default_font()));
 }
 
 void Axes::set_ticks(Axis a, std::vector<double> positions) {
@@ -302,7 +302,7 @@ void Axes::set_axis_off() {
 
 void Axes::legend(const LegendOptions& opt) {
     LegendState st;
-    st.style = TextStyle{opt.family, opt.font_size_pt}.resolved();
+    st.style = TextStyle{opt.family, opt.font_size_pt}.resolved(default_font());
     for (const auto& a : artists_) {
         if (a->label.empty()) continue;
         LegendState::Entry e{a->label, a->kind, Color{}, default_line_width};

@@ -22,15 +22,15 @@ struct LineOptions {
 };
 
 struct LegendOptions {
-    double font_size_pt = 0;  // 0: the default size at creation
-    std::string family;       // empty: the default family at creation
+    double font_size_pt = 0;  // 0: the figure's default size at creation
+    std::string family;       // empty: the figure's default family at creation
 };
 
 // Where the frame, tick marks and labels of one direction sit, resolved for drawing.
 struct AxisState {
     std::optional<std::vector<double>> fixed_ticks;
     std::optional<std::vector<std::string>> fixed_labels;
-    TextStyle tick_style;  // resolved at creation of the axes
+    TextStyle tick_style;  // resolved against the figure's font at creation of the axes
     bool tick_labels_visible = true;
     bool ticks_visible = true;
     std::optional<std::pair<std::string, TextStyle>> label;  // axis label and its style
@@ -49,10 +49,13 @@ struct LegendState {
 
 class Axes {
   public:
-    // `cell` in figure fractions (from the lower-left corner).
-    explicit Axes(Rect cell);
+    // `cell` in figure fractions (from the lower-left corner). Texts that name no family or
+    // size take them from `font` (the figure's default font) when they are created; without
+    // one, from DefaultFont{}.
+    explicit Axes(Rect cell, std::shared_ptr<const DefaultFont> font = nullptr);
 
     Rect cell() const { return cell_; }
+    const DefaultFont& default_font() const;
     void set_cell(Rect cell) { cell_ = cell; }
 
     // The box on an output of `width` x `height` device units (y downwards), after keeping
@@ -80,8 +83,13 @@ class Axes {
 
     // Artists. References stay valid for the life of the axes.
     Line& plot(std::vector<double> x, std::vector<double> y, const LineOptions& opt = {});
+    // The area between the curve through (x[i], y[i]) and the line y = base.
     Fill& fill_between(std::vector<double> x, std::vector<double> y, double base, Color face,
                        std::optional<Color> edge = std::nullopt);
+    // The area between the curve through (x[i], y[i]) and the line x = base, for curves that
+    // run along y (a DOS beside its energies); the points are given y first.
+    Fill& fill_betweenx(std::vector<double> y, std::vector<double> x, double base, Color face,
+                        std::optional<Color> edge = std::nullopt);
     LineCollection& add_line_collection(std::vector<Point> starts, std::vector<Point> ends,
                                         std::vector<Color> colors,
                                         double width_pt = default_line_width);
@@ -90,10 +98,6 @@ class Axes {
     Text& text(double x, double y, std::string text, const TextStyle& style = {});
 
     const std::vector<std::unique_ptr<Artist>>& artists() const { return artists_; }
-
-    // Turns every item drawn so far by 90 degrees counter-clockwise about the data origin:
-    // (x, y) -> (-y, x). Items drawn later are not turned. Ranges are not touched.
-    void rotate_drawn_items_90();
 
     // Labels of the axes.
     void set_xlabel(std::string text, const TextStyle& style = {});
@@ -140,9 +144,12 @@ class Axes {
 
   private:
     std::pair<double, double> auto_lim(Axis a) const;
+    Fill& add_fill(std::vector<double> x, std::vector<double> y, double base, bool base_is_x,
+                   Color face, std::optional<Color> edge);
     AxisState& axis_mut(Axis a) { return a == Axis::x ? x_ : y_; }
 
     Rect cell_;
+    std::shared_ptr<const DefaultFont> font_;
     std::optional<std::pair<double, double>> xlim_, ylim_;
     std::vector<std::unique_ptr<Artist>> artists_;
     AxisState x_, y_;

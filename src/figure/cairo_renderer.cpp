@@ -1,5 +1,8 @@
 #include "figure/cairo_renderer.hpp"
 
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
 #include <cmath>
 #include <string>
 

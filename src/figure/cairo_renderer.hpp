@@ -1,10 +1,13 @@
 #pragma once
 // The renderer on a cairo context, with pango for text. Raster outputs are in pixels and put
 // axis-parallel hairlines on pixel centres; vector outputs are in points.
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include "figure/renderer.hpp"
+
+// The cairo and pango types by name only, so that users of the renderer need not see their
+// headers.
+typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
 
 namespace orvalis::figure {
 

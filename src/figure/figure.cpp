@@ -30,13 +30,18 @@ void Figure::set_dpi(double dpi) {
     dpi_ = dpi;
 }
 
+void Figure::set_default_font(std::string family, double size_pt) {
+    font_->family = std::move(family);
+    if (size_pt > 0) font_->size_pt = size_pt;
+}
+
 int Figure::pixel_width() const { return static_cast<int>(std::lround(width_in_ * dpi_)); }
 int Figure::pixel_height() const { return static_cast<int>(std::lround(height_in_ * dpi_)); }
 
 Axes& Figure::add_axes(const GridSpec& layout, int index) { return add_axes(layout.cell(index)); }
 
 Axes& Figure::add_axes(Rect cell) {
-    axes_.push_back(std::make_unique<Axes>(cell));
+    axes_.push_back(std::make_unique<Axes>(cell, font_));
     return *axes_.back();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// A figure: a page of a size in inches, shown at a dpi, holding axes placed in grid layouts.
-// The figure is plain data; drawing it is the renderer's business (figure/render.hpp).
+// A figure: a page of a size in inches, shown at a dpi, holding axes placed in grid layouts,
+// with the default font of its texts. The figure is plain data; drawing it is the renderer's
+// business (figure/render.hpp).
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "figure/axes.hpp"
 #include "figure/grid_layout.hpp"
+#include "figure/text_style.hpp"
 
 namespace orvalis::figure {
 
@@ -27,6 +30,15 @@ class Figure {
 
     Color background{1, 1, 1, 1};
 
+    // The family and size of every text of the figure's axes that names none of its own: texts,
+    // tick labels, axis labels and legend entries take them when they are created, so set
+    // them before adding axes. An empty family is the system's sans-serif face; a size <= 0
+    // keeps the size. "DejaVu Sans" 10 points until set.
+    void set_default_font(std::string family, double size_pt);
+    const DefaultFont& default_font() const { return *font_; }
+    const std::string& default_font_family() const { return font_->family; }
+    double default_font_size() const { return font_->size_pt; }
+
     // Adds an axes in cell `index` of `layout`; later axes lie above earlier ones.
     Axes& add_axes(const GridSpec& layout, int index);
     Axes& add_axes(Rect cell);
@@ -35,6 +47,8 @@ class Figure {
 
   private:
     double width_in_, height_in_, dpi_;
+    // Shared with the figure's axes, which resolve their texts against it.
+    std::shared_ptr<DefaultFont> font_ = std::make_shared<DefaultFont>();
     std::vector<std::unique_ptr<Axes>> axes_;
 };
 

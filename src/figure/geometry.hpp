@@ -29,9 +29,12 @@ struct Affine {
                 a * first.c + c * first.d,     b * first.c + d * first.d,
                 a * first.e + c * first.f + e, b * first.e + d * first.f + f};
     }
-    bool is_identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
-    // Counter-clockwise quarter turn about the origin: (x, y) -> (-y, x).
-    static Affine quarter_turn() { return {0, 1, -1, 0, 0, 0}; }
+    // The map back: p -> q with apply(q) == p; the identity for a map that is not invertible.
+    Affine inverted() const {
+        double det = a * d - b * c;
+        if (det == 0) return Affine{};
+        return {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    }
     bool operator==(const Affine&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
 #include "figure/cairo_renderer.hpp"
+#include "figure/figure_formats.hpp"
 #include "figure/math_text.hpp"
 #include "figure/path_simplify.hpp"
 #include "figure/ticks.hpp"
@@ -104,8 +105,7 @@ bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 Rect grown(const Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
 
-void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect& box) {
-    Affine t = data_to_dev.after(a.transform);
+void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
     bool clipped = a.clip;
     if (clipped) c.r.push_clip(box);
     switch (a.kind) {
@@ -127,15 +127,19 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& data_to_dev, const Rect&
             auto& f = static_cast<const Fill&>(a);
             std::size_t n = std::min(f.x.size(), f.y.size());
             if (n < 2) break;
-            // Points with a value that is not finite are left out of the area.
+            // Along the curve, then back along the base line. Points with a value that is not
+            // finite are left out of the area.
+            auto base_of = [&](std::size_t i) {
+                return f.base_is_x ? Point{f.base, f.y[i]} : Point{f.x[i], f.base};
+            };
             std::vector<Point> poly;
             poly.reserve(2 * n);
             for (std::size_t i = 0; i < n; ++i) {
-                Point q = t.apply({f.x[i], f.y[i]}), b = t.apply({f.x[i], f.base});
+                Point q = t.apply({f.x[i], f.y[i]}), b = t.apply(base_of(i));
                 if (finite(q) && finite(b)) poly.push_back(within_reach(q));
             }
             for (std::size_t i = n; i-- > 0;) {
-                Point q = t.apply({f.x[i], f.y[i]}), b = t.apply({f.x[i], f.base});
+                Point q = t.apply({f.x[i], f.y[i]}), b = t.apply(base_of(i));
                 if (finite(q) && finite(b)) poly.push_back(within_reach(b));
             }
             if (poly.size() < 3) break;
@@ -405,8 +409,8 @@ std::optional<LegendPlan> plan_legend(Ctx& c, const Axes& ax, const Affine& data
     Point cands[] = {{xr, yt}, {xl, yt}, {xl, yb}, {xr, yb}, {xr, yc},
                      {xl, yc}, {xr, yc}, {xc, yb}, {xc, yt}, {xc, yc}};
     std::vector<std::vector<Point>> lines;
+    const Affine& t = data_to_dev;
     for (const auto& a : ax.artists()) {
-        Affine t = data_to_dev.after(a->transform);
         if (a->kind == ArtistKind::line) {
             auto& l = static_cast<const Line&>(*a);
             lines.push_back(device_points(t, l.x, l.y));
@@ -693,17 +697,21 @@ void save_svg(const Figure& fig, const std::string& path) {
 }
 
 void save_figure(const Figure& fig, const std::string& path, double dpi) {
-    std::string ext = lower_extension(path);
-    if (ext == ".png")
-        save_png(fig, path, dpi);
-    else if (ext == ".pdf")
-        save_pdf(fig, path);
-    else if (ext == ".eps" || ext == ".ps")
-        save_eps(fig, path);
-    else if (ext == ".svg")
-        save_svg(fig, path);
-    else
-        throw Error(path, 0, "unknown figure format '" + ext + "' (use .png, .pdf, .eps or .svg)");
+    const FigureFormat* format = figure_format_of(path);
+    if (!format)
+        throw Error(path, 0,
+                    "unknown figure format '" + lower_extension(path) + "' (use " +
+                        figure_extensions_text() + ")");
+    switch (format->id) {
+        case FileFormat::png:
+            return save_png(fig, path, dpi);
+        case FileFormat::pdf:
+            return save_pdf(fig, path);
+        case FileFormat::eps:
+            return save_eps(fig, path);
+        case FileFormat::svg:
+            return save_svg(fig, path);
+    }
 }
 
 }  // namespace orvalis::figure

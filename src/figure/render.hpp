@@ -26,7 +26,8 @@ void save_png(const Figure& fig, const std::string& path, double dpi);
 void save_pdf(const Figure& fig, const std::string& path);
 void save_eps(const Figure& fig, const std::string& path);
 void save_svg(const Figure& fig, const std::string& path);
-// By the extension of `path` (.png, .pdf, .eps, .ps, .svg, any case).
+// In the format the extension of `path` names (figure_formats.hpp: .png, .pdf, .eps, .svg,
+// any case); orvalis::Error for any other.
 void save_figure(const Figure& fig, const std::string& path, double dpi);
 
 // The same outputs as bytes, for callers that write elsewhere and for tests.

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "analysis/load_pipeline.hpp"
-#include "figure/band_plot.hpp"
-#include "figure/plot_settings.hpp"
+#include "bandplot/band_plot.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace orvalis {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "figure/plot_settings.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace orvalis {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The defaults file "~default.json" of the working directory, as the main window reads it at
 // start and on File > New, and as orvalis-cli reads it for every figure.
-#include "figure/plot_settings.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace orvalis {
 

@@ -1,15 +1,15 @@
 // The plot area: the figure shown at 100 dpi, a message in its place, and the navigation
-// toolbar's pan, zoom, history and save.
+// toolbar's pan, zoom, history and save as mouse events and actions reach them. The navigation
+// model itself (exact ranges, history, coordinates) is tested in tests/figure.
 #include <QAction>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/figure_canvas.hpp"
-#include "figure/empty_plot.hpp"
+#include "bandplot/empty_plot.hpp"
 #include "figure/figure.hpp"
 
-using orvalis::figure::Affine;
 using orvalis::figure::Axes;
 
 class TestFigureCanvas : public QObject {
@@ -45,7 +45,7 @@ class TestFigureCanvas : public QObject {
         QVERIFY(qGray(shot.pixel(300, 248)) < 60);
     }
 
-    void pan_moves_the_axes_under_the_pointer_and_history_walks_back() {
+    void dragging_pans_and_the_toolbar_walks_the_history() {
         FigureCanvas canvas;
         NavigationToolbar bar(&canvas);
         auto fig = empty_plot();
@@ -57,19 +57,17 @@ class TestFigureCanvas : public QObject {
         QCOMPARE(canvas.mode(), FigureCanvas::Mode::pan);
         // Drag one tenth of the band axes to the right and two energy grid steps down.
         QPoint a = pixel_of(band, 0.5, 0), b = pixel_of(band, 0.6, -2);
-        Affine t = band.data_to_device(850, 500);
         QTest::mousePress(&canvas, Qt::LeftButton, {}, a);
         QTest::mouseMove(&canvas, b);
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, b);
-        double dx = (b.x() - a.x()) / t.a, dy = (b.y() - a.y()) / t.d;
-        QCOMPARE(band.xlim(), std::make_pair(0.0 - dx, 1.0 - dx));
-        QCOMPARE(band.ylim(), std::make_pair(-5.0 - dy, 5.0 - dy));
         QVERIFY(std::abs(band.xlim().first + 0.1) < 0.005);
+        QVERIFY(std::abs(band.ylim().first + 3) < 0.03);
         QCOMPARE(dos.ylim(), std::make_pair(-5.0, 5.0));  // the other axes stays
         QVERIFY(bar.back_action()->isEnabled());
         auto panned = band.xlim();
         bar.back_action()->trigger();
         QCOMPARE(band.xlim(), std::make_pair(0.0, 1.0));
+        QVERIFY(!bar.back_action()->isEnabled());
         QVERIFY(bar.forward_action()->isEnabled());
         bar.forward_action()->trigger();
         QCOMPARE(band.xlim(), panned);
@@ -83,7 +81,7 @@ class TestFigureCanvas : public QObject {
         QVERIFY(!bar.forward_action()->isEnabled());
     }
 
-    void zoom_to_the_dragged_rectangle() {
+    void dragging_a_rectangle_zooms() {
         FigureCanvas canvas;
         NavigationToolbar bar(&canvas);
         auto fig = empty_plot();
@@ -92,14 +90,13 @@ class TestFigureCanvas : public QObject {
         bar.zoom_action()->trigger();
         QVERIFY(!bar.pan_action()->isChecked());
         QPoint a = pixel_of(dos, 0.2, 3), b = pixel_of(dos, 0.7, -1);
-        Affine t = dos.data_to_device(850, 500);
-        double x0 = (a.x() - t.e) / t.a, x1 = (b.x() - t.e) / t.a;
-        double y0 = (a.y() - t.f) / t.d, y1 = (b.y() - t.f) / t.d;
         QTest::mousePress(&canvas, Qt::LeftButton, {}, a);
         QTest::mouseMove(&canvas, b);
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, b);
-        QVERIFY(std::abs(dos.xlim().first - x0) < 1e-9 && std::abs(dos.xlim().second - x1) < 1e-9);
-        QVERIFY(std::abs(dos.ylim().first - y1) < 1e-9 && std::abs(dos.ylim().second - y0) < 1e-9);
+        QVERIFY(std::abs(dos.xlim().first - 0.2) < 0.005 &&
+                std::abs(dos.xlim().second - 0.7) < 0.005);
+        QVERIFY(std::abs(dos.ylim().first + 1) < 0.03 && std::abs(dos.ylim().second - 3) < 0.03);
+        QVERIFY(bar.back_action()->isEnabled());
         // A click without a drag changes nothing.
         auto before = dos.xlim();
         QTest::mouseClick(&canvas, Qt::LeftButton, {}, pixel_of(dos, 0.5, 0));
@@ -116,19 +113,13 @@ class TestFigureCanvas : public QObject {
         return {m.captured(1).toDouble(), m.captured(2).toDouble()};
     }
 
-    void cursor_shows_data_coordinates() {
+    void pointer_shows_data_coordinates_in_the_toolbar() {
         FigureCanvas canvas;
         NavigationToolbar bar(&canvas);
         auto fig = empty_plot();
         canvas.set_figure(fig);
-        // Within a pixel of the point, to about a pixel's precision (0.001 in k, 0.01 eV).
-        QString band = canvas.coordinates_at(pixel_of(fig->axes(0), 0.5, 0));
-        QVERIFY2(QRegularExpression(R"(^x=\d\.\d{3}  y=\S+\.\d{2}$)").match(band).hasMatch(),
-                 qPrintable(band));
-        auto [x, y] = read_coordinates(band);
-        QVERIFY(std::abs(x - 0.5) < 0.003 && std::abs(y) < 0.03);
-        auto [dx, dy] = read_coordinates(canvas.coordinates_at(pixel_of(fig->axes(1), 0.5, -2.5)));
-        QVERIFY(std::abs(dx - 0.5) < 0.005 && std::abs(dy + 2.5) < 0.03);
+        auto [x, y] = read_coordinates(canvas.coordinates_at(pixel_of(fig->axes(1), 0.5, -2.5)));
+        QVERIFY(std::abs(x - 0.5) < 0.005 && std::abs(y + 2.5) < 0.03);
         QCOMPARE(canvas.coordinates_at(QPointF(5, 5)), QString());
         // Moving the pointer over the shown canvas updates the toolbar's text.
         canvas.resize(850, 500);

@@ -1,5 +1,5 @@
-// What the artists put on the page: turned DOS areas, coloured segments, pictures, texts
-// beyond the axes, legends out of the data's way.
+// What the artists put on the page: DOS areas beside their energies, coloured segments,
+// pictures, texts beyond the axes, legends out of the data's way.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,12 +36,11 @@ const Rgb white{255, 255, 255};
 
 }  // namespace
 
-TEST(Drawing, TurnedDosAreaGrowsToTheRightAtItsEnergy) {
+TEST(Drawing, DosAreaGrowsToTheRightAtItsEnergy) {
     Page p;
-    // DOS 1.2 between energies -2 and 0, drawn as (energy, -DOS) and then turned.
-    p.ax.fill_between({-2, 0}, {-1.2, -1.2}, 0, Color{0, 0, 1, 1});
-    p.ax.plot({-4, 4}, {-1.2, -1.2}, LineOptions{Color{1, 0, 0, 1}, 1, {}});
-    p.ax.rotate_drawn_items_90();
+    // DOS 1.2 between energies -2 and 0, filled from the energy axis (DOS 0) to the curve.
+    p.ax.fill_betweenx({-2, 0}, {1.2, 1.2}, 0, Color{0, 0, 1, 1});
+    p.ax.plot({1.2, 1.2}, {-4, 4}, LineOptions{Color{1, 0, 0, 1}, 1, {}});
     p.ax.set_xlim(0, 2);   // DOS
     p.ax.set_ylim(-4, 4);  // energy
     RasterImage img = p.draw();

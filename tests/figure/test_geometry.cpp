@@ -1,4 +1,4 @@
-// Geometry of the figure engine: grid layouts, ticks, the quarter turn, picture boxes.
+// Geometry of the figure engine: grid layouts, ticks, automatic ranges, picture boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,27 +6,10 @@
 
 #include "common/error.hpp"
 #include "figure/figure.hpp"
-#include "figure/main_layout.hpp"
 #include "figure/path_simplify.hpp"
 #include "figure/ticks.hpp"
 
 using namespace orvalis::figure;
-
-TEST(GridSpec, MainLayoutPutsBandAndDosAxesWhereTheFigureNeedsThem) {
-    GridSpec g = main_layout();
-    Rect band = g.cell(0), dos = g.cell(1);
-    EXPECT_NEAR(band.x0, 0.1, 1e-12);
-    EXPECT_NEAR(band.x1, 0.1 + 0.85 / 2.15 * 2 * 2.0 / 3.0, 1e-12);
-    EXPECT_NEAR(band.x1, 0.627, 5e-4);
-    EXPECT_NEAR(dos.x0, 0.686, 5e-4);
-    EXPECT_NEAR(dos.x1, 0.95, 1e-12);
-    // Gap between the columns: 0.15 of the mean column width.
-    EXPECT_NEAR(dos.x0 - band.x1, 0.15 * 0.85 / 2.15, 1e-12);
-    EXPECT_EQ(band.y0, dos.y0);
-    EXPECT_EQ(band.y1, dos.y1);
-    EXPECT_NEAR(band.y0, GridSpecDefaults::bottom, 1e-12);
-    EXPECT_NEAR(band.y1, GridSpecDefaults::top, 1e-12);
-}
 
 TEST(GridSpec, RowsCountFromTheTopWithHeightRatiosAndGaps) {
     // The legend row of coloured bands: 2 x 4, widths 1:1:1:2, heights 1:4, 0.6 .. 0.95.
@@ -101,21 +84,23 @@ TEST(Ticks, VerySmallOrLargeTicksAreWrittenInAPowerOfTen) {
     EXPECT_EQ(ax.tick_labels(Axis::y, pos).back(), "3.0");
 }
 
-TEST(Axes, QuarterTurnMapsDrawnItemsAndLeavesLaterOnes) {
-    Axes ax(Rect{0, 0, 1, 1});
-    Line& before = ax.plot({-1, 2}, {-1.2, 0.5});
-    ax.rotate_drawn_items_90();
-    Line& after = ax.plot({0, 1}, {0, 0});
-    // A DOS point (energy -1, value -1.2) lands at (1.2, -1).
-    Point p = before.transform.apply({before.x[0], before.y[0]});
-    EXPECT_DOUBLE_EQ(p.x, 1.2);
-    EXPECT_DOUBLE_EQ(p.y, -1);
-    EXPECT_TRUE(after.transform.is_identity());
-    // Two turns are a half turn.
-    ax.rotate_drawn_items_90();
-    Point q = before.transform.apply({2, 0.5});
-    EXPECT_DOUBLE_EQ(q.x, -2);
-    EXPECT_DOUBLE_EQ(q.y, -0.5);
+TEST(Axes, AreasReachTheirBaseLineInTheAutomaticRanges) {
+    // Beside a DOS of 1 to 3 at energies -1 and 2 the area reaches the axis at DOS 0; below
+    // a curve of 1 to 3 the area reaches the line y = 0.
+    Axes beside(Rect{0, 0, 1, 1});
+    Fill& dos = beside.fill_betweenx({-1, 2}, {1, 3}, 0, Color{});
+    EXPECT_TRUE(dos.base_is_x);
+    EXPECT_EQ(dos.x, (std::vector<double>{1, 3}));
+    EXPECT_EQ(dos.y, (std::vector<double>{-1, 2}));
+    EXPECT_DOUBLE_EQ(beside.xlim().first, -0.15);
+    EXPECT_DOUBLE_EQ(beside.xlim().second, 3.15);
+    EXPECT_DOUBLE_EQ(beside.ylim().first, -1.15);
+    EXPECT_DOUBLE_EQ(beside.ylim().second, 2.15);
+    Axes below(Rect{0, 0, 1, 1});
+    below.fill_between({-1, 2}, {1, 3}, 0, Color{});
+    EXPECT_DOUBLE_EQ(below.ylim().first, -0.15);
+    EXPECT_DOUBLE_EQ(below.xlim().first, -1.15);
+    EXPECT_THROW(beside.fill_betweenx({0, 1}, {1}, 0, Color{}), orvalis::Error);
 }
 
 TEST(Axes, DataToDeviceFollowsRangesWithYUpwards) {

@@ -11,7 +11,7 @@
 #include "../temp_folder.hpp"
 #include "common/error.hpp"
 #include "figure/figure.hpp"
-#include "figure/main_layout.hpp"
+#include "figure/figure_formats.hpp"
 #include "figure/render.hpp"
 
 using namespace orvalis::figure;
@@ -21,9 +21,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Two columns, widths 2 : 1, as a band-structure figure has them.
+GridSpec two_columns() {
+    GridSpec g;
+    g.ncols = 2;
+    g.width_ratios = {2, 1};
+    g.left = 0.1;
+    g.right = 0.95;
+    g.wspace = 0.15;
+    return g;
+}
+
 std::shared_ptr<Figure> sample_figure(double w, double h) {
     auto fig = std::make_shared<Figure>(w, h);
-    Axes& ax = fig->add_axes(main_layout(), 0);
+    Axes& ax = fig->add_axes(two_columns(), 0);
     ax.plot({0, 0.5, 1}, {-1, 1, 0}, LineOptions{named_color("red"), 2, "band"});
     ax.set_xlabel("Wavevector $k$");
     return fig;
@@ -75,9 +86,46 @@ TEST(Output, SaveChoosesTheFormatByExtensionAndWritesAtomically) {
     EXPECT_EQ(png_size(read_all(dir.file("a.png"))), std::make_pair(200, 150));
     EXPECT_EQ(read_all(dir.file("b.PDF")).rfind("%PDF", 0), 0u);
     EXPECT_THROW(save_figure(*fig, dir.file("e.jpg"), 50), orvalis::Error);
+    try {
+        save_figure(*fig, dir.file("e.ps"), 50);
+        ADD_FAILURE() << ".ps is not one of the formats";
+    } catch (const orvalis::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown figure format '.ps' (use .png, .pdf, .eps or "
+                                             ".svg)"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_THROW(save_figure(*fig, dir.file("missing/f.png"), 50), orvalis::Error);
     // Nothing but the four figures is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 4);
+}
+
+TEST(Output, OneTableOfFormatsByExtension) {
+    std::vector<std::string> extensions, descriptions;
+    for (const auto& f : figure_formats()) {
+        extensions.emplace_back(f.extension);
+        descriptions.emplace_back(f.description);
+        EXPECT_EQ(f.vector, f.id != FileFormat::png) << f.extension;
+        EXPECT_EQ(&figure_format(f.id), &f);
+    }
+    EXPECT_EQ(extensions, (std::vector<std::string>{".png", ".pdf", ".eps", ".svg"}));
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"PNG image", "PDF document", "EPS image", "SVG image"}));
+    struct Case {
+        const char* path;
+        const FigureFormat* want;
+    };
+    const Case cases[] = {
+        {"fig.png", &figure_format(FileFormat::png)},
+        {"a/b.Svg", &figure_format(FileFormat::svg)},
+        {"x.tar.EPS", &figure_format(FileFormat::eps)},
+        {"fig.ps", nullptr},
+        {"fig", nullptr},
+        {"a.pdf/fig", nullptr},
+        {".png", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(figure_format_of(c.path), c.want) << c.path;
+    EXPECT_EQ(figure_extensions_text(), ".png, .pdf, .eps or .svg");
 }
 
 TEST(Output, ScreenImageAndPngAreTheSameDrawing) {

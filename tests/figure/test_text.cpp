@@ -1,9 +1,12 @@
-// Labels with formulas, and text sizes that are exact in points at every dpi.
+// Labels with formulas, text sizes that are exact in points at every dpi, and the default font
+// each figure carries.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "figure/cairo_renderer.hpp"
+#include "figure/figure.hpp"
 #include "figure/math_text.hpp"
+#include "figure/render.hpp"
 
 using namespace orvalis::figure;
 
@@ -92,4 +95,44 @@ TEST(TextMetrics, FormulasSetItalicsAndSubscriptsSmaller) {
     TextMetrics big = s.r->measure_text(parse_math_text("\u03A31"), f);
     EXPECT_LT(sub.width, big.width);                  // the subscript is smaller
     EXPECT_GT(sub.ink_descent, big.ink_descent + 2);  // and lowered below the baseline
+}
+
+TEST(FigureFont, TextsTakeTheFontOfTheirOwnFigure) {
+    auto make = [](const std::string& family, double size) {
+        auto fig = std::make_shared<Figure>(3, 2, 100);
+        fig->set_default_font(family, size);
+        Axes& ax = fig->add_axes(Rect{0.2, 0.2, 0.9, 0.9});
+        ax.set_xlim(0, 1);
+        ax.set_ylim(0, 1);
+        ax.plot({0, 1}, {0, 1}, LineOptions{Color{}, 1, "line"});
+        return fig;
+    };
+    // Building a second figure between the pieces of the first leaves the first's font alone.
+    auto serif = make("Times New Roman", 16);
+    auto sans = make("Arial", 9);
+    for (auto* fig : {serif.get(), sans.get()}) {
+        Axes& ax = fig->axes(0);
+        ax.set_xlabel("Wavevector $k$");
+        ax.text(0.1, 0.5, "Total DOS");
+        ax.legend();
+    }
+    const Axes& s = serif->axes(0);
+    EXPECT_EQ(s.axis(Axis::x).label->second.family, "Times New Roman");
+    EXPECT_EQ(s.axis(Axis::x).label->second.size_pt, 16);
+    EXPECT_EQ(s.axis(Axis::y).tick_style.size_pt, 16);
+    EXPECT_EQ(static_cast<const Text&>(*s.artists().back()).style.family, "Times New Roman");
+    EXPECT_EQ(sans->axes(0).legend_state()->style.family, "Arial");
+    EXPECT_EQ(sans->axes(0).legend_state()->style.size_pt, 9);
+
+    // Drawn alternately, each figure gives the same picture every time.
+    RasterImage a1 = render_image(*serif), b1 = render_image(*sans);
+    RasterImage a2 = render_image(*serif), b2 = render_image(*sans);
+    EXPECT_EQ(a1.data, a2.data);
+    EXPECT_EQ(b1.data, b2.data);
+    EXPECT_NE(a1.data, b1.data);
+
+    // An axes outside any figure takes the engine's default.
+    Axes alone(Rect{0, 0, 1, 1});
+    EXPECT_EQ(alone.axis(Axis::x).tick_style.family, "DejaVu Sans");
+    EXPECT_EQ(alone.axis(Axis::x).tick_style.size_pt, 10);
 }

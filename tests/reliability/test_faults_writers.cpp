@@ -24,13 +24,13 @@
 
 #include "analysis/csv_export.hpp"
 #include "analysis/load_pipeline.hpp"
+#include "bandplot/empty_plot.hpp"
+#include "bandplot/figure_export.hpp"
+#include "bandplot/plot_settings.hpp"
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
 #include "common/text_file.hpp"
-#include "figure/empty_plot.hpp"
 #include "figure/figure.hpp"
-#include "figure/figure_export.hpp"
-#include "figure/plot_settings.hpp"
 #include "kpath/k_points.hpp"
 #include "kpath/kpoints_writer.hpp"
 

@@ -1,12 +1,11 @@
-#include "figure/figure_export.hpp"
+#include "bandplot/figure_export.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
 #include "figure/figure.hpp"
+#include "figure/figure_formats.hpp"
 #include "figure/render.hpp"
 
 namespace orvalis {
@@ -20,11 +19,8 @@ int dpi_from_entry(const std::string& text) {
 }
 
 std::string figure_file_name(const std::string& chosen) {
-    std::string ext = std::filesystem::path(chosen).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".png" || ext == ".pdf" || ext == ".eps" || ext == ".svg") return chosen;
-    return chosen + ".png";
+    if (figure::figure_format_of(chosen)) return chosen;
+    return chosen + std::string(figure::figure_format(figure::FileFormat::png).extension);
 }
 
 std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi) {

@@ -1,14 +1,14 @@
-#include "figure/band_plot.hpp"
+#include "bandplot/band_plot.hpp"
 
 #include <cmath>
 
 #include "analysis/load_pipeline.hpp"
+#include "bandplot/legend_pictures.hpp"
+#include "bandplot/main_layout.hpp"
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "figure/figure.hpp"
-#include "figure/legend_pictures.hpp"
-#include "figure/main_layout.hpp"
 
 namespace orvalis {
 
@@ -42,19 +42,13 @@ std::vector<double> channel(const Array3& w, std::size_t b, std::size_t c) {
     return out;
 }
 
-std::vector<double> negated(const std::vector<double>& v) {
-    std::vector<double> out(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) out[i] = -v[i];
-    return out;
-}
-
-// A DOS curve before the turn: energy along x, the negated DOS along y.
+// A DOS curve: the DOS along x, growing to the right, at its energies along y.
 void dos_curve(Axes& ax, const std::vector<double>& grid, const std::vector<double>& values,
                Color color, const std::string& label) {
     if (grid.size() != values.size())
         throw Error("DOS curve \"" + label + "\": " + std::to_string(values.size()) +
                     " values for an energy grid of " + std::to_string(grid.size()));
-    ax.plot(grid, negated(values), LineOptions{color, thick_line, label});
+    ax.plot(values, grid, LineOptions{color, thick_line, label});
 }
 
 // The grid the per-species and per-orbital histograms were built on.
@@ -316,20 +310,20 @@ BandPlot build_band_plot(const LoadResult& load, const PlotSettings& s, const Ba
     check_projection_choice(load, o);
     const double emin = o.min_energy, emax = o.max_energy;
 
-    set_default_font(s.font, s.size_band_energy);
     BandPlot p;
     p.fig = std::make_shared<Figure>(s.figure_size_x, s.figure_size_y, screen_dpi);
+    p.fig->set_default_font(s.font, s.size_band_energy);
     GridSpec main = main_layout();
     Axes& ax1 = p.fig->add_axes(main, 0);
     Axes& ax2 = p.fig->add_axes(main, 1);
     p.ax1 = &ax1;
     p.ax2 = &ax2;
 
-    // Ranges; the DOS axes run along the energy until the turn below.
+    // Ranges: both axes share the energy scale upwards; the DOS runs to the right.
     ax1.set_xlim(0, 1.0);
     ax1.set_ylim(emin, emax);
-    ax2.set_xlim(emin, emax);
-    ax2.set_ylim(dos_axis_floor, o.max_dos);
+    ax2.set_xlim(dos_axis_floor, o.max_dos);
+    ax2.set_ylim(emin, emax);
 
     ax1.grid(s.grid_energy);
     if (s.label_ticks) ax1.set_xlabel("Wavevector $k$", text_font(s.font, s.size_band_x));
@@ -341,14 +335,14 @@ BandPlot build_band_plot(const LoadResult& load, const PlotSettings& s, const Ba
     ax1.set_tick_label_size(Axis::x, s.size_band_ticks);
     ax2.set_tick_label_size(Axis::x, s.size_DOS_number);
 
-    // Total DOS: a grey area under a darker grey line.
+    // Total DOS: a grey area between the axis and a darker grey line.
     const Energy& dos = load.DOS;
     if (dos.energy_DOS.size() != dos.totDOS_DOS.size())
         throw Error(dos.file, 0,
                     "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
                         " values for an energy grid of " + std::to_string(dos.energy_DOS.size()));
-    ax2.fill_between(dos.energy_DOS, negated(dos.totDOS_DOS), 0, total_dos_fill, total_dos_fill);
-    ax2.plot(dos.energy_DOS, negated(dos.totDOS_DOS),
+    ax2.fill_betweenx(dos.energy_DOS, dos.totDOS_DOS, 0, total_dos_fill, total_dos_fill);
+    ax2.plot(dos.totDOS_DOS, dos.energy_DOS,
              LineOptions{total_dos_line, default_line_width, "Total DOS"});
 
     if (s.label_DOS) ax2.set_xlabel("Density of States", text_font(s.font, s.size_DOS_y));
@@ -370,11 +364,6 @@ BandPlot build_band_plot(const LoadResult& load, const PlotSettings& s, const Ba
     if (o.dos_choice == 3) plot_oDOS(ax2, load, s);
 
     ax1.plot({0, 1}, {0, 0}, line_style(black, thick_line));
-
-    // Turn the DOS by a quarter: (energy, -DOS) lands at (DOS, energy), level with the bands.
-    ax2.rotate_drawn_items_90();
-    ax2.set_xlim(dos_axis_floor, o.max_dos);
-    ax2.set_ylim(emin, emax);
     ax2.grid(s.grid_DOS);
 
     ax1.set_tick_labels_visible(Axis::y, s.ticks_energy);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvalis::figure {
+namespace orvalis {
 
 struct EmbeddedPicture {
     std::string_view name;  // file name, "rg_line.png"
@@ -14,4 +14,4 @@ struct EmbeddedPicture {
 
 const std::vector<EmbeddedPicture>& embedded_pictures();
 
-}  // namespace orvalis::figure
+}  // namespace orvalis

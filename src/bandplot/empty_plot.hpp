@@ -3,7 +3,7 @@
 // band axes on the left, DOS axes on the right, from the plot settings and energy window.
 #include <memory>
 
-#include "figure/plot_settings.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace orvalis::figure {
 class Figure;
@@ -11,7 +11,8 @@ class Figure;
 
 namespace orvalis {
 
-// Builds the figure at figure_size_x x figure_size_y inches (100 dpi on screen).
+// Builds the figure at figure_size_x x figure_size_y inches (100 dpi on screen), its default
+// font the settings' font at the base size (size_band_energy).
 std::shared_ptr<figure::Figure> create_empty_plot_figure(const PlotSettings& settings,
                                                          double min_energy, double max_energy);
 

@@ -18,8 +18,9 @@ inline constexpr long long max_dpi = 2400;
 // the entry ("dpi: \"300.5\" is not a whole number").
 int dpi_from_entry(const std::string& text);
 
-// The name the figure is written under: `chosen` itself when it ends in .png, .pdf, .eps or
-// .svg (any case), otherwise `chosen` + ".png" (written as PNG).
+// The name the figure is written under: `chosen` itself when its extension names one of the
+// figure formats (figure/figure_formats.hpp: .png, .pdf, .eps, .svg, any case), otherwise
+// `chosen` + ".png" (written as PNG), also for ".ps".
 std::string figure_file_name(const std::string& chosen);
 
 // Sets `fig` to 12 x 8 inches and writes it to figure_file_name(chosen) at `dpi`, through a

@@ -1,7 +1,7 @@
-#include "figure/empty_plot.hpp"
+#include "bandplot/empty_plot.hpp"
 
+#include "bandplot/main_layout.hpp"
 #include "figure/figure.hpp"
-#include "figure/main_layout.hpp"
 
 namespace orvalis {
 
@@ -9,8 +9,8 @@ using namespace figure;
 
 std::shared_ptr<Figure> create_empty_plot_figure(const PlotSettings& s, double min_energy,
                                                  double max_energy) {
-    set_default_font(s.font, s.size_band_energy);
     auto fig = std::make_shared<Figure>(s.figure_size_x, s.figure_size_y, screen_dpi);
+    fig->set_default_font(s.font, s.size_band_energy);
 
     GridSpec main = main_layout();
     Axes& ax1 = fig->add_axes(main, 0);

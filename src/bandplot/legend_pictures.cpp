@@ -1,4 +1,4 @@
-#include "figure/legend_pictures.hpp"
+#include "bandplot/legend_pictures.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,12 @@
 #include <optional>
 #include <string_view>
 
+#include "bandplot/embedded_pictures.hpp"
 #include "common/error.hpp"
-#include "figure/embedded_pictures.hpp"
 
-namespace orvalis::figure {
+namespace orvalis {
+
+using figure::RasterImage;
 
 namespace {
 
@@ -81,7 +83,7 @@ RasterImage drawn_bar(int first, int second) {
 RasterImage built_in(const std::string& name) {
     for (const auto& p : embedded_pictures())
         if (p.name == name)
-            if (auto img = decode_png(p.data, p.size)) return std::move(*img);
+            if (auto img = figure::decode_png(p.data, p.size)) return std::move(*img);
     if (name == "rgb_triangle.png") return drawn_triangle();
     if (name == "rg_line.png") return drawn_bar(0, 1);
     if (name == "rb_line.png") return drawn_bar(0, 2);
@@ -107,7 +109,7 @@ std::shared_ptr<const RasterImage> legend_picture(const std::string& name) {
     if (std::filesystem::is_regular_file(name, ec)) {
         // A picture that exists but cannot be read falls back to the built-in copy.
         try {
-            auto img = std::make_shared<const RasterImage>(read_png_image(name));
+            auto img = std::make_shared<const RasterImage>(figure::read_png_image(name));
             if (!img->empty()) return img;
         } catch (const Error&) {
         }
@@ -115,4 +117,4 @@ std::shared_ptr<const RasterImage> legend_picture(const std::string& name) {
     return built_in_legend_picture(name);
 }
 
-}  // namespace orvalis::figure
+}  // namespace orvalis

@@ -17,9 +17,9 @@ foreach(path IN LISTS INPUTS)
   math(EXPR i "${i} + 1")
 endforeach()
 file(WRITE "${OUT}.tmp" "// Generated at build time from resources/*.png; do not edit.\n"
-  "#include \"figure/embedded_pictures.hpp\"\n\n"
-  "namespace orvalis::figure {\n\nnamespace {\n${body}}  // namespace\n\n"
+  "#include \"bandplot/embedded_pictures.hpp\"\n\n"
+  "namespace orvalis {\n\nnamespace {\n${body}}  // namespace\n\n"
   "const std::vector<EmbeddedPicture>& embedded_pictures() {\n"
   "    static const std::vector<EmbeddedPicture> pictures{\n${table}    };\n"
-  "    return pictures;\n}\n\n}  // namespace orvalis::figure\n")
+  "    return pictures;\n}\n\n}  // namespace orvalis\n")
 file(RENAME "${OUT}.tmp" "${OUT}")

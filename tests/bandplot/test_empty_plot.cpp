@@ -1,7 +1,7 @@
 // The empty plot: its axes, labels, ranges and switches, and the pixels it draws.
 #include <gtest/gtest.h>
 
-#include "figure/empty_plot.hpp"
+#include "bandplot/empty_plot.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
 
@@ -90,8 +90,8 @@ TEST(EmptyPlot, SettingsChooseLabelsSizesRangesAndSwitches) {
     EXPECT_EQ(fig->pixel_height(), 600);
     const Axes& band = *fig->axes()[0];
     const Axes& dos = *fig->axes()[1];
-    EXPECT_EQ(default_font_family(), "Arial");
-    EXPECT_EQ(default_font_size(), 12);
+    EXPECT_EQ(fig->default_font_family(), "Arial");
+    EXPECT_EQ(fig->default_font_size(), 12);
     EXPECT_EQ(band.axis(Axis::y).tick_style.size_pt, 12);
     EXPECT_EQ(band.axis(Axis::y).tick_style.family, "Arial");
     EXPECT_EQ(band.ylim(), std::make_pair(-3.0, 2.0));

@@ -14,11 +14,11 @@
 #include "../cli_runner.hpp"
 #include "../temp_folder.hpp"
 #include "band_plot_fixture.hpp"
+#include "bandplot/band_plot.hpp"
+#include "bandplot/figure_export.hpp"
+#include "bandplot/legend_pictures.hpp"
 #include "common/error.hpp"
-#include "figure/band_plot.hpp"
 #include "figure/figure.hpp"
-#include "figure/figure_export.hpp"
-#include "figure/legend_pictures.hpp"
 
 using namespace orvalis;
 using namespace orvalis::figure;
@@ -88,7 +88,8 @@ TEST(FigureExport, NamesWithoutAnOfferedExtensionBecomePng) {
     };
     const Case cases[] = {{"result", "result.png"},         {"result.PDF", "result.PDF"},
                           {"result.jpg", "result.jpg.png"}, {"a.b/c", "a.b/c.png"},
-                          {"fig.svg", "fig.svg"},           {"fig.eps", "fig.eps"}};
+                          {"fig.svg", "fig.svg"},           {"fig.eps", "fig.eps"},
+                          {"fig.ps", "fig.ps.png"}};
     for (const auto& c : cases) EXPECT_EQ(figure_file_name(c.chosen), c.written) << c.chosen;
 
     test::TempFolder dir;

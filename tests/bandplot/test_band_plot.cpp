@@ -9,8 +9,8 @@
 
 #include "analysis/contcar.hpp"
 #include "band_plot_fixture.hpp"
+#include "bandplot/band_plot.hpp"
 #include "common/error.hpp"
-#include "figure/band_plot.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
 
@@ -74,7 +74,7 @@ Rgb rgb_at(const RasterImage& img, Point p) {
 
 }  // namespace
 
-TEST(BandPlot, DosIsTurnedAndItsRangesSwapped) {
+TEST(BandPlot, DosGrowsToTheRightLevelWithTheBands) {
     PlotSettings s;
     s.grid_DOS = false;  // keep the pixels of the DOS axes free of grid lines
     BandPlotOptions o = options();
@@ -88,16 +88,14 @@ TEST(BandPlot, DosIsTurnedAndItsRangesSwapped) {
     EXPECT_EQ(p.ax1->xlim(), std::make_pair(0.0, 1.0));
     EXPECT_EQ(p.ax1->ylim(), std::make_pair(-5.0, 5.0));
 
-    // The total DOS of 1.2 at -1 eV, stored as (-1, -1.2), lands 1.2 right of the axis at -1.
+    // The total DOS of 1.2 at -1 eV stands 1.2 right of the axis at -1.
     const Line* total = labelled(*p.ax2, "Total DOS");
     ASSERT_NE(total, nullptr);
-    Point tip = total->transform.apply({total->x[1], total->y[1]});
-    EXPECT_DOUBLE_EQ(tip.x, 1.2);
-    EXPECT_DOUBLE_EQ(tip.y, -1);
+    EXPECT_DOUBLE_EQ(total->x[1], 1.2);
+    EXPECT_DOUBLE_EQ(total->y[1], -1);
 
-    // The DOS zero line is drawn after the turn: horizontal at 0 from -0.5 to 2.5.
+    // The DOS zero line: horizontal at 0 from -0.5 to 2.5.
     const Line* zero = lines_of(*p.ax2).back();
-    EXPECT_TRUE(zero->transform.is_identity());
     EXPECT_EQ(zero->x, (std::vector<double>{-0.5, 2.5}));
     EXPECT_EQ(zero->y, (std::vector<double>{0, 0}));
     EXPECT_EQ(zero->width_pt, 2);

@@ -3,10 +3,10 @@
 // axes on the right (cell 1), widths 2 : 1, from 0.1 to 0.95 of the figure width.
 #include "figure/grid_layout.hpp"
 
-namespace orvalis::figure {
+namespace orvalis {
 
-inline GridSpec main_layout() {
-    GridSpec g;
+inline figure::GridSpec main_layout() {
+    figure::GridSpec g;
     g.nrows = 1;
     g.ncols = 2;
     g.width_ratios = {2, 1};
@@ -16,4 +16,4 @@ inline GridSpec main_layout() {
     return g;
 }
 
-}  // namespace orvalis::figure
+}  // namespace orvalis

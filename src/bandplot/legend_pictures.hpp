@@ -7,15 +7,15 @@
 
 #include "figure/raster_image.hpp"
 
-namespace orvalis::figure {
+namespace orvalis {
 
 // Reads the picture `name` from the working directory, as users may replace it there. When
 // it is missing or not a readable PNG, returns the copy built into the program, so a figure
 // never fails for want of a legend picture. Throws orvalis::Error only for a name that is
 // none of the four.
-std::shared_ptr<const RasterImage> legend_picture(const std::string& name);
+std::shared_ptr<const figure::RasterImage> legend_picture(const std::string& name);
 
 // The copy built into the program alone (the working directory is not looked at).
-std::shared_ptr<const RasterImage> built_in_legend_picture(const std::string& name);
+std::shared_ptr<const figure::RasterImage> built_in_legend_picture(const std::string& name);
 
-}  // namespace orvalis::figure
+}  // namespace orvalis

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bandplot/plot_settings.hpp"
 #include "common/text_file.hpp"
-#include "figure/plot_settings.hpp"
 
 using namespace orvalis;
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bandplot/plot_settings.hpp"
 #include "figure/color.hpp"
-#include "figure/plot_settings.hpp"
 
 namespace orvalis {
 struct LoadResult;
@@ -47,9 +47,9 @@ struct BandPlot {
 };
 
 // Builds the figure at figure_size_x x figure_size_y inches (100 dpi) from the results of a
-// Load, the plot settings and the choices of the main window. Sets the process-wide default
-// font from the settings first. Legend pictures are read from the working directory, or
-// taken from the copies built into the program when they are missing there.
+// Load, the plot settings and the choices of the main window. The figure's default font is the
+// settings' font at the base size (size_band_energy). Legend pictures are read from the working
+// directory, or taken from the copies built into the program when they are missing there.
 BandPlot build_band_plot(const LoadResult& load, const PlotSettings& settings,
                          const BandPlotOptions& options);
 

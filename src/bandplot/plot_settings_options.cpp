@@ -1,4 +1,4 @@
-#include "figure/plot_settings.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace orvalis {
 

@@ -1,0 +1,46 @@
+#include "figure/figure_formats.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+namespace orvalis::figure {
+
+namespace {
+
+constexpr std::array<FigureFormat, 4> formats{{
+    {FileFormat::png, ".png", "PNG image", false},
+    {FileFormat::pdf, ".pdf", "PDF document", true},
+    {FileFormat::eps, ".eps", "EPS image", true},
+    {FileFormat::svg, ".svg", "SVG image", true},
+}};
+
+}  // namespace
+
+std::span<const FigureFormat> figure_formats() { return formats; }
+
+const FigureFormat& figure_format(FileFormat id) {
+    return *std::find_if(formats.begin(), formats.end(),
+                         [id](const FigureFormat& f) { return f.id == id; });
+}
+
+const FigureFormat* figure_format_of(std::string_view path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const FigureFormat& f : formats)
+        if (f.extension == ext) return &f;
+    return nullptr;
+}
+
+std::string figure_extensions_text() {
+    std::string out;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) out += i + 1 == formats.size() ? " or " : ", ";
+        out += formats[i].extension;
+    }
+    return out;
+}
+
+}  // namespace orvalis::figure

@@ -1,0 +1,30 @@
+#pragma once
+// The file formats a figure is written in. One table serves the writer (save_figure), the file
+// choosers, the completion of typed file names and the command line.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvalis::figure {
+
+enum class FileFormat { png, pdf, eps, svg };
+
+struct FigureFormat {
+    FileFormat id;
+    std::string_view extension;    // lower case, with the dot: ".png"
+    std::string_view description;  // for file choosers: "PNG image"
+    bool vector;  // drawn in points at the page size (PDF, EPS, SVG), or in pixels at a dpi
+};
+
+// PNG, PDF, EPS and SVG, in the order file choosers offer them.
+std::span<const FigureFormat> figure_formats();
+const FigureFormat& figure_format(FileFormat id);
+
+// The format that the extension of the file name `path` names, in any case ("fig.PDF"); null
+// for any other extension (".ps", ".jpg") and for none.
+const FigureFormat* figure_format_of(std::string_view path);
+
+// ".png, .pdf, .eps or .svg", for messages.
+std::string figure_extensions_text();
+
+}  // namespace orvalis::figure
