@@ -45,9 +45,6 @@ int info_body(const Argv& argv) {
     const LoadResult r =
         load_electronic_properties(folder, species, args.value_or("--emin", "-5"),
                                    args.value_or("--emax", "5"), args.value_or("--eres", "0.05"));
-    std::vector<std::string> spin_ignored;
-    if (r.Band.second_spin_block) spin_ignored.push_back("PROCAR_band");
-    if (r.DOS.second_spin_block) spin_ignored.push_back("PROCAR_DOS");
     auto real = [](double v) { return shortest_repr(v); };
 
     if (args.has("--json")) {
@@ -62,8 +59,7 @@ int info_body(const Argv& argv) {
           << ", \"gap\": " << real(r.gap) << ", \"band_vbm\": " << real(r.band_vbm)
           << ", \"band_cbm\": " << real(r.band_cbm) << ", \"band_gap\": " << real(r.band_gap)
           << ", \"ticks\": " << json_list(r.ticks, json_text)
-          << ", \"distance\": " << json_list(r.distance, real)
-          << ", \"second_spin_ignored\": " << json_list(spin_ignored, json_text) << "}\n";
+          << ", \"distance\": " << json_list(r.distance, real) << "}\n";
         std::cout << o.str();
         return 0;
     }
@@ -92,9 +88,6 @@ int info_body(const Argv& argv) {
     for (std::size_t t = 0; t < r.ticks.size(); ++t)
         o << " " << r.ticks[t] << " at " << real(r.distance[t]);
     o << "\n";
-    for (const auto& f : spin_ignored)
-        o << "note:            " << f
-          << " holds a second spin block (ISPIN = 2); only the first spin direction was read\n";
     std::cout << o.str();
     return 0;
 }
