@@ -258,18 +258,14 @@ class Reader {
     struct Ahead {
         std::string_view text;
         long at = 0;
-        bool ended = true;
     };
 
     std::optional<std::string_view> take() {
-        if (peeked_) {
+        if (peeked_) [[unlikely]] {
             peeked_ = false;
-            ended_ = ahead_.ended;
             return ahead_.text;
         }
-        auto line = cur_.next();
-        if (line) ended_ = cur_.line_ended();
-        return line;
+        return cur_.next();
     }
 
     const Ahead* peek() {
@@ -278,7 +274,6 @@ class Reader {
             auto line = cur_.next();
             if (!line) return nullptr;
             ahead_.text = *line;
-            ahead_.ended = cur_.line_ended();
             peeked_ = true;
         }
         return &ahead_;
@@ -287,15 +282,26 @@ class Reader {
     // 1-based number of the line that take() returns next.
     long next_at() const { return peeked_ ? ahead_.at : cur_.next_line_number(); }
 
+    // Whether the line last taken ended with a line end: a line looked at after it means it
+    // did; otherwise the cursor's last line is the one taken.
+    bool taken_line_ended() const { return peeked_ || cur_.line_ended(); }
+
     [[noreturn]] void fail(long line, const std::string& reason) const {
         throw Error(file_, line, reason);
     }
 
-    std::string_view need(const std::string& what) {
-        long at = next_at();
+    // The next line, which must be there. This runs for every line: `what` is a C string and
+    // the message is built only on failure.
+    std::string_view need(const char* what) {
         auto line = take();
-        if (!line) fail(at, "expected " + what + ", found the end of the file" + counts_note());
+        if (!line) [[unlikely]]
+            missing(what);
         return *line;
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void missing(const char* what) const {
+        fail(next_at(),
+             std::string("expected ") + what + ", found the end of the file" + counts_note());
     }
 
     void skip_separator(const char* what) {
@@ -341,7 +347,10 @@ class Reader {
     void read_kpoint_line(std::size_t i, Energy& e);
     void read_band_line(std::size_t i, std::size_t j, Energy& e);
     void read_column_header(Energy& e);
-    void read_ion_row(std::size_t i, std::size_t j, std::size_t k, int block, Energy& e);
+    void read_ion_rows(std::size_t i, std::size_t j, int block, Energy& e);
+    [[noreturn, gnu::cold, gnu::noinline]] void bad_ion_row(std::size_t i, std::size_t j,
+                                                            std::size_t k, int block,
+                                                            std::string_view line) const;
     void read_total_row(std::size_t i, std::size_t j, int block, Energy& e);
     void recognise_layout(Energy& e);
     void read_phase_header(std::size_t i, std::size_t j);
@@ -359,7 +368,6 @@ class Reader {
     Tokens t_;
     Ahead ahead_;
     bool peeked_ = false;
-    bool ended_ = true;  // whether the line last taken ended with a line end
 };
 
 std::string Reader::layout_words() const {
@@ -462,22 +470,37 @@ void Reader::read_column_header(Energy& e) {
     }
 }
 
-void Reader::read_ion_row(std::size_t i, std::size_t j, std::size_t k, int block, Energy& e) {
-    long at = next_at();
-    std::string_view line = need("an ion row");
-    // Only the last token, the ion's total, is used: find it from the end of the line.
+// The last token of an ion row, the ion's total, found from the end of the line; false when
+// the line holds no number there or nothing before it.
+bool ion_total(std::string_view line, double& v) {
     std::size_t end = line.size();
     while (end > 0 && is_blank(line[end - 1])) --end;
     std::size_t start = end;
     while (start > 0 && !is_blank(line[start - 1])) --start;
     std::size_t before = start;
     while (before > 0 && is_blank(line[before - 1])) --before;
-    double v = 0;
-    if (end == 0 || before == 0 || !read_real(line.substr(start, end - start), v))
-        fail(at, "expected the row of ion " + std::to_string(k + 1) + " of " + block_name(block) +
-                     where(j, i) + " (the ion number, its projections and its total), found " +
-                     quote(line));
-    if (block == 0) e.DOS_elements(j, i, k) = v;
+    return end > 0 && before > 0 && read_real(line.substr(start, end - start), v);
+}
+
+// The ion rows of one block of a band; only those of the total block (block 0) are kept.
+void Reader::read_ion_rows(std::size_t i, std::size_t j, int block, Energy& e) {
+    double* out = block == 0 ? &e.DOS_elements(j, i, 0) : nullptr;
+    for (std::size_t k = 0; k < ni_; ++k) {
+        std::string_view line = need("an ion row");
+        double v = 0;
+        if (!ion_total(line, v)) [[unlikely]]
+            bad_ion_row(i, j, k, block, line);
+        if (out) out[k] = v;
+    }
+}
+
+void Reader::bad_ion_row(std::size_t i, std::size_t j, std::size_t k, int block,
+                         std::string_view line) const {
+    // The line was just taken from the cursor (a line looked at ahead is taken first).
+    fail(cur_.next_line_number() - 1,
+         "expected the row of ion " + std::to_string(k + 1) + " of " + block_name(block) +
+             where(j, i) + " (the ion number, its projections and its total), found " +
+             quote(line));
 }
 
 void Reader::read_total_row(std::size_t i, std::size_t j, int block, Energy& e) {
@@ -563,7 +586,7 @@ void Reader::recognise_layout(Energy& e) {
             lay_.noncollinear = true;
             e.mz_total = Array2(nb_, nk_);
             for (int block = 1; block < 4; ++block) {
-                for (std::size_t k = 0; k < ni_; ++k) read_ion_row(0, 0, k, block, e);
+                read_ion_rows(0, 0, block, e);
                 read_total_row(0, 0, block, e);
             }
         }
@@ -642,14 +665,14 @@ void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
     } else {
         skip_separator("the column header");
     }
-    for (std::size_t k = 0; k < ni_; ++k) read_ion_row(i, j, k, 0, e);
+    read_ion_rows(i, j, 0, e);
     read_total_row(i, j, 0, e);
     if (!layout_known_) {
         recognise_layout(e);
     } else {
         if (lay_.noncollinear)
             for (int block = 1; block < 4; ++block) {
-                for (std::size_t k = 0; k < ni_; ++k) read_ion_row(i, j, k, block, e);
+                read_ion_rows(i, j, block, e);
                 read_total_row(i, j, block, e);
             }
         if (lay_.phase) {
@@ -663,8 +686,8 @@ void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
         // The blank line that closes the last band of a channel is not needed at the end of
         // the file. VASP ends every line: a last line without its line end was cut short and
         // its last number may be missing digits.
-        if (!ended_)
-            fail(next_at() - 1,
+        if (!taken_line_ended())
+            fail(cur_.next_line_number() - 1,
                  "the file ends inside the last line of " + where(j, i) + "; it looks cut short");
         if (peeked_)
             peeked_ = false;
@@ -713,7 +736,7 @@ std::optional<Header> Reader::find_next_header(long& at, bool down_may_follow) {
         if (!line) return std::nullopt;
         if (blank_line(*line)) continue;
         if (auto h = parse_header(*line)) return h;
-        if (closing_line && line->find("# of") == std::string_view::npos && ended_) {
+        if (closing_line && line->find("# of") == std::string_view::npos && taken_line_ended()) {
             closing_line = false;
             continue;
         }
