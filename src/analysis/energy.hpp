@@ -44,9 +44,9 @@ struct Energy {
     Array3 DOS_orbitals;                       // Nb x Nk x No
     Array3 DOS_element_new;                    // Nb x Nk x S
     std::vector<std::string> orbital_names;    // the column header between "ion" and "tot"
-    Array2 mz_total;  // Nb x Nk, non-collinear runs: last number of the mz block's total row
-    std::vector<double> energy_DOS;  // DOS record: energy grid
-    std::vector<double> totDOS_DOS;  // DOS record: total DOS histogram
+    Array2 mz_total;                           // Nb x Nk, mz block's band total (non-collinear)
+    std::vector<double> energy_DOS;            // DOS record: energy grid
+    std::vector<double> totDOS_DOS;            // DOS record: total DOS histogram
 
     // Numbers of bands, k-points, ions and orbital columns of the file.
     std::size_t nb() const { return energy.n0; }

@@ -26,17 +26,17 @@ struct Procar {
 // - nothing (LORBIT = 10 or 11);
 // - three more blocks of ion rows and total row, the magnetisation along x, y and z, after the
 //   total block (non-collinear runs); the total block gives the projections, and the last
-//   number of the mz total row goes to `mz_total`;
+//   number of the mz total row goes to `mz_total` (empty in the records of other runs);
 // - phase rows after the total row (LORBIT = 12 and 14): a header "ion" and the orbital
 //   columns, then either two rows per ion (real parts, then imaginary parts, one number per
 //   orbital column; VASP up to 5.4.1) or one row per ion (real and imaginary part of each
 //   orbital column side by side), and after them a "charge" line or none. They are checked
 //   and skipped.
 // ISPIN = 2 runs repeat the header and every k-point block for spin down; both sets are read,
-// and they must announce the same counts. The layout is checked as it is read: a line that is
-// not what its place requires, a missing line or a token that is not a number throws
-// orvalis::Error(file, line, what was expected). `file` is used for messages and kept in each
-// record.
+// and they must have the same counts, k-points and orbital columns. The layout is checked as it is
+// read: a line that is not what its place requires, a missing line or a token that is not a number
+// throws orvalis::Error(file, line, what was expected). `file` is used for messages and kept in
+// each record.
 Procar get_energies(std::string_view text, const std::string& file);
 
 // Reads the file at `path` the same way, streaming it through a buffer of a few megabytes
