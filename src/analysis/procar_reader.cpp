@@ -780,6 +780,7 @@ Procar Reader::run() {
     nb_ = static_cast<std::size_t>(h->nb);
     ni_ = static_cast<std::size_t>(h->ni);
     skip_separator("the blank line after the header");
+    p.channels.reserve(2);  // the spin-up record stays where it is when spin down is added
     p.channels.emplace_back();
     read_channel(p.channels[0], nullptr);
 
