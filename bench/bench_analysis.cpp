@@ -50,17 +50,32 @@ void BM_ReadFile(benchmark::State& state) {
 void BM_ParseProcar(benchmark::State& state) {
     if (!have_folder(state)) return;
     const std::string text = orvalis::read_text_file(folder() + "/PROCAR_DOS");
+    std::size_t channels = 0;
     for (auto _ : state) {
-        orvalis::Energy e = orvalis::get_energies(text, "PROCAR_DOS");
-        benchmark::DoNotOptimize(e.energy.data.data());
+        orvalis::Procar p = orvalis::get_energies(text, "PROCAR_DOS");
+        channels = p.channels.size();
+        benchmark::DoNotOptimize(p.channels[0].energy.data.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
+    state.counters["channels"] = static_cast<double>(channels);
+}
+
+// Reading the file as the Load does, streamed through the reader's buffer.
+void BM_ReadProcarFile(benchmark::State& state) {
+    if (!have_folder(state)) return;
+    const std::string path = folder() + "/PROCAR_DOS";
+    const auto bytes = std::filesystem::file_size(path);
+    for (auto _ : state) {
+        orvalis::Procar p = orvalis::read_procar_file(path);
+        benchmark::DoNotOptimize(p.channels[0].energy.data.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
 }
 
 // One DOS histogram over the default window.
 void BM_Histogram(benchmark::State& state) {
     if (!have_folder(state)) return;
-    const orvalis::Energy e = orvalis::read_procar_file(folder() + "/PROCAR_DOS");
+    const orvalis::Energy e = orvalis::read_procar_file(folder() + "/PROCAR_DOS").channels[0];
     for (auto _ : state) {
         auto h = orvalis::sum_partial_DOS(e, e.totDOS, -5, 5, 0.05);
         benchmark::DoNotOptimize(h.values.data());
@@ -75,10 +90,10 @@ void BM_ReadProcarPair(benchmark::State& state) {
     const auto bytes = std::filesystem::file_size(folder() + "/PROCAR_DOS") +
                        std::filesystem::file_size(folder() + "/PROCAR_band");
     for (auto _ : state) {
-        orvalis::Energy dos = orvalis::read_procar_file(folder() + "/PROCAR_DOS");
-        orvalis::Energy band = orvalis::read_procar_file(folder() + "/PROCAR_band");
-        benchmark::DoNotOptimize(dos.energy.data.data());
-        benchmark::DoNotOptimize(band.energy.data.data());
+        orvalis::Procar dos = orvalis::read_procar_file(folder() + "/PROCAR_DOS");
+        orvalis::Procar band = orvalis::read_procar_file(folder() + "/PROCAR_band");
+        benchmark::DoNotOptimize(dos.channels.data());
+        benchmark::DoNotOptimize(band.channels.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
 }
@@ -86,7 +101,7 @@ void BM_ReadProcarPair(benchmark::State& state) {
 // The DOS record as the Load leaves it: energies relative to its valence-band maximum, ions
 // summed per species.
 orvalis::Energy loaded_dos_record() {
-    orvalis::Energy e = orvalis::read_procar_file(folder() + "/PROCAR_DOS");
+    orvalis::Energy e = orvalis::read_procar_file(folder() + "/PROCAR_DOS").channels[0];
     const double vbm = orvalis::get_band_gap(e).vbm;
     for (double& v : e.energy.data) v -= vbm;
     const std::string contcar = folder() + "/CONTCAR";
@@ -139,6 +154,7 @@ void BM_Load(benchmark::State& state) {
 
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ParseProcar)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReadProcarFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProcarPair)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_AllDosCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,8 @@
 // - the reader either fills a record or throws orvalis::Error; nothing else escapes;
 // - the whole-text reader and the streaming file reader agree: the same record, or the same
 //   error at the same line for the same reason;
-// - a record's arrays have the shapes its counts promise, and every value is finite;
+// - a record's arrays have the shapes its counts promise, and every value is finite; a file of
+//   two spin channels gives two records of the same counts;
 // - the analysis of a record never fails and gives finite projection weights in [-1, 1].
 #include <cmath>
 #include <cstring>
@@ -27,7 +28,7 @@ using orvalis::fuzz::MemFile;
 namespace {
 
 struct Outcome {
-    std::optional<Energy> record;
+    std::optional<Procar> record;
     long line = 0;
     std::string reason;
 };
@@ -66,9 +67,31 @@ void check_record(const Energy& e) {
                "orbital array");
     FUZZ_CHECK(e.orbital_names.size() == no, "orbital names %zu for %zu columns",
                e.orbital_names.size(), no);
+    FUZZ_CHECK(e.mz_total.data.empty() || (e.mz_total.n0 == nb && e.mz_total.n1 == nk &&
+                                           e.mz_total.data.size() == nb * nk),
+               "mz totals");
     for (const auto& v : {e.kpts, e.weight, e.energy.data, e.occ.data, e.totDOS.data,
-                          e.DOS_elements.data, e.DOS_orbitals.data})
+                          e.DOS_elements.data, e.DOS_orbitals.data, e.mz_total.data})
         FUZZ_CHECK(all_finite(v), "a value that is not finite was accepted");
+}
+
+void check_procar(const Procar& p) {
+    FUZZ_CHECK(p.channels.size() == 1 || (p.channels.size() == 2 && !p.noncollinear),
+               "%zu channels", p.channels.size());
+    for (const Energy& e : p.channels) {
+        check_record(e);
+        FUZZ_CHECK(e.nb() == p.channels[0].nb() && e.nk() == p.channels[0].nk() &&
+                       e.ni() == p.channels[0].ni() &&
+                       e.orbital_names == p.channels[0].orbital_names,
+                   "channels of different counts");
+        FUZZ_CHECK(e.mz_total.data.empty() != p.noncollinear, "mz totals of a collinear run");
+    }
+    FUZZ_CHECK(!p.layout.empty(), "no layout");
+    const BandGap both = get_band_gap(p.channels);
+    for (const Energy& e : p.channels) {
+        const BandGap one = get_band_gap(e);
+        FUZZ_CHECK(one.vbm <= both.vbm && one.cbm >= both.cbm, "edges over the channels");
+    }
 }
 
 void analyse(Energy e) {
@@ -97,8 +120,8 @@ void analyse(Energy e) {
 bool check_record_only(const Outcome& whole, std::string_view text) {
     if (std::hash<std::string_view>{}(text) % 64 == 0) return false;
     if (whole.record) {
-        check_record(*whole.record);
-        analyse(*whole.record);
+        check_procar(*whole.record);
+        for (const Energy& e : whole.record->channels) analyse(e);
     }
     return true;
 }
@@ -124,16 +147,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    whole.reason.c_str(), streamed.line, streamed.reason.c_str());
         return 0;
     }
-    const Energy& a = *whole.record;
-    const Energy& b = *streamed.record;
-    FUZZ_CHECK(
-        same(a.kpts, b.kpts) && same(a.weight, b.weight) && same(a.energy.data, b.energy.data) &&
-            same(a.occ.data, b.occ.data) && same(a.totDOS.data, b.totDOS.data) &&
-            same(a.DOS_elements.data, b.DOS_elements.data) &&
-            same(a.DOS_orbitals.data, b.DOS_orbitals.data) && a.orbital_names == b.orbital_names &&
-            a.second_spin_block == b.second_spin_block && a.coord == b.coord,
-        "the two readers give different records");
-    check_record(a);
-    analyse(a);
+    const Procar& pa = *whole.record;
+    const Procar& pb = *streamed.record;
+    FUZZ_CHECK(pa.channels.size() == pb.channels.size() && pa.noncollinear == pb.noncollinear &&
+                   pa.layout == pb.layout,
+               "the two readers give different layouts");
+    for (std::size_t c = 0; c < pa.channels.size(); ++c) {
+        const Energy& a = pa.channels[c];
+        const Energy& b = pb.channels[c];
+        FUZZ_CHECK(same(a.kpts, b.kpts) && same(a.weight, b.weight) &&
+                       same(a.energy.data, b.energy.data) && same(a.occ.data, b.occ.data) &&
+                       same(a.totDOS.data, b.totDOS.data) &&
+                       same(a.DOS_elements.data, b.DOS_elements.data) &&
+                       same(a.DOS_orbitals.data, b.DOS_orbitals.data) &&
+                       same(a.mz_total.data, b.mz_total.data) &&
+                       a.orbital_names == b.orbital_names && a.coord == b.coord,
+                   "the two readers give different records");
+    }
+    check_procar(pa);
+    for (const Energy& e : pa.channels) analyse(e);
     return 0;
 }

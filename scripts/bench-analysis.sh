@@ -4,16 +4,20 @@
 # scratch folder unless it is there already, runs the analysis benchmarks, then times a whole
 # Load through `orvalis-cli info` with /usr/bin/time for its peak memory.
 #
-# usage: scripts/bench-analysis.sh [BUILD_DIR] [FOLDER]    (defaults: build, /tmp/orvalis-bench)
+# usage: scripts/bench-analysis.sh [BUILD_DIR] [FOLDER] [GENERATOR OPTIONS...]
+#   (defaults: build, /tmp/orvalis-bench). The options go to make_synthetic_procar.py when it
+#   writes the folder, e.g. `--spins 2` for the two spin channels of an ISPIN = 2 run (files
+#   twice the size): scripts/bench-analysis.sh build /tmp/orvalis-bench-spin2 --spins 2
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 folder=${2:-/tmp/orvalis-bench}
+shift $(( $# < 2 ? $# : 2 ))
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
 if [ ! -f "$folder/PROCAR_DOS" ]; then
   echo "bench-analysis: writing the synthetic folder $folder ..."
-  python3 "$root/scripts/make_synthetic_procar.py" "$folder"
+  python3 "$root/scripts/make_synthetic_procar.py" "$folder" "$@"
 fi
 bytes=$(( $(stat -c %s "$folder/PROCAR_DOS") + $(stat -c %s "$folder/PROCAR_band") ))
 echo "bench-analysis: PROCAR_DOS + PROCAR_band = $((bytes / 1000000)) MB"

@@ -6,8 +6,10 @@ Run from the repository root: python3 scripts/make_fuzz_seeds.py [REALDATA_DIR]
 Each PROCAR piece keeps the first k-points and bands of a real file, with the header's counts
 rewritten to match, so it is a complete file in the layout VASP writes."""
 import os
+import random
 import re
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 REAL = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "..", "shared", "realdata")
@@ -21,7 +23,7 @@ def write(kind, name, data):
         f.write(data)
 
 
-def procar_piece(path, nk, nb, first_k=0, joined_header=False, tail_lines=0):
+def procar_piece(path, nk, nb, first_k=0, joined_header=False):
     lines = open(path).read().split("\n")
     m = re.findall(r"\d+", lines[1])
     NK, NB, NI = int(m[0]), int(m[1]), int(m[2])
@@ -38,10 +40,39 @@ def procar_piece(path, nk, nb, first_k=0, joined_header=False, tail_lines=0):
         for j in range(nb):
             out += lines[L + 2 + j * band:L + 2 + (j + 1) * band]
         out.append(lines[L + 2 + NB * band])
-    if tail_lines:  # the start of the next set of blocks (second spin direction)
-        start = 3 + NK * block
-        out += lines[start:start + tail_lines]
     return "\n".join(out) + "\n"
+
+
+def spin_piece(path, nb):
+    """Both spin channels of an ISPIN = 2 file, each cut to its first k-point and `nb` bands."""
+    lines = open(path).read().split("\n")
+    m = re.findall(r"\d+", lines[1])
+    NK, NB, NI = int(m[0]), int(m[1]), int(m[2])
+    band = NI + 5
+    header = "# of k-points:%5d         # of bands:%4d         # of ions:%4d" % (1, nb, NI)
+    out = [lines[0]]
+    # The header of spin up, and that of spin down right after the last band of spin up.
+    for start in (1, 2 + NK * (NB * band + 3)):
+        assert "k-points" in lines[start], start
+        out += [header, lines[start + 1]]
+        L = start + 2
+        out += lines[L:L + 2] + lines[L + 2:L + 2 + nb * band]
+    return "\n".join(out) + "\n"
+
+
+def synthetic(**options):
+    """A PROCAR of one k-point, two bands and two ions in a layout of make_synthetic_procar.py
+    (its options without the leading dashes, e.g. phase="charge")."""
+    sys.path.insert(0, os.path.join(ROOT, "scripts"))
+    import make_synthetic_procar as synth
+    o = {"--kpoints": 1, "--bands": 2, "--ions": 2, "--spins": 1, "--noncollinear": 0, "--phase": "none"}
+    o.update({"--" + k: v for k, v in options.items()})
+    rng = random.Random(1)
+    blocks = (synth.ion_blocks(rng, 2, 3), synth.ion_blocks(rng, 2, 3, signed=True),
+              synth.phase_blocks(rng, 2, 3, o["--phase"]))
+    with tempfile.TemporaryDirectory() as d:
+        synth.write_procar(os.path.join(d, "PROCAR"), rng, o, blocks, 1)
+        return open(os.path.join(d, "PROCAR")).read()
 
 
 real = lambda *p: os.path.join(REAL, *p)
@@ -53,8 +84,11 @@ write("procar", "mos2-dos", procar_piece(real("MoS2", "PROCAR_DOS"), 1, 3))
 write("procar", "mos2-joined-kpoint-count", procar_piece(real("MoS2", "PROCAR_band"), 1, 2, joined_header=True))
 write("procar", "graphene-touching-numbers", procar_piece(real("graphene-DOS", "PROCAR"), 2, 2, first_k=1))
 write("procar", "si-band-dx2", procar_piece(real("Si-band", "PROCAR"), 2, 2))
-write("procar", "spin-polarised", procar_piece(real("spin-polarised", "PROCAR"), 1, 1, tail_lines=4))
+write("procar", "spin-polarised", spin_piece(real("spin-polarised", "PROCAR"), 1))
 write("procar", "model-cscl-lorbit10", procar_piece(example("PROCAR_band"), 2, 2))
+write("procar", "synthetic-noncollinear", synthetic(noncollinear=1))
+write("procar", "synthetic-phase-two-rows", synthetic(phase="two-rows"))
+write("procar", "synthetic-phase-charge-spin2", synthetic(phase="charge", spins=2))
 
 # CONTCAR
 write("contcar", "mos2", open(real("MoS2", "CONTCAR")).read())

@@ -8,11 +8,21 @@ VASP writes them), one block per band with its column header, one row per ion an
 row. The numbers are random, not physics. CONTCAR (two species), KPOINTS and POINTS.json (four
 segments in the layout of Orvalis's KPOINTS writer) complete the folder.
 
+Other layouts VASP writes:
+    --spins 2          ISPIN = 2: the header and every k-point block again for spin down
+    --noncollinear 1   each band holds four blocks of ion rows and total row (total, mx, my, mz)
+    --phase two-rows   LORBIT = 12 as VASP up to 5.4.1 writes it: after the total row a header
+                       "ion s py ...", then two rows per ion (real parts, imaginary parts)
+    --phase one-row    LORBIT = 12 as later VASP writes it: one row per ion with the real and
+                       imaginary part of each orbital column side by side
+    --phase charge     the same followed by a "charge" line (LORBIT = 12 or 14)
+
 Usage:
     make_synthetic_procar.py FOLDER [--kpoints 400] [--bands 300] [--ions 40] [--seed 1]
+                                    [--spins 1] [--noncollinear 0] [--phase none]
 
-The defaults give two files of about 330 MB each. Write them to a scratch folder such as /tmp,
-never into the repository.
+The defaults give two files of about 390 MB each (twice that with --spins 2). Write them to a
+scratch folder such as /tmp, never into the repository.
 """
 
 import os
@@ -22,8 +32,12 @@ import sys
 COLUMNS = ["s", "py", "pz", "px", "dxy", "dyz", "dz2", "dxz", "x2-y2"]
 
 
+PHASES = ("none", "two-rows", "one-row", "charge")
+
+
 def parse(argv):
-    opts = {"--kpoints": 400, "--bands": 300, "--ions": 40, "--seed": 1}
+    opts = {"--kpoints": 400, "--bands": 300, "--ions": 40, "--seed": 1, "--spins": 1,
+            "--noncollinear": 0, "--phase": "none"}
     if len(argv) < 2 or argv[1].startswith("--"):
         raise SystemExit(__doc__)
     folder = argv[1]
@@ -33,46 +47,82 @@ def parse(argv):
     for name, value in zip(rest[::2], rest[1::2]):
         if name not in opts:
             raise SystemExit(__doc__)
-        opts[name] = int(value)
+        opts[name] = value if name == "--phase" else int(value)
     if opts["--kpoints"] % 4:
         raise SystemExit("--kpoints must be a multiple of 4 (four path segments)")
+    if opts["--spins"] not in (1, 2) or opts["--phase"] not in PHASES:
+        raise SystemExit(__doc__)
+    if opts["--spins"] == 2 and opts["--noncollinear"]:
+        raise SystemExit("a non-collinear run has one spin channel")
     return folder, opts
 
 
-def ion_blocks(rng, ions, count):
-    """`count` different blocks of ion rows plus their total rows, rendered once and reused."""
+def ion_blocks(rng, ions, count, signed=False):
+    """`count` different blocks of ion rows plus their total rows, rendered once and reused;
+    `signed` blocks (magnetisation) hold negative numbers as well."""
     blocks = []
     for _ in range(count):
         rows = []
         sums = [0.0] * (len(COLUMNS) + 1)
         for ion in range(ions):
-            values = [round(rng.random() * 0.05, 3) if rng.random() < 0.6 else 0.0 for _ in COLUMNS]
+            values = [round((rng.random() - (0.5 if signed else 0.0)) * 0.05, 3) if rng.random() < 0.6 else 0.0
+                      for _ in COLUMNS]
             total = round(sum(values), 3)
             rows.append("%5d" % (ion + 1) + "".join("%7.3f" % v for v in values) + "%7.3f\n" % total)
             for c, v in enumerate(values + [total]):
                 sums[c] += v
-        rows.append("tot  " + "".join("%7.3f" % v for v in sums) + "\n \n")
+        rows.append("tot  " + "".join("%7.3f" % v for v in sums) + "\n")
         blocks.append("".join(rows))
     return blocks
 
 
-def write_procar(path, rng, nk, nb, ni, blocks, electrons):
+def phase_blocks(rng, ions, count, phase):
+    """`count` different sets of phase lines (header, rows, charge line) of one band."""
+    if phase == "none":
+        return [""]
+    blocks = []
+    header = "ion" + "".join("%14s" % c for c in COLUMNS) + "\n"
+    for _ in range(count):
+        rows = [header]
+        for ion in range(ions):
+            re = [round(rng.random() - 0.5, 3) for _ in COLUMNS]
+            im = [round(rng.random() - 0.5, 3) for _ in COLUMNS]
+            if phase == "two-rows":
+                rows.append("%3d" % (ion + 1) + "".join(" %6.3f" % v for v in re) + "\n")
+                rows.append("%3d" % (ion + 1) + "".join(" %6.3f" % v for v in im) + "\n")
+            else:
+                rows.append("%5d" % (ion + 1) + "".join(" %6.3f %6.3f " % (a, b) for a, b in zip(re, im)) + "\n")
+        if phase == "charge":
+            rows.append("charge" + "".join(" %6.3f      " % (rng.random() * 0.1) for _ in range(len(COLUMNS) + 1)) + "\n")
+        blocks.append("".join(rows))
+    return blocks
+
+
+def write_procar(path, rng, o, blocks, electrons):
+    nk, nb, ni = o["--kpoints"], o["--bands"], o["--ions"]
+    total, magnetisation, phases = blocks
     header = "ion" + "".join("%7s" % c for c in COLUMNS) + "    tot\n"
+    kpoints = [[rng.randint(-8, 8) / 16.0 for _ in range(3)] for _ in range(nk)]
     tmp = path + ".tmp"
     with open(tmp, "w", newline="\n") as f:
-        f.write("PROCAR lm decomposed\n")
-        f.write("# of k-points:%5d         # of bands:%5d         # of ions:%5d\n\n" % (nk, nb, ni))
-        for i in range(nk):
-            k = [rng.randint(-8, 8) / 16.0 for _ in range(3)]
-            out = [" k-point %5d :   %11.8f%11.8f%11.8f     weight = %10.8f\n\n" % (i + 1, k[0], k[1], k[2], 1.0 / nk)]
-            for j in range(nb):
-                energy = -30.0 + 40.0 * j / nb + rng.random() * 0.5
-                occ = 1.0 if j < electrons else 0.0
-                out.append("band %5d # energy%14.8f # occ.%12.8f\n \n" % (j + 1, energy, occ))
-                out.append(header)
-                out.append(blocks[rng.randrange(len(blocks))])
-            out.append("\n")
-            f.write("".join(out))
+        f.write("PROCAR lm decomposed + phase\n" if o["--phase"] != "none" else "PROCAR lm decomposed\n")
+        for spin in range(o["--spins"]):
+            # VASP writes a blank line before each k-point line, none after the last band.
+            f.write("# of k-points:%5d         # of bands:%5d         # of ions:%5d\n" % (nk, nb, ni))
+            for i, k in enumerate(kpoints):
+                out = ["\n k-point %5d :   %11.8f%11.8f%11.8f     weight = %10.8f\n\n" % (i + 1, k[0], k[1], k[2], 1.0 / nk)]
+                for j in range(nb):
+                    energy = -30.0 + 40.0 * j / nb + rng.random() * 0.5 + 0.3 * spin
+                    occ = 1.0 if j < electrons else 0.0
+                    out.append("band %5d # energy%14.8f # occ.%12.8f\n \n" % (j + 1, energy, occ))
+                    out.append(header)
+                    out.append(total[rng.randrange(len(total))])
+                    if o["--noncollinear"]:
+                        for _ in range(3):
+                            out.append(magnetisation[rng.randrange(len(magnetisation))])
+                    out.append(phases[rng.randrange(len(phases))])
+                    out.append(" \n")
+                f.write("".join(out))
     os.replace(tmp, path)
 
 
@@ -81,9 +131,11 @@ def main(argv):
     nk, nb, ni = o["--kpoints"], o["--bands"], o["--ions"]
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(o["--seed"])
-    blocks = ion_blocks(rng, ni, 97)
-    write_procar(os.path.join(folder, "PROCAR_band"), rng, nk, nb, ni, blocks, nb // 2)
-    write_procar(os.path.join(folder, "PROCAR_DOS"), rng, nk, nb, ni, blocks, nb // 2)
+    blocks = (ion_blocks(rng, ni, 97),
+              ion_blocks(rng, ni, 97, signed=True) if o["--noncollinear"] else [],
+              phase_blocks(rng, ni, 97, o["--phase"]))
+    write_procar(os.path.join(folder, "PROCAR_band"), rng, o, blocks, nb // 2)
+    write_procar(os.path.join(folder, "PROCAR_DOS"), rng, o, blocks, nb // 2)
     first = ni // 2
     with open(os.path.join(folder, "CONTCAR"), "w") as f:
         f.write("synthetic\n1.0\n5 0 0\n0 5 0\n0 0 5\n   A   B\n%6d%6d\nDirect\n" % (first, ni - first))

@@ -2,10 +2,9 @@
 
 namespace orvalis {
 
-BandGap get_band_gap(const Energy& e) {
-    BandGap g;
-    g.vbm = -1000.0;
-    g.cbm = 1000.0;
+namespace {
+
+void widen(const Energy& e, BandGap& g) {
     for (std::size_t j = 0; j < e.nb(); ++j)
         for (std::size_t k = 0; k < e.nk(); ++k) {
             const double en = e.energy(j, k);
@@ -15,6 +14,24 @@ BandGap get_band_gap(const Energy& e) {
                 g.cbm = en;
             }
         }
+}
+
+}  // namespace
+
+BandGap get_band_gap(const Energy& e) {
+    BandGap g;
+    g.vbm = -1000.0;
+    g.cbm = 1000.0;
+    widen(e, g);
+    g.gap = g.cbm - g.vbm;
+    return g;
+}
+
+BandGap get_band_gap(const std::vector<Energy>& channels) {
+    BandGap g;
+    g.vbm = -1000.0;
+    g.cbm = 1000.0;
+    for (const Energy& e : channels) widen(e, g);
     g.gap = g.cbm - g.vbm;
     return g;
 }

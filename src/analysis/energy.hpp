@@ -44,7 +44,7 @@ struct Energy {
     Array3 DOS_orbitals;                       // Nb x Nk x No
     Array3 DOS_element_new;                    // Nb x Nk x S
     std::vector<std::string> orbital_names;    // the column header between "ion" and "tot"
-    bool second_spin_block = false;            // a further set of blocks followed (ignored)
+    Array2 mz_total;                           // Nb x Nk, mz block's band total (non-collinear)
     std::vector<double> energy_DOS;            // DOS record: energy grid
     std::vector<double> totDOS_DOS;            // DOS record: total DOS histogram
 

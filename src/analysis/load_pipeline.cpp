@@ -49,11 +49,12 @@ LoadResult load_electronic_properties(const std::string& folder,
     Energy band;
     std::exception_ptr band_error;
     try {
-        band = read_procar_file(join_path(folder, "PROCAR_band"));
+        band = std::move(read_procar_file(join_path(folder, "PROCAR_band")).channels[0]);
     } catch (...) {
         band_error = std::current_exception();
     }
-    r.DOS = dos_future.get();  // the DOS file's error first, as it is the first file read
+    // The DOS file's error first, as it is the first file read.
+    r.DOS = std::move(dos_future.get().channels[0]);
     if (band_error) std::rethrow_exception(band_error);
     r.Band = std::move(band);
 

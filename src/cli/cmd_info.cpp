@@ -23,14 +23,6 @@ const std::string usage =
         "\n") +
     window_options_help + "  --json          print one JSON object instead of readable lines\n";
 
-// The files whose second set of spin blocks was not read.
-std::vector<std::string> spin_ignored(const LoadResult& r) {
-    std::vector<std::string> out;
-    if (r.Band.second_spin_block) out.push_back("PROCAR_band");
-    if (r.DOS.second_spin_block) out.push_back("PROCAR_DOS");
-    return out;
-}
-
 Json info_json(const LoadResult& r) {
     return Json{{"species", r.species},
                 {"species_counts", r.species_counts},
@@ -47,8 +39,7 @@ Json info_json(const LoadResult& r) {
                 {"band_cbm", r.band_cbm},
                 {"band_gap", r.band_gap},
                 {"ticks", r.ticks},
-                {"distance", r.distance},
-                {"second_spin_ignored", spin_ignored(r)}};
+                {"distance", r.distance}};
 }
 
 std::string info_text(const std::string& folder, const LoadResult& r) {
@@ -78,9 +69,6 @@ std::string info_text(const std::string& folder, const LoadResult& r) {
     for (std::size_t t = 0; t < r.ticks.size(); ++t)
         o << " " << r.ticks[t] << " at " << real(r.distance[t]);
     o << "\n";
-    for (const auto& f : spin_ignored(r))
-        o << "note:            " << f
-          << " holds a second spin block (ISPIN = 2); only the first spin direction was read\n";
     return o.str();
 }
 

@@ -8,6 +8,13 @@
 
 namespace orvalis::test {
 
+// What VASP writes after the total row of each band with LORBIT = 12 or 14.
+enum class PhaseRows {
+    none,
+    two_per_ion,  // up to VASP 5.4.1: real parts, then imaginary parts, on two rows per ion
+    one_per_ion,  // later: real and imaginary part of each orbital column side by side
+};
+
 struct ProcarSpec {
     int nk = 2, nb = 2, ni = 2;
     std::vector<std::string> orbitals{"s", "p", "d"};
@@ -22,6 +29,16 @@ struct ProcarSpec {
     std::function<double(int i)> weight = [](int) { return 0.5; };
     std::string separator = " ";        // the blank line after each band block
     std::string kpoint_separator = "";  // the line closing each k-point block
+
+    // Non-collinear run: after the total block, the blocks of the magnetisation along x, y and
+    // z (block 1, 2, 3), with values by k-point, band, block, ion (ni: total row) and column.
+    bool noncollinear = false;
+    std::function<double(int i, int j, int b, int k, int c)> magnetisation = [](int i, int j, int b,
+                                                                                int k, int c) {
+        return (b == 2 ? -0.001 : 0.001) * (1000 * b + 100 * i + 10 * j + k + c);
+    };
+    PhaseRows phase = PhaseRows::none;
+    bool charge_line = false;  // a "charge" line after the phase rows
 };
 
 inline std::string fmt_real(const char* f, double v) {
@@ -45,9 +62,55 @@ inline std::string header_line(int nk, int nb, int ni) {
     return buf;
 }
 
-inline std::string procar_text(const ProcarSpec& s) {
-    std::string out = "PROCAR lm decomposed\n" + header_line(s.nk, s.nb, s.ni) + "\n\n";
+// Ion rows "    1  0.001 ..." and the total row "tot    0.020 ..." of one block.
+inline std::string ion_block(const ProcarSpec& s, const std::function<double(int k, int c)>& v) {
     const int no = static_cast<int>(s.orbitals.size());
+    std::string out;
+    char buf[32];
+    for (int k = 0; k <= s.ni; ++k) {
+        std::snprintf(buf, sizeof buf, k < s.ni ? "%5d" : "tot  ", k + 1);
+        out += buf;
+        for (int c = 0; c <= no; ++c) out += fmt_real(" %6.3f", v(k, c));
+        out += "\n";
+    }
+    return out;
+}
+
+// The phase header, rows and charge line of one band; the numbers are made up (never read).
+inline std::string phase_rows(const ProcarSpec& s, int i, int j) {
+    const int no = static_cast<int>(s.orbitals.size());
+    std::string out = "ion";
+    for (const auto& o : s.orbitals) out += std::string(14 - o.size(), ' ') + o;
+    out += "\n";
+    char buf[32];
+    for (int k = 0; k < s.ni; ++k) {
+        const double re = 0.01 * (i + j + k) - 0.3, im = 0.2 - 0.01 * k;
+        if (s.phase == PhaseRows::two_per_ion) {
+            for (double part : {re, im}) {
+                std::snprintf(buf, sizeof buf, "%3d", k + 1);
+                out += buf;
+                for (int c = 0; c < no; ++c) out += fmt_real(" %6.3f", part + 0.001 * c);
+                out += "\n";
+            }
+        } else {
+            std::snprintf(buf, sizeof buf, "%5d", k + 1);
+            out += buf;
+            for (int c = 0; c < no; ++c)
+                out += fmt_real(" %6.3f", re + 0.001 * c) + fmt_real(" %6.3f", im) + " ";
+            out += "\n";
+        }
+    }
+    if (s.charge_line) {
+        out += "charge";
+        for (int c = 0; c <= no; ++c) out += fmt_real(" %6.3f", 0.1 * c) + "      ";
+        out += "\n";
+    }
+    return out;
+}
+
+// The header and the k-point blocks of one spin channel.
+inline std::string channel_text(const ProcarSpec& s) {
+    std::string out = header_line(s.nk, s.nb, s.ni) + "\n\n";
     for (int i = 0; i < s.nk; ++i) {
         out += kpoint_line(i + 1, s.coordinate(i, 0), s.coordinate(i, 1), s.coordinate(i, 2),
                            s.weight(i)) +
@@ -61,17 +124,31 @@ inline std::string procar_text(const ProcarSpec& s) {
             for (const auto& o : s.orbitals)
                 out += " " + std::string(6 - std::min<size_t>(o.size(), 5), ' ') + o;
             out += "    tot\n";
-            for (int k = 0; k <= s.ni; ++k) {
-                std::snprintf(buf, sizeof buf, k < s.ni ? "%5d" : "tot  ", k + 1);
-                out += buf;
-                for (int c = 0; c <= no; ++c) out += fmt_real(" %6.3f", s.projection(i, j, k, c));
-                out += "\n";
-            }
+            out += ion_block(s, [&](int k, int c) { return s.projection(i, j, k, c); });
+            if (s.noncollinear)
+                for (int b = 1; b <= 3; ++b)
+                    out +=
+                        ion_block(s, [&](int k, int c) { return s.magnetisation(i, j, b, k, c); });
+            if (s.phase != PhaseRows::none) out += phase_rows(s, i, j);
             out += s.separator + "\n";
         }
         out += s.kpoint_separator + "\n";
     }
     return out;
+}
+
+inline std::string procar_text(const ProcarSpec& s) {
+    return std::string(s.phase == PhaseRows::none ? "PROCAR lm decomposed\n"
+                                                  : "PROCAR lm decomposed + phase\n") +
+           channel_text(s);
+}
+
+// ISPIN = 2: the header and every k-point block again for spin down, right after the line
+// that closes the last band of spin up, as VASP writes them.
+inline std::string spin_procar_text(const ProcarSpec& up, const ProcarSpec& down) {
+    std::string out = procar_text(up);
+    out.erase(out.size() - up.kpoint_separator.size() - 1);
+    return out + channel_text(down);
 }
 
 }  // namespace orvalis::test

@@ -112,6 +112,35 @@ TEST(BandGap, OccupationAboveOnePercentIsOccupied) {
     }
 }
 
+// Both spin channels together: the VBM is the highest occupied state of either channel, the
+// CBM the lowest empty one; each channel keeps its own edges.
+TEST(BandGap, OverTheSpinChannelsTogether) {
+    const Energy up = states({-1, 1}, {1, 0});
+    struct Case {
+        std::string name;
+        Energy down;
+        double vbm, cbm, gap;
+    } cases[] = {
+        {"spin down holds the VBM", states({-0.5, 1.5}, {1, 0}), -0.5, 1, 1.5},
+        {"spin down holds the CBM", states({-2, 0.5}, {1, 0}), -1, 0.5, 1.5},
+        {"an empty state of spin down below the VBM of spin up", states({-2, -1.5}, {1, 0}), -1,
+         -1.5, -0.5},
+    };
+    for (const auto& c : cases) {
+        const BandGap g = get_band_gap(std::vector<Energy>{up, c.down});
+        EXPECT_EQ(g.vbm, c.vbm) << c.name;
+        EXPECT_EQ(g.cbm, c.cbm) << c.name;
+        EXPECT_EQ(g.gap, c.gap) << c.name;
+        EXPECT_EQ(get_band_gap(std::vector<Energy>{c.down, up}).gap, c.gap) << c.name;
+    }
+    EXPECT_EQ(get_band_gap(up).vbm, -1);
+    EXPECT_EQ(get_band_gap(up).cbm, 1);
+    EXPECT_EQ(get_band_gap(std::vector<Energy>{up}).gap, 2);
+    const BandGap none = get_band_gap(std::vector<Energy>{});
+    EXPECT_EQ(none.vbm, -1000);
+    EXPECT_EQ(none.cbm, 1000);
+}
+
 TEST(ElementDos, SumsIonsPerSpeciesInFileOrder) {
     Energy e;
     e.energy = Array2(2, 1);

@@ -231,7 +231,7 @@ TEST(KAxisValue, TrueDistanceOfOwnFiles) {
 // mode, and true distances on request.
 TEST(KAxisValue, OwnFoldersThroughTheFolderReader) {
     const std::string cscl = ORVALIS_SOURCE_DIR "/examples/model-CsCl";
-    const Energy band = read_procar_file(cscl + "/PROCAR_band");
+    const Energy band = read_procar_file(cscl + "/PROCAR_band").channels[0];
     ASSERT_EQ(band.nk(), 75u);
     const KAxis a = read_kaxis(cscl, band, KaxisSpacing::counts);
     EXPECT_EQ(a.ticks, (std::vector<std::string>{"$\\Gamma$", "X", "M", "$\\Gamma$", "R",
@@ -256,7 +256,7 @@ TEST(KAxisValue, OwnFoldersThroughTheFolderReader) {
 
     ORVALIS_REQUIRE_REALDATA();
     const std::string mos2 = ORVALIS_REALDATA "/MoS2";
-    const Energy mb = read_procar_file(mos2 + "/PROCAR_band");
+    const Energy mb = read_procar_file(mos2 + "/PROCAR_band").channels[0];
     const KAxis m = read_kaxis(mos2, mb, KaxisSpacing::counts);
     EXPECT_EQ(m.ticks, (std::vector<std::string>{"$\\Gamma$", "M", "K", "$\\Gamma$"}));
     EXPECT_EQ(m.distance, (std::vector<double>{0.0, 20 / 60.0, 40 / 60.0, 1.0}));

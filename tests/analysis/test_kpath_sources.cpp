@@ -383,7 +383,7 @@ TEST(ReadKaxis, FolderWithoutPointsJson) {
 TEST(RealFiles, LineModeKpointsOfMoS2AndSi) {
     ORVALIS_REQUIRE_REALDATA();
     const std::string real = ORVALIS_REALDATA;
-    const Energy mos2 = read_procar_file(real + "/MoS2/PROCAR_band");
+    const Energy mos2 = read_procar_file(real + "/MoS2/PROCAR_band").channels[0];
     KAxis a = kaxis_from_kpoints(read_kpoints(real + "/MoS2/KPOINTS.line-mode"), mos2,
                                  read_lattice_vectors(real + "/MoS2/CONTCAR"));
     EXPECT_EQ(a.ticks, (std::vector<std::string>{"$\\Gamma$", "M", "K", "$\\Gamma$"}));
@@ -395,7 +395,7 @@ TEST(RealFiles, LineModeKpointsOfMoS2AndSi) {
     EXPECT_EQ(a.positions[19], a.positions[20]);
     EXPECT_TRUE(a.breaks.empty());
 
-    const Energy si = read_procar_file(real + "/Si-band/PROCAR");
+    const Energy si = read_procar_file(real + "/Si-band/PROCAR").channels[0];
     a = kaxis_from_kpoints(read_kpoints(real + "/Si-band/KPOINTS.line-mode"), si,
                            read_lattice_vectors(real + "/Si-band/POSCAR"));
     const double total = 2 + sqrt3 / 2;

@@ -161,11 +161,11 @@ TEST(InfoCommand, JsonOfTheMoS2Folder) {
     EXPECT_EQ(j["orbital_columns"], 9);
     EXPECT_NEAR(j["band_gap"].get<double>(), 1.6648, 5e-5);
     EXPECT_EQ(j["ticks"][0], "$\\Gamma$");
-    EXPECT_EQ(j["second_spin_ignored"], nlohmann::json::array());
+    EXPECT_FALSE(j.contains("second_spin_ignored"));
 }
 
-// A spin-polarised run: the first spin block is loaded and the second one is named as ignored.
-TEST(InfoCommand, SaysWhenASecondSpinBlockWasIgnored) {
+// A spin-polarised run loads; the Load draws on the spin-up channel.
+TEST(InfoCommand, SpinPolarisedFolderLoads) {
     ORVALIS_REQUIRE_REALDATA();
     TempFolder f;
     std::filesystem::copy_file(real + "/spin-polarised/PROCAR", f.file("PROCAR_band"));
@@ -175,15 +175,12 @@ TEST(InfoCommand, SaysWhenASecondSpinBlockWasIgnored) {
     std::string k = "t\n8\nReciprocal\n0 0 0 1 \\Gamma\n";
     for (int i = 0; i < 6; ++i) k += "0 0 0 1\n";
     f.write("KPOINTS", k + "0 0 0 1 X\n\n");
-    orvalis::test::CliRun o = orvalis::test::run_cli("info " + f.path());
+    orvalis::test::CliRun o = orvalis::test::run_cli("info " + f.path() + " --json");
     ASSERT_EQ(o.status, 0) << o.all();
-    EXPECT_NE(o.all().find("PROCAR_DOS holds a second spin block (ISPIN = 2); only the first spin "
-                           "direction was read"),
-              std::string::npos)
-        << o.all();
-    o = orvalis::test::run_cli("info " + f.path() + " --json");
-    EXPECT_EQ(nlohmann::json::parse(o.all())["second_spin_ignored"],
-              nlohmann::json({"PROCAR_band", "PROCAR_DOS"}));
+    const auto j = nlohmann::json::parse(o.all());
+    EXPECT_EQ(j["kpoints_dos"], 8);
+    EXPECT_EQ(j["bands"], 112);
+    EXPECT_EQ(j["vbm"].get<double>(), 3.54285402);
 }
 
 TEST(InfoCommand, MalformedFileExitsOneWithTheMessage) {

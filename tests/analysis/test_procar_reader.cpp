@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,59 +8,10 @@
 #include "analysis/procar_reader.hpp"
 #include "common/error.hpp"
 #include "common/text_file.hpp"
-#include "procar_builder.hpp"
+#include "procar_checks.hpp"
 
 using namespace orvalis;
-using orvalis::test::procar_text;
-using orvalis::test::ProcarSpec;
-
-namespace {
-
-double as_written(const char* f, double v) {
-    return std::strtod(test::fmt_real(f, v).c_str(), nullptr);
-}
-
-// Replaces the 1-based line `number` of `text` by `with` (several lines if it holds "\n").
-std::string replace_line(const std::string& text, int number, const std::string& with) {
-    auto lines = split_lines(text);
-    std::string out;
-    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-        out += i + 1 == number ? with : std::string(lines[i]);
-        out += "\n";
-    }
-    return out;
-}
-
-// The first `n` lines of `text`.
-std::string first_lines(const std::string& text, int n) {
-    auto lines = split_lines(text);
-    std::string out;
-    for (int i = 0; i < n; ++i) out += std::string(lines[i]) + "\n";
-    return out;
-}
-
-std::string error_of(const std::string& text) {
-    try {
-        get_energies(text, "PROCAR_band");
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-void expect_same_record(const Energy& a, const Energy& b) {
-    EXPECT_EQ(a.kpts, b.kpts);
-    EXPECT_EQ(a.coord, b.coord);
-    EXPECT_EQ(a.weight, b.weight);
-    EXPECT_EQ(a.energy.data, b.energy.data);
-    EXPECT_EQ(a.occ.data, b.occ.data);
-    EXPECT_EQ(a.totDOS.data, b.totDOS.data);
-    EXPECT_EQ(a.DOS_elements.data, b.DOS_elements.data);
-    EXPECT_EQ(a.DOS_orbitals.data, b.DOS_orbitals.data);
-    EXPECT_EQ(a.orbital_names, b.orbital_names);
-}
-
-}  // namespace
+using namespace orvalis::test;
 
 // 2 k-points, 2 bands, 2 ions, columns "ion s p d tot": every value comes from the line the
 // fixed layout assigns to it.
@@ -70,13 +20,18 @@ TEST(ProcarReader, ReadsEveryValueFromItsPlaceInTheLayout) {
     const std::string text = procar_text(s);
     ASSERT_EQ(split_tokens(split_lines(text)[7]).size(), 5u);      // ion s p d tot: C = 5, No = 3
     ASSERT_EQ(split_tokens(split_lines(text)[20])[0], "k-point");  // L = 3 + 1 x (2 x 7 + 3)
-    Energy e = get_energies(text, "PROCAR_band");
+    Procar p = get_energies(text, "PROCAR_band");
+    ASSERT_EQ(p.channels.size(), 1u);
+    EXPECT_FALSE(p.noncollinear);
+    EXPECT_EQ(p.layout, "LORBIT = 10");
+    const Energy& e = p.channels[0];
+    EXPECT_EQ(e.file, "PROCAR_band");
     ASSERT_EQ(e.nk(), 2u);
     ASSERT_EQ(e.nb(), 2u);
     ASSERT_EQ(e.ni(), 2u);
     ASSERT_EQ(e.no(), 3u);
     EXPECT_EQ(e.orbital_names, (std::vector<std::string>{"s", "p", "d"}));
-    EXPECT_FALSE(e.second_spin_block);
+    EXPECT_TRUE(e.mz_total.data.empty());
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(e.kpts[i], i + 1);
         EXPECT_EQ(e.weight[i], 0.5);
@@ -98,11 +53,11 @@ TEST(ProcarReader, HeaderCountJoinedToItsLabel) {
     ProcarSpec s;
     std::string text = replace_line(
         procar_text(s), 2, "# of k-points:2         # of bands:    2         # of ions:    2");
-    Energy e = get_energies(text, "PROCAR_band");
+    Energy e = read_one(text);
     EXPECT_EQ(e.nk(), 2u);
     EXPECT_EQ(e.nb(), 2u);
     EXPECT_EQ(e.ni(), 2u);
-    expect_same_record(e, get_energies(procar_text(s), "PROCAR_band"));
+    expect_same_record(e, read_one(procar_text(s)));
 }
 
 TEST(ProcarReader, OrbitalColumnsCountedFromTheColumnHeader) {
@@ -111,7 +66,7 @@ TEST(ProcarReader, OrbitalColumnsCountedFromTheColumnHeader) {
           std::vector<std::string>{"s", "p"}}) {
         ProcarSpec s;
         s.orbitals = cols;
-        Energy e = get_energies(procar_text(s), "PROCAR_band");
+        Energy e = read_one(procar_text(s));
         EXPECT_EQ(e.no(), cols.size());
         EXPECT_EQ(e.orbital_names, cols);
         EXPECT_EQ(e.DOS_orbitals(1, 1, cols.size() - 1),
@@ -127,26 +82,20 @@ TEST(ProcarReader, SeparatorsMayHoldTextAndIonRowsAnyNumberOfColumns) {
     std::string text = procar_text(noisy);
     // Ion row of ion 1, band 1, k-point 1 with two columns only: its last token still counts.
     text = replace_line(text, 9, "    1  0.010");
-    Energy a = get_energies(procar_text(plain), "PROCAR_band");
-    Energy b = get_energies(text, "PROCAR_band");
+    Energy a = read_one(procar_text(plain));
+    Energy b = read_one(text);
     a.DOS_elements(0, 0, 0) = 0.01;
     expect_same_record(a, b);
 }
 
-TEST(ProcarReader, WhatFollowsTheLastBlockIsIgnoredAndNoted) {
-    ProcarSpec s;
-    const std::string first = procar_text(s);
-    s.energy = [](int, int) { return 7.0; };
-    const std::string second = procar_text(s);  // the other spin: header and all blocks again
-    Energy cut = get_energies(first, "PROCAR_DOS");
-    Energy both = get_energies(first + second, "PROCAR_DOS");
-    expect_same_record(cut, both);
-    EXPECT_FALSE(cut.second_spin_block);
-    EXPECT_TRUE(both.second_spin_block);
-    // The closing blank lines of the last block are not needed.
-    std::string trimmed = first.substr(0, first.size() - 3);
+TEST(ProcarReader, ClosingLinesOfTheLastBlockAreNotNeeded) {
+    const std::string text = procar_text(ProcarSpec{});
+    std::string trimmed = text.substr(0, text.size() - 3);
     ASSERT_EQ(trimmed.back(), '\n');
-    expect_same_record(cut, get_energies(trimmed, "PROCAR_DOS"));
+    expect_same_record(read_one(text), read_one(trimmed));
+    // Blank lines after the last block, and a closing line holding text, are not read either.
+    expect_same_record(read_one(text), read_one(text + "\n  \n"));
+    expect_same_record(read_one(text), read_one(trimmed + "end of the file\n\n"));
 }
 
 TEST(ProcarReader, TouchingNegativeCoordinates) {
@@ -154,7 +103,7 @@ TEST(ProcarReader, TouchingNegativeCoordinates) {
     s.coordinate = [](int i, int c) { return i == 1 ? (c == 0 ? 0.5 : -0.5) : -0.06666667 * c; };
     const std::string text = procar_text(s);
     ASSERT_NE(text.find("0.50000000-0.50000000-0.50000000"), std::string::npos);
-    Energy e = get_energies(text, "PROCAR_band");
+    Energy e = read_one(text);
     EXPECT_EQ(e.coord[1], (std::array<double, 3>{0.5, -0.5, -0.5}));
     EXPECT_EQ(e.coord[0], (std::array<double, 3>{-0.0, -0.06666667, -0.13333334}));
     EXPECT_EQ(e.weight[1], 0.5);
@@ -190,12 +139,16 @@ TEST(ProcarReader, RefusesFilesOutsideTheLayout) {
         {"more ions announced", replace_line(good, 2, test::header_line(2, 2, 3)),
          "PROCAR_band:12: expected the total row of band 1 of k-point 1 (\"tot\", 3 orbital sums "
          "and the band total: 5 tokens), found an empty line"},
-        {"phase lines after the total row (LORBIT=12)",
+        {"phase rows after the separator line instead of before it",
          replace_line(good, 12,
                       " \nion          s      p      d\n    1  0.001  0.002  0.003\n    2  0.001  "
                       "0.002  0.003\ncharge 0.1 0.2 0.3"),
          "PROCAR_band:13: expected the line of band 2 of k-point 1 (\"band N # energy E # occ. "
-         "O\"), found \"ion"},
+         "O\"), found \"ion          s      p      d\"; the band block before it holds more "
+         "lines than the first band of the file (one row per ion and a total row)"},
+        {"text after the last block", good + "more text\nand more\n",
+         "PROCAR_band:39: expected the header of the spin-down blocks (\"# of k-points: N # of "
+         "bands: N # of ions: N\") or the end of the file, found \"and more\""},
         {"energy not a number",
          replace_line(good, 6, "band    1 # energy  -1.2x345678 # occ.  2.00000000"),
          "PROCAR_band:6: expected the line of band 1 of k-point 1 (\"band N # energy E # occ. "
@@ -232,7 +185,7 @@ TEST(ProcarReader, EveryCutOfAFileIsReadOrRefused) {
         std::unique_ptr<char[]> buf(new char[n == 0 ? 1 : n]);
         std::memcpy(buf.get(), good.data(), n);
         try {
-            Energy e = get_energies(std::string_view(buf.get(), n), "PROCAR_band");
+            Procar p = get_energies(std::string_view(buf.get(), n), "PROCAR_band");
             EXPECT_GE(n, good.size() - 5) << n;
         } catch (const Error& e) {
             EXPECT_EQ(e.file(), "PROCAR_band");
@@ -252,7 +205,7 @@ TEST(ProcarReader, FileReadsAsMemory) {
     ASSERT_GT(text.size(), 11u << 20);
     test::TempFolder f;
     f.write("PROCAR", text);
-    expect_same_record(read_procar_file(f.file("PROCAR")), get_energies(text, "PROCAR"));
+    expect_same_record(read_procar_file(f.file("PROCAR")).channels.at(0), read_one(text, "PROCAR"));
     const std::string cut = text.substr(0, text.size() - 5000);
     f.write("PROCAR", cut);
     EXPECT_EQ(error_of(cut), [&] {
@@ -293,8 +246,8 @@ TEST(ProcarReader, DamagedBytesAreReadOrRefused) {
         std::unique_ptr<char[]> buf(new char[text.size()]);
         std::memcpy(buf.get(), text.data(), text.size());
         try {
-            Energy e = get_energies(std::string_view(buf.get(), text.size()), "PROCAR_band");
-            EXPECT_EQ(e.nk(), 2u);
+            Procar p = get_energies(std::string_view(buf.get(), text.size()), "PROCAR_band");
+            EXPECT_EQ(p.channels.at(0).nk(), 2u);
         } catch (const Error& e) {
             EXPECT_EQ(e.file(), "PROCAR_band");
         }

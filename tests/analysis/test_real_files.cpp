@@ -17,7 +17,10 @@ const std::string real = ORVALIS_REALDATA;
 // CBM 0.9323 eV at K and an indirect gap of 1.6648 eV (BAND_GAP.reference).
 TEST(RealFiles, MoS2BandGapMatchesTheReference) {
     ORVALIS_REQUIRE_REALDATA();
-    Energy band = read_procar_file(real + "/MoS2/PROCAR_band");
+    Procar p = read_procar_file(real + "/MoS2/PROCAR_band");
+    EXPECT_EQ(p.layout, "LORBIT = 11");
+    ASSERT_EQ(p.channels.size(), 1u);
+    const Energy& band = p.channels[0];
     EXPECT_EQ(band.nk(), 60u);
     EXPECT_EQ(band.nb(), 24u);
     EXPECT_EQ(band.ni(), 3u);
@@ -27,14 +30,16 @@ TEST(RealFiles, MoS2BandGapMatchesTheReference) {
     EXPECT_NEAR(g.vbm, -0.7326, 5e-5);
     EXPECT_NEAR(g.cbm, 0.9323, 5e-5);
     EXPECT_NEAR(g.gap, 1.6648, 5e-5);
-    Energy dos = read_procar_file(real + "/MoS2/PROCAR_DOS");
+    Energy dos = read_procar_file(real + "/MoS2/PROCAR_DOS").channels.at(0);
     EXPECT_EQ(dos.nk(), 72u);
     EXPECT_EQ(dos.weight[0], 0.0078125);
 }
 
 TEST(RealFiles, GrapheneTouchingCoordinates) {
     ORVALIS_REQUIRE_REALDATA();
-    Energy e = read_procar_file(real + "/graphene-DOS/PROCAR");
+    Procar p = read_procar_file(real + "/graphene-DOS/PROCAR");
+    ASSERT_EQ(p.channels.size(), 1u);
+    const Energy& e = p.channels[0];
     ASSERT_EQ(e.nk(), 113u);
     EXPECT_EQ(e.nb(), 16u);
     EXPECT_EQ(e.ni(), 2u);
@@ -45,27 +50,45 @@ TEST(RealFiles, GrapheneTouchingCoordinates) {
     EXPECT_EQ(e.coord[1][2], 0.0);
     EXPECT_EQ(e.weight[1], 0.00888889);
     EXPECT_EQ(e.coord[16][0], -0.46666667);  // k-point 17
-    EXPECT_FALSE(e.second_spin_block);
 }
 
-// ISPIN = 2: the first spin block is read, the second one is noted and ignored.
-TEST(RealFiles, SpinPolarisedFirstBlock) {
+// ISPIN = 2: both spin channels; the values below were read off the file by hand.
+TEST(RealFiles, SpinPolarisedBothChannels) {
     ORVALIS_REQUIRE_REALDATA();
-    Energy e = read_procar_file(real + "/spin-polarised/PROCAR");
-    EXPECT_EQ(e.nk(), 8u);
-    EXPECT_EQ(e.nb(), 112u);
-    EXPECT_EQ(e.ni(), 25u);
-    EXPECT_TRUE(e.second_spin_block);
-    EXPECT_EQ(e.energy(0, 0), -32.60616723);  // band 1 of k-point 1, spin up
-    EXPECT_EQ(e.occ(0, 0), 1.0);
-    EXPECT_EQ(e.coord[1][0], -0.25);
-    EXPECT_EQ(e.DOS_elements(0, 0, 0), 0.473);
-    EXPECT_EQ(e.totDOS(111, 7), 0.919);  // the last total row of the first spin block
+    Procar p = read_procar_file(real + "/spin-polarised/PROCAR");
+    ASSERT_EQ(p.channels.size(), 2u);
+    EXPECT_FALSE(p.noncollinear);
+    EXPECT_EQ(p.layout, "LORBIT = 11");
+    for (const Energy& e : p.channels) {
+        EXPECT_EQ(e.nk(), 8u);
+        EXPECT_EQ(e.nb(), 112u);
+        EXPECT_EQ(e.ni(), 25u);
+        EXPECT_EQ(e.no(), 9u);
+        EXPECT_EQ(e.coord[1][0], -0.25);
+    }
+    const Energy& up = p.channels[0];
+    EXPECT_EQ(up.energy(0, 0), -32.60616723);  // line 6: band 1 of k-point 1
+    EXPECT_EQ(up.occ(0, 0), 1.0);
+    EXPECT_EQ(up.DOS_elements(0, 0, 0), 0.473);
+    EXPECT_EQ(up.totDOS(111, 7), 0.919);  // line 26905: the last total row of spin up
+    const Energy& down = p.channels[1];
+    EXPECT_EQ(down.energy(0, 0), -32.60349849);  // line 26911: band 1 of k-point 1, spin down
+    EXPECT_EQ(down.occ(0, 0), 1.0);
+    EXPECT_EQ(down.DOS_elements(0, 0, 0), 0.478);
+    EXPECT_EQ(down.DOS_orbitals(0, 0, 2), 0.837);  // pz of its total row, line 26939
+    EXPECT_EQ(down.totDOS(111, 7), 0.928);         // line 53810: the last total row
+    // Highest occupied and lowest empty states: spin up 3.54285402 and 4.31192319 eV, spin
+    // down 1.40475794 and 4.31695829 eV.
+    const BandGap both = get_band_gap(p.channels);
+    EXPECT_EQ(both.vbm, 3.54285402);
+    EXPECT_EQ(both.cbm, 4.31192319);
+    EXPECT_EQ(get_band_gap(down).vbm, 1.40475794);
+    EXPECT_EQ(get_band_gap(down).cbm, 4.31695829);
 }
 
 TEST(RealFiles, SiliconOrbitalColumns) {
     ORVALIS_REQUIRE_REALDATA();
-    Energy e = read_procar_file(real + "/Si-band/PROCAR");
+    Energy e = read_procar_file(real + "/Si-band/PROCAR").channels.at(0);
     EXPECT_EQ(e.nk(), 150u);
     EXPECT_EQ(e.no(), 9u);
     EXPECT_EQ(e.orbital_names.back(), "dx2");
