@@ -24,15 +24,15 @@ bool same_double(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0
 
 void expect_same(const PlotSettings& a, const PlotSettings& b) {
     FUZZ_CHECK(a.font == b.font && a.color_2plot == b.color_2plot, "font or scheme changed");
-    for (const auto& k : number_setting_keys())
+    for (const auto& k : number_settings())
         FUZZ_CHECK(same_double(a.*k.member, b.*k.member), "%s: %.17g became %.17g", k.key,
                    a.*k.member, b.*k.member);
-    for (const auto& k : switch_setting_keys())
+    for (const auto& k : switch_settings())
         FUZZ_CHECK(a.*k.member == b.*k.member, "%s changed", k.key);
     for (int c = 0; c < 3; ++c)
         FUZZ_CHECK(same_double(a.color[c], b.color[c]), "colour %d: %.17g became %.17g", c,
                    a.color[c], b.color[c]);
-    FUZZ_CHECK(a.color_is_whole == b.color_is_whole, "whole colour flag changed");
+    FUZZ_CHECK(a.color_whole == b.color_whole, "whole colour flag changed");
     FUZZ_CHECK(a.color_hex == b.color_hex, "swatch text changed");
 }
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read.problem.empty())
         FUZZ_CHECK(read.problem.find(file.path()) != std::string::npos,
                    "the message does not name the file: %s", read.problem.c_str());
-    for (const auto& k : number_setting_keys()) FUZZ_CHECK(std::isfinite(s.*k.member), "%s", k.key);
+    for (const auto& k : number_settings()) FUZZ_CHECK(std::isfinite(s.*k.member), "%s", k.key);
     for (double c : s.color) FUZZ_CHECK(c >= 0 && c <= 1, "colour component %g", c);
     FUZZ_CHECK(s.color_hex.size() == 7 && s.color_hex[0] == '#', "swatch \"%s\"",
                s.color_hex.c_str());

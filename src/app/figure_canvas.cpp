@@ -71,11 +71,23 @@ const QImage& FigureCanvas::image() {
         if (auto f = figure()) {
             // The figure is drawn at its own dpi (100 on screen), straight into the image; on a
             // high-density screen with as many more pixels, so texts stay sharp at that size.
-            double ratio = std::max(1.0, devicePixelRatioF());
-            raster_ = orvalis::figure::render_image(*f, f->dpi() * ratio);
+            // A figure too large for one image is drawn with fewer pixels and shown at its size.
+            const double ratio = std::max(1.0, devicePixelRatioF());
+            const double longest = std::max(f->width_in(), f->height_in());
+            const double dpi =
+                std::min(f->dpi() * ratio, orvalis::figure::max_image_side / longest);
+            try {
+                raster_ = orvalis::figure::render_image(*f, dpi);
+            } catch (const std::exception& e) {
+                raster_ = {};
+                image_ = QImage();
+                message_ = QStringLiteral("The figure cannot be shown: ") +
+                           QString::fromStdString(e.what()) + QStringLiteral(".");
+                return image_;
+            }
             image_ = QImage(raster_.data.data(), raster_.width, raster_.height, raster_.stride,
                             QImage::Format_ARGB32_Premultiplied);
-            image_.setDevicePixelRatio(ratio);
+            image_.setDevicePixelRatio(dpi / f->dpi());
         } else {
             raster_ = {};
             image_ = QImage();
@@ -92,6 +104,7 @@ void FigureCanvas::redraw() {
 void FigureCanvas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
+    const QImage& img = image();  // may say instead why the figure cannot be shown
     if (!message_.isEmpty()) {
         QFont f = font();
         f.setPointSizeF(13);
@@ -100,7 +113,6 @@ void FigureCanvas::paintEvent(QPaintEvent*) {
         p.drawText(rect().adjusted(40, 40, -40, -40), Qt::AlignCenter | Qt::TextWordWrap, message_);
         return;
     }
-    const QImage& img = image();
     if (img.isNull()) return;
     p.drawImage(QPointF(0, 0), img);
     if (nav_.dragging() && mode_ == Mode::zoom) {

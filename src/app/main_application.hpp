@@ -148,7 +148,8 @@ class MainApplication : public QObject {
     StringVar* initial_color_2plot;
     // Band colour and its swatch text.
     std::array<double, 3> color{0, 0, 0};
-    bool color_is_whole = true;  // the whole-numbered black of the built-in settings
+    // Which components stand as whole numbers in the defaults file (see PlotSettings).
+    std::array<bool, 3> color_whole{true, true, true};
     QString hx = QStringLiteral("#000000");
 
     // ---- input panel, DOS choice and buttons

@@ -15,10 +15,10 @@
 #include "app/grid_cell.hpp"
 #include "app/main_application.hpp"
 #include "app/window_style.hpp"
+#include "bandplot/empty_plot.hpp"
+#include "bandplot/plot_settings.hpp"
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
-#include "bandplot/empty_plot.hpp"
-#include "session/settings_fields.hpp"
 #include "session/working_directory.hpp"
 
 namespace {
@@ -34,8 +34,8 @@ void mark_entry(QLineEdit* entry, bool ok) {
     entry->setProperty("wrong", !ok);
 }
 
-bool acceptable(const orvalis::NumberField& field, const QString& text) {
-    return orvalis::read_number_field(field, text.toStdString()).value.has_value();
+bool acceptable(const orvalis::NumberSetting& field, const QString& text) {
+    return orvalis::read_setting_text(field, text.toStdString()).value.has_value();
 }
 
 template <class Var, class Field>
@@ -49,21 +49,21 @@ Var* find_var(const std::vector<Var*>& vars, const Field& fields, const char* na
 
 // One variable per setting of the tables, named after it; the named members point into them.
 void MainApplication::build_setting_variables() {
-    for (const auto& f : orvalis::number_fields()) {
+    for (const auto& f : orvalis::number_settings()) {
         auto* v = new DoubleVar(this);
         v->setObjectName(QString::fromLatin1(f.name));
         number_vars.push_back(v);
     }
-    for (const auto& f : orvalis::switch_fields()) {
+    for (const auto& f : orvalis::switch_settings()) {
         auto* v = new BoolVar(this);
         v->setObjectName(QString::fromLatin1(f.name));
         switch_vars.push_back(v);
     }
     auto number = [this](const char* name) {
-        return find_var(number_vars, orvalis::number_fields(), name);
+        return find_var(number_vars, orvalis::number_settings(), name);
     };
     auto flag = [this](const char* name) {
-        return find_var(switch_vars, orvalis::switch_fields(), name);
+        return find_var(switch_vars, orvalis::switch_settings(), name);
     };
     font_size_band_x = number("font_size_band_x");
     font_size_band_y = number("font_size_band_y");
@@ -96,14 +96,14 @@ void MainApplication::build_setting_variables() {
 }
 
 void MainApplication::apply_stored_settings(const orvalis::StoredSettings& stored) {
-    const auto& numbers = orvalis::number_fields();
+    const auto& numbers = orvalis::number_settings();
     for (std::size_t i = 0; i < numbers.size(); ++i)
         number_vars[i]->set_number(stored.settings.*numbers[i].member, stored.whole_number[i]);
-    const auto& switches = orvalis::switch_fields();
+    const auto& switches = orvalis::switch_settings();
     for (std::size_t i = 0; i < switches.size(); ++i)
         switch_vars[i]->set(stored.settings.*switches[i].member);
     color = stored.settings.color;
-    color_is_whole = stored.settings.color_is_whole;
+    color_whole = stored.settings.color_whole;
     hx = QString::fromStdString(stored.settings.color_hex);
     if (stored.use_font) initial_font->set(QString::fromStdString(stored.settings.font));
     if (stored.use_color_2plot)
@@ -138,17 +138,17 @@ orvalis::PlotSettings MainApplication::plot_settings() const {
     orvalis::PlotSettings s;
     s.font = initial_font->get().toStdString();
     s.color_2plot = initial_color_2plot->get().toStdString();
-    const auto& numbers = orvalis::number_fields();
+    const auto& numbers = orvalis::number_settings();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const auto field =
-            orvalis::read_number_field(numbers[i], number_vars[i]->get().toStdString());
+            orvalis::read_setting_text(numbers[i], number_vars[i]->get().toStdString());
         if (!field.value) throw orvalis::Error(field.problem);
         s.*numbers[i].member = *field.value;
     }
-    const auto& switches = orvalis::switch_fields();
+    const auto& switches = orvalis::switch_settings();
     for (std::size_t i = 0; i < switches.size(); ++i) s.*switches[i].member = switch_vars[i]->get();
     s.color = color;
-    s.color_is_whole = color_is_whole;
+    s.color_whole = color_whole;
     s.color_hex = hx.toStdString();
     return s;
 }
@@ -257,10 +257,10 @@ class EditGraphWindow : public QDialog {
 }  // namespace
 
 bool MainApplication::edit_graph_entries_usable(const QString& then) {
-    const auto& numbers = orvalis::number_fields();
+    const auto& numbers = orvalis::number_settings();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const auto field =
-            orvalis::read_number_field(numbers[i], number_vars[i]->get().toStdString());
+            orvalis::read_setting_text(numbers[i], number_vars[i]->get().toStdString());
         if (!field.value) {
             show_error(QString::fromStdString(field.problem) +
                        QStringLiteral(". Correct the entry, then ") + then);
@@ -302,9 +302,9 @@ void MainApplication::Edit_graph() {
     const QString stored_only = QStringLiteral(
         "Kept in the defaults file with \"Save as Default\"; it does not move or size the "
         "figure.");
-    const auto& numbers = orvalis::number_fields();
+    const auto& numbers = orvalis::number_settings();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const orvalis::NumberField& field = numbers[i];
+        const orvalis::NumberSetting& field = numbers[i];
         const EntryPlace p = find_place(entry_places, field.key);
         const QString caption = QString::fromLatin1(field.caption);
         auto* entry = new QLineEdit(top);
@@ -312,7 +312,7 @@ void MainApplication::Edit_graph() {
         // 24 characters of the entry's font, as wide as the dialog allows.
         entry->setFixedWidth(entry->fontMetrics().averageCharWidth() * 24 + 6);
         bind_line_edit(entry, number_vars[i]);
-        if (!field.positive) entry->setToolTip(stored_only);
+        if (!(field.kind != orvalis::NumberKind::geometry)) entry->setToolTip(stored_only);
         mark_entry(entry, acceptable(field, entry->text()));
         connect(entry, &QLineEdit::textChanged, entry, [entry, &field](const QString& text) {
             mark_entry(entry, acceptable(field, text));
@@ -320,7 +320,7 @@ void MainApplication::Edit_graph() {
         place_in_grid(g, entry, {p.row, p.column, 1, 1, 10, p.pady, p.pady, 0, 0, Qt::AlignCenter});
         auto* label = new QLabel(caption, top);
         style_ridge_label(label);
-        if (!field.positive) label->setToolTip(stored_only);
+        if (!(field.kind != orvalis::NumberKind::geometry)) label->setToolTip(stored_only);
         place_in_grid(
             g, label,
             {p.row, p.column - 1, 1, 1, 10, p.pady, p.pady, p.label_ipadx, 0, Qt::AlignCenter});
@@ -344,7 +344,7 @@ void MainApplication::Edit_graph() {
                 2);
 
     // The ten display switches.
-    const auto& switches = orvalis::switch_fields();
+    const auto& switches = orvalis::switch_settings();
     for (std::size_t i = 0; i < switches.size(); ++i) {
         const SwitchPlace p = find_place(switch_places, switches[i].key);
         auto* box = new QCheckBox(QString::fromLatin1(switches[i].caption), top);
@@ -384,7 +384,7 @@ void MainApplication::choose_color() {
     // Components on the chooser's 0..255 scale divided by 256, so full intensity is just
     // under 1.
     color = {picked->red() / 256.0, picked->green() / 256.0, picked->blue() / 256.0};
-    color_is_whole = false;
+    color_whole = {false, false, false};
     hx = picked->name(QColor::HexRgb);
     if (frame) paint_swatch(frame, hx);
 }

@@ -3,49 +3,100 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
+#include "common/json_text.hpp"
 #include "common/number_format.hpp"
+#include "common/number_parse.hpp"
 #include "common/text_file.hpp"
 
 namespace orvalis {
 
-const std::array<NumberSettingKey, 13>& number_setting_keys() {
-    static const std::array<NumberSettingKey, 13> keys{{
-        {"size_band_x", &PlotSettings::size_band_x},
-        {"size_band_y", &PlotSettings::size_band_y},
-        {"size_band_ticks", &PlotSettings::size_band_ticks},
-        {"size_band_energy", &PlotSettings::size_band_energy},
-        {"size_DOS_x", &PlotSettings::size_DOS_x},
-        {"size_DOS_y", &PlotSettings::size_DOS_y},
-        {"size_DOS_ticks", &PlotSettings::size_DOS_number},
-        {"figure_size_x", &PlotSettings::figure_size_x},
-        {"figure_size_y", &PlotSettings::figure_size_y},
-        {"figure_space_x", &PlotSettings::figure_space_x},
-        {"figure_space_y", &PlotSettings::figure_space_y},
-        {"figure_length_x", &PlotSettings::figure_length_x},
-        {"figure_length_y", &PlotSettings::figure_length_y},
+const std::array<NumberSetting, 13>& number_settings() {
+    using K = NumberKind;
+    static const std::array<NumberSetting, 13> table{{
+        {"size_band_x", "font_size_band_x", "Font Size Bandstructure x", &PlotSettings::size_band_x,
+         K::font_size},
+        {"size_band_y", "font_size_band_y", "Font Size Bandstructure y", &PlotSettings::size_band_y,
+         K::font_size},
+        {"size_band_ticks", "font_size_band_ticks", "Font Size Bandstructure ticks x",
+         &PlotSettings::size_band_ticks, K::font_size},
+        {"size_band_energy", "font_size_band_energy", "Font Size Bandstructure ticks y",
+         &PlotSettings::size_band_energy, K::font_size},
+        {"size_DOS_x", "font_size_DOS_x", "Font Size DOS x", &PlotSettings::size_DOS_x,
+         K::font_size},
+        {"size_DOS_y", "font_size_DOS_y", "Font Size DOS y", &PlotSettings::size_DOS_y,
+         K::font_size},
+        {"size_DOS_ticks", "font_size_DOS_number", "Font Size DOS ticks",
+         &PlotSettings::size_DOS_number, K::font_size},
+        {"figure_size_x", "size_x", "Figure Width", &PlotSettings::figure_size_x, K::figure_size},
+        {"figure_size_y", "size_y", "Figure Height", &PlotSettings::figure_size_y, K::figure_size},
+        {"figure_space_x", "size_x_space", "Figure Move Horizontal", &PlotSettings::figure_space_x,
+         K::geometry},
+        {"figure_space_y", "size_y_space", "Figure Move Vertical", &PlotSettings::figure_space_y,
+         K::geometry},
+        {"figure_length_x", "size_x_length", "Figure Length Horizontal",
+         &PlotSettings::figure_length_x, K::geometry},
+        {"figure_length_y", "size_y_length", "Figure Length Vertical",
+         &PlotSettings::figure_length_y, K::geometry},
     }};
-    return keys;
+    return table;
 }
 
-const std::array<SwitchSettingKey, 10>& switch_setting_keys() {
-    static const std::array<SwitchSettingKey, 10> keys{{
-        {"label_energy", &PlotSettings::label_energy},
-        {"label_energy_DOS", &PlotSettings::label_energy_DOS},
-        {"label_ticks", &PlotSettings::label_ticks},
-        {"label_DOS", &PlotSettings::label_DOS},
-        {"grid_energy", &PlotSettings::grid_energy},
-        {"grid_DOS", &PlotSettings::grid_DOS},
-        {"ticks_energy", &PlotSettings::ticks_energy},
-        {"ticks_wavevector", &PlotSettings::ticks_wavevector},
-        {"ticks_energy_DOS", &PlotSettings::ticks_energy_DOS},
-        {"ticks_DOS", &PlotSettings::ticks_DOS},
+const std::array<SwitchSetting, 10>& switch_settings() {
+    static const std::array<SwitchSetting, 10> table{{
+        {"label_energy", "label_energy_var", "Energy Label Band Structure",
+         &PlotSettings::label_energy},
+        {"label_energy_DOS", "label_energy_DOS_var", "Energy Label DOS",
+         &PlotSettings::label_energy_DOS},
+        {"label_ticks", "label_ticks_var", "Wavevector Label", &PlotSettings::label_ticks},
+        {"label_DOS", "label_DOS_var", "DOS Label", &PlotSettings::label_DOS},
+        {"grid_energy", "grid_energy_var", "Grid Band Structure", &PlotSettings::grid_energy},
+        {"grid_DOS", "grid_DOS_var", "Grid DOS", &PlotSettings::grid_DOS},
+        {"ticks_energy", "ticks_energy_var", "Ticks Energy Band", &PlotSettings::ticks_energy},
+        {"ticks_wavevector", "ticks_wavevector_var", "Ticks Wavevector",
+         &PlotSettings::ticks_wavevector},
+        {"ticks_energy_DOS", "ticks_energy_DOS_var", "Ticks Energy DOS",
+         &PlotSettings::ticks_energy_DOS},
+        {"ticks_DOS", "ticks_DOS_var", "Ticks DOS", &PlotSettings::ticks_DOS},
     }};
-    return keys;
+    return table;
+}
+
+std::string number_setting_problem(const NumberSetting& setting, double v) {
+    if (!std::isfinite(v)) return "must be a finite number";
+    switch (setting.kind) {
+        case NumberKind::font_size:
+            if (!(v > 0)) return "must be a number above zero";
+            if (v > max_font_size)
+                return "must be at most " + shortest_entry_text(max_font_size) + " (points)";
+            return {};
+        case NumberKind::figure_size:
+            if (!(v > 0)) return "must be a number above zero";
+            if (v < min_figure_size)
+                return "must be at least " + shortest_entry_text(min_figure_size) + " (inches)";
+            if (v > max_figure_size)
+                return "must be at most " + shortest_entry_text(max_figure_size) + " (inches)";
+            return {};
+        case NumberKind::geometry:
+            return {};
+    }
+    return {};
+}
+
+SettingText read_setting_text(const NumberSetting& setting, std::string_view text) {
+    const std::string quoted = std::string(setting.caption) + ": \"" + std::string(text) + "\"";
+    const auto v = parse_real(text);
+    if (!v) return {std::nullopt, quoted + " is not a number"};
+    const std::string problem = number_setting_problem(setting, *v);
+    if (!problem.empty()) return {std::nullopt, quoted + " " + problem};
+    return {v, {}};
+}
+
+std::string setting_text(double value, bool whole) {
+    return whole ? shortest_entry_text(value) : shortest_repr(value);
 }
 
 StoredSettings builtin_settings() {
@@ -61,93 +112,6 @@ bool is_hex_colour(const std::string& text) {
     if (text.size() != 7 || text[0] != '#') return false;
     return std::all_of(text.begin() + 1, text.end(),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-// Font sizes and the figure size must be positive to draw anything; the four geometry
-// values are only stored, so any number serves.
-bool must_be_positive(const NumberSettingKey& k) {
-    return k.member != &PlotSettings::figure_space_x && k.member != &PlotSettings::figure_space_y &&
-           k.member != &PlotSettings::figure_length_x && k.member != &PlotSettings::figure_length_y;
-}
-
-void append_json_string(std::string& out, const std::string& text) {
-    static const char* hex = "0123456789abcdef";
-    auto escape_unit = [&](unsigned unit) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xF];
-    };
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                default:
-                    if (c < 0x20)
-                        escape_unit(c);
-                    else
-                        out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // Decode one UTF-8 sequence; a malformed byte is written as U+FFFD so the file stays
-        // valid JSON whatever the text held.
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-        unsigned cp = extra == 3 ? (c & 0x07u) : extra == 2 ? (c & 0x0Fu) : (c & 0x1Fu);
-        bool ok = extra > 0;
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + static_cast<std::size_t>(k) >= text.size()) {
-                ok = false;
-                break;
-            }
-            const unsigned char d =
-                static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((d & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (d & 0x3Fu);
-        }
-        if (!ok || cp > 0x10FFFF) {
-            escape_unit(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            escape_unit(0xD800 + (cp >> 10));
-            escape_unit(0xDC00 + (cp & 0x3FF));
-        } else {
-            escape_unit(cp);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    out += '"';
-}
-
-std::string whole_text(double v) {
-    // A whole colour component as an integer: 0, 1.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
 }
 
 }  // namespace
@@ -195,7 +159,7 @@ StoredSettings read_defaults_file(const std::string& path) {
     take_choice("color_2plot", out.settings.color_2plot, out.use_color_2plot,
                 color_2plot_options());
 
-    const auto& numbers = number_setting_keys();
+    const auto& numbers = number_settings();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const auto& k = numbers[i];
         auto it = doc.find(k.key);
@@ -208,15 +172,15 @@ StoredSettings read_defaults_file(const std::string& path) {
             continue;
         }
         const double v = it->get<double>();
-        if (!std::isfinite(v) || (must_be_positive(k) && !(v > 0))) {
-            note(k.key, "is not a positive number");
+        if (const std::string problem = number_setting_problem(k, v); !problem.empty()) {
+            note(k.key, problem.c_str());
             continue;
         }
         out.settings.*k.member = v;
         out.whole_number[i] = !it->is_number_float();
     }
 
-    for (const auto& k : switch_setting_keys()) {
+    for (const auto& k : switch_settings()) {
         auto it = doc.find(k.key);
         if (it == doc.end())
             note(k.key, "is missing");
@@ -230,7 +194,7 @@ StoredSettings read_defaults_file(const std::string& path) {
         note("color", "is missing");
     } else {
         bool ok = it->is_array() && it->size() == 3;
-        bool whole = true;
+        std::array<bool, 3> whole{};
         std::array<double, 3> rgb{};
         for (std::size_t c = 0; ok && c < 3; ++c) {
             const auto& v = (*it)[c];
@@ -240,11 +204,11 @@ StoredSettings read_defaults_file(const std::string& path) {
             }
             rgb[c] = v.get<double>();
             ok = rgb[c] >= 0 && rgb[c] <= 1;
-            whole = whole && !v.is_number_float();
+            whole[c] = !v.is_number_float();
         }
         if (ok) {
             out.settings.color = rgb;
-            out.settings.color_is_whole = whole;
+            out.settings.color_whole = whole;
         } else {
             note("color", "is not a list of three numbers from 0 to 1");
         }
@@ -269,37 +233,23 @@ StoredSettings read_defaults_file(const std::string& path) {
 }
 
 std::string defaults_file_text(const PlotSettings& s) {
-    std::string out = "{";
-    auto member = [&](const char* key) {
-        if (out.size() > 1) out += ", ";
-        out += '"';
-        out += key;
-        out += "\": ";
-    };
-    member("font");
-    append_json_string(out, s.font);
-    member("color_2plot");
-    append_json_string(out, s.color_2plot);
-    for (const auto& k : number_setting_keys()) {
-        member(k.key);
-        out += shortest_repr(s.*k.member);
-    }
-    for (const auto& k : switch_setting_keys()) {
-        member(k.key);
-        out += (s.*k.member) ? "true" : "false";
-    }
-    member("color");
-    out += '[';
+    Json doc = Json::object();
+    doc["font"] = s.font;
+    doc["color_2plot"] = s.color_2plot;
+    // Sizes and geometry always as reals ("16.0"), whatever the entry shows.
+    for (const auto& k : number_settings()) doc[k.key] = s.*k.member;
+    for (const auto& k : switch_settings()) doc[k.key] = s.*k.member;
+    Json color = Json::array();
     for (std::size_t c = 0; c < 3; ++c) {
-        if (c) out += ", ";
         const double v = s.color[c];
-        out += (s.color_is_whole && v == std::floor(v)) ? whole_text(v) : shortest_repr(v);
+        if (s.color_whole[c] && v == std::floor(v) && std::abs(v) < 1e15)
+            color.push_back(static_cast<long long>(v));
+        else
+            color.push_back(v);
     }
-    out += ']';
-    member("color_hex");
-    append_json_string(out, s.color_hex);
-    out += '}';
-    return out;
+    doc["color"] = std::move(color);
+    doc["color_hex"] = s.color_hex;
+    return json_text(doc);
 }
 
 void write_defaults_file(const std::string& path, const PlotSettings& settings) {

@@ -2,7 +2,9 @@
 // The 27 plot settings that govern the look of the figure, with their built-in defaults,
 // and the defaults file "~default.json" that stores them in the working directory.
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvalis {
@@ -34,10 +36,11 @@ struct PlotSettings {
     bool ticks_wavevector = true;
     bool ticks_energy_DOS = true;
     bool ticks_DOS = true;
-    // Band colour: red, green, blue fractions. `color_is_whole` keeps the built-in black
-    // written as [0, 0, 0] in the defaults file.
+    // Band colour: red, green, blue fractions. `color_whole` marks the components that stand as
+    // whole numbers in the defaults file ([0, 0, 0] for the built-in black, [0, 0.5, 0] as
+    // stored), so they are written back as they were until a colour is chosen.
     std::array<double, 3> color{0, 0, 0};
-    bool color_is_whole = true;
+    std::array<bool, 3> color_whole{true, true, true};
     std::string color_hex = "#000000";
 };
 
@@ -47,19 +50,51 @@ const std::vector<std::string>& color_2plot_options();  // "red-blue", "red-gree
 // The name of the defaults file in the working directory.
 inline constexpr const char* defaults_file_name = "~default.json";
 
-// The thirteen sizes and geometry values, in the order the defaults file stores them.
-struct NumberSettingKey {
-    const char* key;               // key in the defaults file, e.g. "size_DOS_ticks"
-    double PlotSettings::*member;  // e.g. &PlotSettings::size_DOS_number
+// What a number setting measures, which decides the values it may take.
+enum class NumberKind {
+    font_size,    // points: above 0 and at most max_font_size
+    figure_size,  // inches: at least min_figure_size and at most max_figure_size
+    geometry,     // stored only ("Figure Move ...", "Figure Length ..."): any finite number
 };
-const std::array<NumberSettingKey, 13>& number_setting_keys();
+inline constexpr double max_font_size = 200;    // points
+inline constexpr double min_figure_size = 0.1;  // inches
+inline constexpr double max_figure_size = 50;   // inches: 5000 pixels at 100 dpi
+
+// The thirteen sizes and geometry values, in the order the defaults file stores them, with the
+// name of the main window's variable and the caption of the Edit Graph entry that edits them.
+struct NumberSetting {
+    const char* key;      // key in the defaults file ("size_DOS_ticks")
+    const char* name;     // the setting's variable ("font_size_DOS_number")
+    const char* caption;  // the Edit Graph caption ("Font Size DOS ticks")
+    double PlotSettings::*member;
+    NumberKind kind;
+};
+const std::array<NumberSetting, 13>& number_settings();
 
 // The ten display switches, in the order the defaults file stores them.
-struct SwitchSettingKey {
-    const char* key;
+struct SwitchSetting {
+    const char* key;      // "grid_DOS"
+    const char* name;     // "grid_DOS_var"
+    const char* caption;  // "Grid DOS"
     bool PlotSettings::*member;
 };
-const std::array<SwitchSettingKey, 10>& switch_setting_keys();
+const std::array<SwitchSetting, 10>& switch_settings();
+
+// What is wrong with `value` for `setting`: "" when it may be used, else the rule it breaks
+// ("must be a number above zero", "must be at most 50 (inches)").
+std::string number_setting_problem(const NumberSetting& setting, double value);
+
+// The number in an Edit Graph entry's text, or the message that names the entry by its caption
+// ("Figure Width: \"400\" must be at most 50 (inches)").
+struct SettingText {
+    std::optional<double> value;
+    std::string problem;  // empty when value is set
+};
+SettingText read_setting_text(const NumberSetting& setting, std::string_view text);
+
+// The entry text of a number as it was set: "16" for a whole number stored without a point,
+// "16.0" with one.
+std::string setting_text(double value, bool whole);
 
 // The settings as a defaults file gave them, or the built-in ones.
 struct StoredSettings {
@@ -68,7 +103,7 @@ struct StoredSettings {
     // a font or scheme that is none of the options: the current choice then stays as it is.
     bool use_font = true;
     bool use_color_2plot = true;
-    // Per number_setting_keys() entry: the value was written as a whole number ("16"), not
+    // Per number_settings() entry: the value was written as a whole number ("16"), not
     // with a decimal point ("16.0"), so an entry field can show it as it was stored.
     std::array<bool, 13> whole_number{};
     // Empty when everything was sound; otherwise one message naming the file and every key
@@ -85,8 +120,8 @@ StoredSettings builtin_settings();
 StoredSettings read_defaults_file(const std::string& path);
 
 // The file's contents: one line, the 27 members in table order, sizes as "16.0", switches as
-// true/false, the band colour as [0, 0, 0] while it is the whole-numbered black, pure ASCII
-// (\u escapes), no final line break.
+// true/false, the band colour's whole components as whole numbers ([0, 0, 0] for the built-in
+// black), pure ASCII (\u escapes), no final line break.
 std::string defaults_file_text(const PlotSettings& settings);
 
 // Writes defaults_file_text atomically to `path`. Throws orvalis::Error naming the file.

@@ -578,7 +578,7 @@ std::string vector_bytes(const Figure& fig, VectorKind kind) {
 RasterImage draw_raster(const Figure& fig, double dpi) {
     if (dpi <= 0) dpi = fig.dpi();
     double wf = std::round(fig.width_in() * dpi), hf = std::round(fig.height_in() * dpi);
-    if (!(wf >= 1 && hf >= 1 && wf <= 32767 && hf <= 32767))
+    if (!(wf >= 1 && hf >= 1 && wf <= max_image_side && hf <= max_image_side))
         throw Error("a figure of " + std::to_string(wf) + " x " + std::to_string(hf) +
                     " pixels cannot be drawn");
     RasterImage img;

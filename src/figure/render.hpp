@@ -13,6 +13,9 @@ namespace orvalis::figure {
 // Draws `fig` on `r` (the one drawing path of every output).
 void draw_figure(const Figure& fig, Renderer& r);
 
+// The longest side, in pixels, of an image cairo can make.
+inline constexpr double max_image_side = 32767;
+
 // The figure at `dpi` (<= 0: the figure's own dpi), width_in x dpi by height_in x dpi pixels.
 RasterImage render_image(const Figure& fig, double dpi = 0);
 

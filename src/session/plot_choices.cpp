@@ -1,7 +1,7 @@
 #include "session/plot_choices.hpp"
 
-#include "figure/figure.hpp"
 #include "bandplot/figure_export.hpp"
+#include "figure/figure.hpp"
 
 namespace orvalis {
 

@@ -13,9 +13,9 @@
 #include "analysis/load_pipeline.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
+#include "bandplot/plot_settings.hpp"
 #include "figure/figure.hpp"
 #include "main_window_harness.hpp"
-#include "session/settings_fields.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Harness : orvalis::test::MainWindowHarness {
     }
     QStringList entry_texts() const {
         QStringList out;
-        for (const auto& f : orvalis::number_fields())
+        for (const auto& f : orvalis::number_settings())
             out << entry(QString::fromLatin1(f.caption))->text();
         return out;
     }

@@ -6,7 +6,9 @@
 #include <QtTest>
 #include <cerrno>
 #include <memory>
+#include <random>
 
+#include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
 #include "common/atomic_file.hpp"
 #include "main_window_harness.hpp"
@@ -139,7 +141,7 @@ class SettingsTest : public QObject {
         m.font_size_band_x->set("30");
         m.grid_DOS_var->set(false);
         m.color = {0.5, 0.5, 0.5};
-        m.color_is_whole = false;
+        m.color_whole = {false, false, false};
         m.hx = "#808080";
         m.minE->update("-2");
         m.maxE->update("3");
@@ -195,6 +197,56 @@ class SettingsTest : public QObject {
             QCOMPARE(h.errors.size(), 1);
             QCOMPARE(read_all("~default.json"), c.text);
         }
+    }
+
+    // No stored value stops the program from starting: for every number key, values that no
+    // figure can use (pixels typed for inches, huge fonts, tiny or negative sizes) start the
+    // window with the built-in value in their place, the key named, and the plot drawn.
+    void noStoredSizeStopsTheStart() {
+        std::mt19937 rng(7);
+        const char* extremes[] = {"400", "1e308", "-1",    "0",     "0.0001", "5e-324",
+                                  "201", "50.5",  "32767", "1e-07", "2.5",    "49.9"};
+        for (const auto& k : orvalis::number_settings()) {
+            for (int trial = 0; trial < 4; ++trial) {
+                const QByteArray value = extremes[rng() % std::size(extremes)];
+                QByteArray text = builtin_file;
+                const QByteArray key = QByteArray("\"") + k.key + "\": ";
+                const int at = text.indexOf(key) + key.size();
+                const int end = text.indexOf(',', at);
+                text.replace(at, end - at, value);
+                write_all("~default.json", text);
+                Harness h;
+                QVERIFY(h.m->canvas->figure() != nullptr);
+                QVERIFY(!h.m->canvas->image().isNull());
+                QVERIFY2(h.m->canvas->message().isEmpty(), qPrintable(h.m->canvas->message()));
+                const double v = value.toDouble();
+                const bool usable = orvalis::number_setting_problem(k, v).empty();
+                QCOMPARE(h.errors.size(), usable ? 0 : 1);
+                if (!usable)
+                    QVERIFY2(h.errors[0].contains(QString("\"") + k.key + "\""),
+                             qPrintable(h.errors[0]));
+            }
+        }
+    }
+
+    // A width typed in pixels ("400") is refused where it is typed, naming the entry; the
+    // window goes on with the figure it had.
+    void typedFigureSizeOutOfRangeIsRefused() {
+        Harness h;
+        h.m->Edit_graph();
+        h.m->size_x->set("400");
+        h.m->close_update_graph();
+        QVERIFY(h.m->Top);
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].contains("Figure Width: \"400\" must be at most 50 (inches)"),
+                 qPrintable(h.errors[0]));
+        QVERIFY(!h.m->default_());
+        QCOMPARE(h.errors.size(), 2);
+        QVERIFY(!QFile::exists("~default.json"));
+        h.m->size_x->set("10");
+        h.m->close_update_graph();
+        QVERIFY(!h.m->Top);
+        QCOMPARE(h.m->canvas->image().width(), 1000);
     }
 
     void wrongSizeEntryKeepsTheFileAsItWas() {

@@ -41,7 +41,7 @@ TEST(DefaultsFile, ColourListKeepsItsForm) {
     s.color = {1, 0, 0};
     EXPECT_NE(defaults_file_text(s).find("\"color\": [1, 0, 0]"), std::string::npos);
     s.color = {255 / 256.0, 0, 0};
-    s.color_is_whole = false;
+    s.color_whole = {false, false, false};
     EXPECT_NE(defaults_file_text(s).find("\"color\": [0.99609375, 0.0, 0.0]"), std::string::npos);
 }
 
@@ -54,7 +54,7 @@ TEST(DefaultsFile, WrittenTextReadsBackTheSame) {
     s.figure_length_y = 1e-7;
     s.ticks_DOS = false;
     s.color = {0.5, 0.25, 0.125};
-    s.color_is_whole = false;
+    s.color_whole = {false, false, false};
     s.color_hex = "#804020";
     const std::string text = defaults_file_text(s);
     const StoredSettings back = read_defaults_file(temp_file("roundtrip.json", text));
@@ -63,6 +63,20 @@ TEST(DefaultsFile, WrittenTextReadsBackTheSame) {
     EXPECT_EQ(back.settings.figure_space_x, 0.1 + 0.2);
     EXPECT_TRUE(back.use_font);
     EXPECT_FALSE(back.whole_number[0]);
+}
+
+// A stored colour list comes back as it was written, whole components without a point.
+TEST(DefaultsFile, StoredColourListIsWrittenBackAsStored) {
+    std::string text = defaults_file_text(PlotSettings{});
+    const std::string black = "\"color\": [0, 0, 0]";
+    ASSERT_NE(text.find(black), std::string::npos) << text;
+    for (const char* stored : {"[0, 0.5, 0]", "[1, 0.25, 0.0]", "[0.0, 0.0, 0.0]"}) {
+        std::string t = text;
+        t.replace(t.find(black), black.size(), std::string("\"color\": ") + stored);
+        const StoredSettings back = read_defaults_file(temp_file("colour.json", t));
+        EXPECT_EQ(back.problem, "");
+        EXPECT_EQ(defaults_file_text(back.settings), t) << stored;
+    }
 }
 
 TEST(DefaultsFile, FaultyFilesNameTheKeyAndFallBackToBuiltins) {
@@ -74,7 +88,14 @@ TEST(DefaultsFile, FaultyFilesNameTheKeyAndFallBackToBuiltins) {
     const Case cases[] = {
         {"\"size_band_y\": 16.0", "\"size_band_y\": \"16\"", "\"size_band_y\" is not a number"},
         {"\"figure_size_x\": 8.5", "\"figure_size_x\": 0",
-         "\"figure_size_x\" is not a positive number"},
+         "\"figure_size_x\" must be a number above zero"},
+        // Pixels typed for inches, and a font size no figure can hold: refused at start.
+        {"\"figure_size_x\": 8.5", "\"figure_size_x\": 400",
+         "\"figure_size_x\" must be at most 50 (inches)"},
+        {"\"figure_size_y\": 5.0", "\"figure_size_y\": 0.01",
+         "\"figure_size_y\" must be at least 0.1 (inches)"},
+        {"\"size_band_x\": 16.0", "\"size_band_x\": 1e6",
+         "\"size_band_x\" must be at most 200 (points)"},
         {"\"color\": [0, 0, 0]", "\"color\": [0, 2, 0]",
          "\"color\" is not a list of three numbers"},
         {"\"color_hex\": \"#000000\"", "\"color_hex\": \"black\"", "\"color_hex\" is not a colour"},
