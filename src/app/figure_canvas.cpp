@@ -323,22 +323,14 @@ bool NavigationToolbar::save_figure_to(const QString& path) {
 
 void NavigationToolbar::save_with_dialog() {
     if (!canvas_ || !canvas_->figure()) return;
-    // One file type per figure format: "PNG image (*.png)", ...
-    QStringList types;
-    QStringList extensions;
-    for (const auto& f : orvalis::figure::figure_formats()) {
-        QString ext = QString::fromUtf8(f.extension.data(), f.extension.size());
-        types << QString::fromUtf8(f.description.data(), f.description.size()) + " (*" + ext + ")";
-        extensions << ext;
-    }
-    QString chosen_type;
-    QString path = QFileDialog::getSaveFileName(this, tr("Save the figure"), QString(),
-                                                types.join(";;"), &chosen_type);
+    QString picked;
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Save the figure"), QString(),
+        QString::fromStdString(orvalis::figure::figure_file_filter()), &picked);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        // No extension typed: take the one of the chosen file type.
-        int i = types.indexOf(chosen_type);
-        if (i >= 0) path += extensions[i];
-    }
+    // A name typed without an extension takes the one of the picked file type.
+    if (!orvalis::figure::figure_format_of(path.toStdString()))
+        if (const auto* f = orvalis::figure::figure_format_of_filter(picked.toStdString()))
+            path += QString::fromUtf8(f->extension.data(), f->extension.size());
     save_figure_to(path);
 }

@@ -19,6 +19,7 @@
 #include "app/window_style.hpp"
 #include "bandplot/band_plot.hpp"
 #include "bandplot/figure_export.hpp"
+#include "figure/figure_formats.hpp"
 #include "session/plot_choices.hpp"
 
 namespace {
@@ -380,14 +381,18 @@ void MainApplication::save_electronic_structure() {
         show_core_error(e);
         return;
     }
-    QString selected;
-    const QString name = choose_save_file(
-        QStringLiteral("Save file"),
-        QStringLiteral("Portable Network Graphics (*.png);;PDF (*.pdf);;"
-                       "Encapsulated Postscript (*.eps);;Scalable Vector Graphics (*.svg)"),
-        &selected);
+    QString picked;
+    const QString name =
+        choose_save_file(QStringLiteral("Save file"),
+                         QString::fromStdString(orvalis::figure::figure_file_filter()) +
+                             QStringLiteral(";;All files (*)"),
+                         &picked);
     if (name.isEmpty()) return;
-    plot(true, name);
+    // A name without a figure extension takes that of the picked file type (".png" when the
+    // list was left at "All files").
+    plot(true,
+         QString::fromStdString(orvalis::figure_file_name(
+             name.toStdString(), orvalis::figure::figure_format_of_filter(picked.toStdString()))));
 }
 
 void MainApplication::save_csv_file() {

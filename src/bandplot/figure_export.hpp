@@ -6,7 +6,8 @@
 namespace orvalis {
 namespace figure {
 class Figure;
-}
+struct FigureFormat;
+}  // namespace figure
 
 // Size of saved figures, whatever the settings say for the screen.
 inline constexpr double saved_figure_width_in = 12;
@@ -19,13 +20,16 @@ inline constexpr long long max_dpi = 2400;
 int dpi_from_entry(const std::string& text);
 
 // The name the figure is written under: `chosen` itself when its extension names one of the
-// figure formats (figure/figure_formats.hpp: .png, .pdf, .eps, .svg, any case), otherwise
-// `chosen` + ".png" (written as PNG), also for ".ps".
-std::string figure_file_name(const std::string& chosen);
+// figure formats (figure/figure_formats.hpp: .png, .pdf, .eps, .svg, any case); otherwise
+// `chosen` with the extension of the file type picked in the chooser (`picked`), or ".png"
+// when none was picked (the list left at "all files", or a name given on the command line).
+std::string figure_file_name(const std::string& chosen,
+                             const figure::FigureFormat* picked = nullptr);
 
-// Sets `fig` to 12 x 8 inches and writes it to figure_file_name(chosen) at `dpi`, through a
-// temporary file renamed into place. Returns the name written. Throws orvalis::Error naming
-// the file when it cannot be written.
-std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi);
+// Sets `fig` to 12 x 8 inches and writes it to figure_file_name(chosen, picked) at `dpi`,
+// through a temporary file renamed into place. Returns the name written. Throws orvalis::Error
+// naming the file when it cannot be written.
+std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi,
+                             const figure::FigureFormat* picked = nullptr);
 
 }  // namespace orvalis

@@ -10,10 +10,10 @@ namespace orvalis::figure {
 namespace {
 
 constexpr std::array<FigureFormat, 4> formats{{
-    {FileFormat::png, ".png", "PNG image", false},
-    {FileFormat::pdf, ".pdf", "PDF document", true},
-    {FileFormat::eps, ".eps", "EPS image", true},
-    {FileFormat::svg, ".svg", "SVG image", true},
+    {FileFormat::png, ".png", "Portable Network Graphics", false},
+    {FileFormat::pdf, ".pdf", "PDF", true},
+    {FileFormat::eps, ".eps", "Encapsulated Postscript", true},
+    {FileFormat::svg, ".svg", "Scalable Vector Graphics", true},
 }};
 
 }  // namespace
@@ -41,6 +41,25 @@ std::string figure_extensions_text() {
         out += formats[i].extension;
     }
     return out;
+}
+
+}  // namespace orvalis::figure
+
+namespace orvalis::figure {
+
+std::string figure_file_filter() {
+    std::string out;
+    for (const FigureFormat& f : formats) {
+        if (!out.empty()) out += ";;";
+        out += std::string(f.description) + " (*" + std::string(f.extension) + ")";
+    }
+    return out;
+}
+
+const FigureFormat* figure_format_of_filter(std::string_view filter) {
+    for (const FigureFormat& f : formats)
+        if (filter.find("(*" + std::string(f.extension) + ")") != std::string_view::npos) return &f;
+    return nullptr;
 }
 
 }  // namespace orvalis::figure

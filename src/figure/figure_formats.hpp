@@ -12,7 +12,7 @@ enum class FileFormat { png, pdf, eps, svg };
 struct FigureFormat {
     FileFormat id;
     std::string_view extension;    // lower case, with the dot: ".png"
-    std::string_view description;  // for file choosers: "PNG image"
+    std::string_view description;  // for file choosers: "Portable Network Graphics"
     bool vector;  // drawn in points at the page size (PDF, EPS, SVG), or in pixels at a dpi
 };
 
@@ -26,5 +26,12 @@ const FigureFormat* figure_format_of(std::string_view path);
 
 // ".png, .pdf, .eps or .svg", for messages.
 std::string figure_extensions_text();
+
+// The file types of a save-file chooser, one per format in table order:
+// "Portable Network Graphics (*.png);;PDF (*.pdf);;...".
+std::string figure_file_filter();
+
+// The format of a file type of that list ("PDF (*.pdf)"); null for any other ("All files (*)").
+const FigureFormat* figure_format_of_filter(std::string_view filter);
 
 }  // namespace orvalis::figure

@@ -22,9 +22,10 @@ struct Question {
 struct MainWindowHarness {
     QMainWindow window;
     MainApplication* m;
-    QStringList errors;                           // messages shown, in turn
-    QStringList folders;                          // answers of the folder chooser, in turn
-    QStringList save_names;                       // answers of the save-file chooser, in turn
+    QStringList errors;        // messages shown, in turn
+    QStringList folders;       // answers of the folder chooser, in turn
+    QStringList save_names;    // answers of the save-file chooser, in turn
+    QStringList picked_types;  // file types picked in the chooser, in turn ("" keeps the first)
     QStringList chooser_titles, chooser_filters;  // what the save-file chooser was asked
     QList<Question> questions;                    // Yes/No questions asked
     bool answer = false;                          // of every Yes/No question
@@ -35,9 +36,12 @@ struct MainWindowHarness {
         m = new MainApplication(&window);
         m->show_error = [this](const QString& t) { errors << t; };
         m->choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
-        m->choose_save_file = [this](const QString& title, const QString& filters, QString*) {
+        m->choose_save_file = [this](const QString& title, const QString& filters,
+                                     QString* picked) {
             chooser_titles << title;
             chooser_filters << filters;
+            const QString type = picked_types.isEmpty() ? QString() : picked_types.takeFirst();
+            if (picked) *picked = type.isEmpty() ? filters.section(";;", 0, 0) : type;
             return save_names.isEmpty() ? QString() : save_names.takeFirst();
         };
         m->ask_yes_no = [this](const QString& title, const QString& text) {

@@ -109,7 +109,8 @@ class PlotTest : public QObject {
         QCOMPARE(h.chooser_titles, QStringList{"Save file"});
         QCOMPARE(h.chooser_filters[0],
                  QString("Portable Network Graphics (*.png);;PDF (*.pdf);;"
-                         "Encapsulated Postscript (*.eps);;Scalable Vector Graphics (*.svg)"));
+                         "Encapsulated Postscript (*.eps);;Scalable Vector Graphics (*.svg);;"
+                         "All files (*)"));
         QCOMPARE(png_size(base + ".png"), QSize(1200, 800));
 
         h.m->set_dpi->set_name(QStringLiteral("300"));
@@ -127,6 +128,18 @@ class PlotTest : public QObject {
         QCOMPARE(shown->pixel_width(), 850);
 
         h.m->save_electronic_structure();  // cancelled chooser: nothing happens
+        QVERIFY(h.errors.isEmpty());
+
+        // A name without an extension takes that of the picked type; "All files" gives PNG.
+        h.save_names = {work_->path() + "/picked", work_->path() + "/any"};
+        h.picked_types = {"PDF (*.pdf)", "All files (*)"};
+        h.m->save_electronic_structure();
+        h.m->save_electronic_structure();
+        QFile picked(work_->path() + "/picked.pdf");
+        QVERIFY(picked.open(QIODevice::ReadOnly));
+        QVERIFY(picked.read(5) == "%PDF-");
+        QVERIFY(!QFile::exists(work_->path() + "/picked.png"));
+        QCOMPARE(png_size(work_->path() + "/any.png"), QSize(3600, 2400));
         QVERIFY(h.errors.isEmpty());
     }
 

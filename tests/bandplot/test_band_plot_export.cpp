@@ -19,6 +19,7 @@
 #include "bandplot/legend_pictures.hpp"
 #include "common/error.hpp"
 #include "figure/figure.hpp"
+#include "figure/figure_formats.hpp"
 
 using namespace orvalis;
 using namespace orvalis::figure;
@@ -91,6 +92,10 @@ TEST(FigureExport, NamesWithoutAnOfferedExtensionBecomePng) {
                           {"fig.svg", "fig.svg"},           {"fig.eps", "fig.eps"},
                           {"fig.ps", "fig.ps.png"}};
     for (const auto& c : cases) EXPECT_EQ(figure_file_name(c.chosen), c.written) << c.chosen;
+    // A file type picked in the chooser decides for a name without a figure extension.
+    const auto* eps = &figure::figure_format(figure::FileFormat::eps);
+    EXPECT_EQ(figure_file_name("result", eps), "result.eps");
+    EXPECT_EQ(figure_file_name("result.pdf", eps), "result.pdf");
 
     test::TempFolder dir;
     auto fig = small_figure();

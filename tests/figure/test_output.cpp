@@ -110,7 +110,13 @@ TEST(Output, OneTableOfFormatsByExtension) {
     }
     EXPECT_EQ(extensions, (std::vector<std::string>{".png", ".pdf", ".eps", ".svg"}));
     EXPECT_EQ(descriptions,
-              (std::vector<std::string>{"PNG image", "PDF document", "EPS image", "SVG image"}));
+              (std::vector<std::string>{"Portable Network Graphics", "PDF",
+                                        "Encapsulated Postscript", "Scalable Vector Graphics"}));
+    EXPECT_EQ(figure_file_filter(),
+              "Portable Network Graphics (*.png);;PDF (*.pdf);;Encapsulated Postscript (*.eps);;"
+              "Scalable Vector Graphics (*.svg)");
+    EXPECT_EQ(figure_format_of_filter("PDF (*.pdf)"), &figure_format(FileFormat::pdf));
+    EXPECT_EQ(figure_format_of_filter("All files (*)"), nullptr);
     struct Case {
         const char* path;
         const FigureFormat* want;
