@@ -23,6 +23,100 @@ void shift(Energy& e, double by) {
     for (double& v : e.energy.data) v -= by;
 }
 
+// The record with only the k-points `keep` (in that order): the drawn k-points of a
+// hybrid-functional band run.
+Energy keep_kpoints(const Energy& e, const std::vector<std::size_t>& keep) {
+    Energy out;
+    out.file = e.file;
+    out.orbital_names = e.orbital_names;
+    const std::size_t nb = e.nb(), n = keep.size();
+    auto rows2 = [&](const Array2& a) {
+        if (a.data.empty()) return Array2();
+        Array2 r(nb, n);
+        for (std::size_t b = 0; b < nb; ++b)
+            for (std::size_t k = 0; k < n; ++k) r(b, k) = a(b, keep[k]);
+        return r;
+    };
+    auto rows3 = [&](const Array3& a) {
+        Array3 r(nb, n, a.n2);
+        for (std::size_t b = 0; b < nb; ++b)
+            for (std::size_t k = 0; k < n; ++k)
+                for (std::size_t c = 0; c < a.n2; ++c) r(b, k, c) = a(b, keep[k], c);
+        return r;
+    };
+    for (std::size_t k : keep) {
+        out.kpts.push_back(e.kpts[k]);
+        out.coord.push_back(e.coord[k]);
+        out.weight.push_back(e.weight[k]);
+    }
+    out.energy = rows2(e.energy);
+    out.occ = rows2(e.occ);
+    out.totDOS = rows2(e.totDOS);
+    out.mz_total = rows2(e.mz_total);
+    out.DOS_elements = rows3(e.DOS_elements);
+    out.DOS_orbitals = rows3(e.DOS_orbitals);
+    return out;
+}
+
+// Both PROCAR files must come from one calculation: the same ions, orbital columns and spin
+// channels. A folder that mixes two runs would silently drop ions or take another system's
+// valence-band maximum as the zero.
+void check_same_run(const Procar& band, const Procar& dos) {
+    const Energy& b = band.channels.front();
+    const Energy& d = dos.channels.front();
+    auto refuse = [&](const std::string& what) {
+        throw Error(
+            d.file, 0,
+            what + "; " + d.file + " and " + b.file + " must come from the same calculation");
+    };
+    if (b.ni() != d.ni())
+        refuse("has " + std::to_string(d.ni()) + " ions, but " + b.file + " has " +
+               std::to_string(b.ni()));
+    if (b.orbital_names != d.orbital_names) {
+        auto names = [](const Energy& e) {
+            std::string out;
+            for (const auto& n : e.orbital_names) out += (out.empty() ? "" : " ") + n;
+            return out;
+        };
+        refuse("has the orbital columns \"" + names(d) + "\", but " + b.file + " has \"" +
+               names(b) + "\"");
+    }
+    if (band.channels.size() != dos.channels.size())
+        refuse("holds " + std::to_string(dos.channels.size()) + " spin channel" +
+               (dos.channels.size() == 1 ? "" : "s") + ", but " + b.file + " holds " +
+               std::to_string(band.channels.size()));
+    if (band.noncollinear != dos.noncollinear)
+        refuse(std::string(dos.noncollinear ? "is" : "is not") + " a non-collinear run, but " +
+               b.file + (band.noncollinear ? " is" : " is not"));
+}
+
+struct Window {
+    double minE, maxE, Eres;
+};
+
+// Species sums, histograms and projection weights of one channel, into `r`.
+void fill_channel(LoadResult& r, Energy dos, Energy band, const Window& w,
+                  const std::string& contcar_path) {
+    element_DOS(band, r.species_counts, contcar_path);
+    element_DOS(dos, r.species_counts, contcar_path);
+    DosHistogram total = sum_partial_DOS(dos, dos.totDOS, w.minE, w.maxE, w.Eres);
+    dos.energy_DOS = total.grid;
+    dos.totDOS_DOS = std::move(total.values);
+    r.Energy_DOS = std::move(total.grid);
+    r.contrib = get_contribution(band.DOS_element_new);
+    r.contrib_orbital = get_contribution(band.DOS_orbitals);
+    for (std::size_t o = 0; o < dos.no(); ++o)
+        r.orbital_DOS.push_back(
+            sum_partial_DOS(dos, dos.DOS_orbitals, o, w.minE, w.maxE, w.Eres).values);
+    for (std::size_t s = 0; s < r.species_counts.size(); ++s)
+        r.partial_DOS.push_back(
+            sum_partial_DOS(dos, dos.DOS_element_new, s, w.minE, w.maxE, w.Eres).values);
+    r.DOS = std::move(dos);
+    r.Band = std::move(band);
+}
+
+BandAxis axis_of(const KAxis& a) { return {a.ticks, a.distance, a.positions, a.breaks}; }
+
 }  // namespace
 
 LoadResult load_electronic_properties(const std::string& folder,
@@ -31,51 +125,67 @@ LoadResult load_electronic_properties(const std::string& folder,
                                       const std::string& energy_resolution) {
     LoadResult r;
     r.list_energy = {min_energy, max_energy, energy_resolution};
-    // The energy window first: a typing slip is reported before the files are read.
-    const double minE = require_real(min_energy, "min. Energy / eV");
-    const double maxE = require_real(max_energy, "max. Energy / eV");
-    const double Eres = require_real(energy_resolution, "Energy resolution / eV");
-    if (!(Eres > 0))
+    // The energy window first: a typing slip is reported before the files are read. A window
+    // narrower than one step gives empty histograms; the bands of the window are still drawn.
+    const Window w{require_real(min_energy, "min. Energy / eV"),
+                   require_real(max_energy, "max. Energy / eV"),
+                   require_real(energy_resolution, "Energy resolution / eV")};
+    if (!(w.Eres > 0))
         throw Error("Energy resolution / eV: " + energy_resolution + " must be greater than 0");
-    if (dos_bin_count(minE, maxE, Eres) < 1)
-        throw Error("the energy window from " + min_energy + " to " + max_energy +
-                    " eV in steps of " + energy_resolution +
-                    " eV gives no DOS bins; max. Energy must exceed min. Energy by at least "
-                    "the resolution");
+    dos_bin_count(w.minE, w.maxE, w.Eres);  // refuses a window of too many bins
 
     // Both PROCAR files at once, one on a second thread.
     auto dos_future =
         std::async(std::launch::async, read_procar_file, join_path(folder, "PROCAR_DOS"));
-    Energy band;
+    Procar band;
     std::exception_ptr band_error;
     try {
-        band = std::move(read_procar_file(join_path(folder, "PROCAR_band")).channels[0]);
+        band = read_procar_file(join_path(folder, "PROCAR_band"));
     } catch (...) {
         band_error = std::current_exception();
     }
-    // The DOS file's error first, as it is the first file read.
-    r.DOS = std::move(dos_future.get().channels[0]);
+    Procar dos = dos_future.get();  // the DOS file's error first, as it is the first file read
     if (band_error) std::rethrow_exception(band_error);
-    r.Band = std::move(band);
+    check_same_run(band, dos);
+    r.spins = static_cast<int>(band.channels.size());
+    r.noncollinear = band.noncollinear;
+    r.band_layout = band.layout;
+    r.dos_layout = dos.layout;
+    r.kpoints_band_file = band.channels.front().nk();
 
-    const BandGap dos_edge = get_band_gap(r.DOS);
-    const BandGap band_edge = get_band_gap(r.Band);
+    // The k-axis, and the drawn k-points of a hybrid run.
+    const KAxis axis = read_kaxis(folder, band.channels.front(), KaxisSpacing::counts);
+    r.ticks = axis.ticks;
+    r.distance = axis.distance;
+    r.breaks = axis.breaks;
+    r.kpath_source = axis.source;
+    if (axis.source == KpathSource::points_json) {
+        try {
+            r.true_distance_axis =
+                axis_of(read_kaxis(folder, band.channels.front(), KaxisSpacing::distance));
+        } catch (const std::exception& e) {
+            r.true_distance_problem = e.what();
+        }
+    }
+    if (axis.kpoints.size() != band.channels.front().nk())
+        for (Energy& e : band.channels) e = keep_kpoints(e, axis.kpoints);
+    for (Energy& e : band.channels) e.kpts = axis.positions;
+
+    // The zero of every energy: the valence-band maximum of the DOS run over all its channels.
+    const BandGap dos_edge = get_band_gap(dos.channels);
+    const BandGap band_edge = get_band_gap(band.channels);
     r.vbm = dos_edge.vbm;
     r.cbm = dos_edge.cbm;
     r.gap = dos_edge.gap;
     r.band_vbm = band_edge.vbm;
     r.band_cbm = band_edge.cbm;
     r.band_gap = band_edge.gap;
-    shift(r.Band, dos_edge.vbm);
-    shift(r.DOS, dos_edge.vbm);
-
-    const std::string points_path = join_path(folder, "POINTS.json");
-    const std::string kpoints_path = join_path(folder, "KPOINTS");
-    const auto counts = read_points_json(points_path);
-    const std::string kpoints_text = read_text_file(kpoints_path);
-    KAxis axis = get_distance(r.Band, counts, split_lines(kpoints_text), kpoints_path, points_path);
-    r.ticks = std::move(axis.ticks);
-    r.distance = std::move(axis.distance);
+    for (std::size_t c = 0; c < dos.channels.size() && c < 2; ++c) {
+        r.spin_edges[c] = get_band_gap(dos.channels[c]);
+        r.band_spin_edges[c] = get_band_gap(band.channels[c]);
+    }
+    for (Energy& e : band.channels) shift(e, dos_edge.vbm);
+    for (Energy& e : dos.channels) shift(e, dos_edge.vbm);
 
     const std::string contcar_path = join_path(folder, "CONTCAR");
     r.species_counts = read_species_counts(contcar_path);
@@ -84,24 +194,24 @@ LoadResult load_electronic_properties(const std::string& folder,
                     "the number of ion counts is " + std::to_string(r.species_counts.size()) +
                         ", but line 6 names " + std::to_string(species.size()) + " species");
     r.species = species;
-    element_DOS(r.Band, r.species_counts, contcar_path);
-    element_DOS(r.DOS, r.species_counts, contcar_path);
 
-    DosHistogram total = sum_partial_DOS(r.DOS, r.DOS.totDOS, minE, maxE, Eres);
-    r.DOS.energy_DOS = total.grid;
-    r.DOS.totDOS_DOS = std::move(total.values);
-    r.Energy_DOS = std::move(total.grid);
-
-    r.contrib = get_contribution(r.Band.DOS_element_new);
-    r.contrib_orbital = get_contribution(r.Band.DOS_orbitals);
-
-    for (std::size_t o = 0; o < r.DOS.no(); ++o)
-        r.orbital_DOS.push_back(
-            sum_partial_DOS(r.DOS, r.DOS.DOS_orbitals, o, minE, maxE, Eres).values);
-    for (std::size_t s = 0; s < r.species_counts.size(); ++s)
-        r.partial_DOS.push_back(
-            sum_partial_DOS(r.DOS, r.DOS.DOS_element_new, s, minE, maxE, Eres).values);
+    if (r.spins == 2) {
+        // The down channel shares everything of the Load but its own records and curves.
+        auto down = std::make_shared<LoadResult>(r);
+        fill_channel(*down, std::move(dos.channels[1]), std::move(band.channels[1]), w,
+                     contcar_path);
+        r.spin_down = std::move(down);
+    }
+    fill_channel(r, std::move(dos.channels[0]), std::move(band.channels[0]), w, contcar_path);
     return r;
+}
+
+BandAxis band_axis(const LoadResult& load, bool true_distance) {
+    if (!true_distance || load.kpath_source != KpathSource::points_json)
+        return {load.ticks, load.distance, load.Band.kpts, load.breaks};
+    if (!load.true_distance_axis)
+        throw Error("the k-axis cannot be spaced by true distance: " + load.true_distance_problem);
+    return *load.true_distance_axis;
 }
 
 }  // namespace orvalis

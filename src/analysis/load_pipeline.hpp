@@ -1,15 +1,33 @@
 #pragma once
-// The Load of a calculation folder: both PROCAR files read into Energy records, energies put
-// relative to the valence-band maximum of the DOS run, the k-axis from KPOINTS and POINTS.json,
+// The Load of a calculation folder: both PROCAR files read into Energy records (one per spin
+// channel), energies put relative to the valence-band maximum of the DOS run over all its
+// channels, the k-axis from POINTS.json and KPOINTS (or from a KPOINTS written by another tool),
 // ions summed per species, every DOS histogram and both sets of projection weights.
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/band_edge.hpp"
 #include "analysis/energy.hpp"
+#include "analysis/kaxis.hpp"
 
 namespace orvalis {
 
+// A k-axis of the band plot: tick labels and positions, one position per drawn k-point, and the
+// places where a new run of the path starts.
+struct BandAxis {
+    std::vector<std::string> ticks;
+    std::vector<double> distance;   // tick positions 0..1
+    std::vector<double> positions;  // per drawn k-point, 0..1
+    std::vector<std::size_t> breaks;
+};
+
+// What a Load finds for one spin channel (the only one of a run without spin polarisation, or
+// spin up), with the facts of the whole Load. The spin-down channel of a spin-polarised run is
+// a complete result of the same shape in `spin_down`, on the same zero of energy, k-axis,
+// species and energy grid, so whatever draws or exports one channel serves either.
 struct LoadResult {
     std::array<std::string, 3> list_energy;  // min. Energy, max. Energy, resolution texts
     Energy DOS;                      // energies relative to the VBM; energy_DOS / totDOS_DOS filled
@@ -23,18 +41,46 @@ struct LoadResult {
     std::vector<double> Energy_DOS;                // energy grid (bin centres)
     std::vector<std::string> species;              // species names used for this Load
     std::vector<int> species_counts;               // CONTCAR line 7
-    // Band edges in eV before the shift: of the DOS record (the zero of the figure) and of
-    // the band record by the same rule.
+    // Band edges in eV before the shift, over every spin channel together: of the DOS record
+    // (its VBM is the zero of the figure) and of the band record by the same rule.
     double vbm = 0, cbm = 0, gap = 0, band_vbm = 0, band_cbm = 0, band_gap = 0;
+
+    // Indices into Band.kpts where a new run of the path starts (after a jump such as X|M):
+    // band lines are not joined across them.
+    std::vector<std::size_t> breaks;
+    KpathSource kpath_source = KpathSource::points_json;
+    // The k-points of PROCAR_band; Band holds those drawn (the zero-weight ones of a
+    // hybrid-functional run, all of them otherwise).
+    std::size_t kpoints_band_file = 0;
+    // For Orvalis' own files, whose axis is spaced by count, the same path spaced by its true
+    // reciprocal distance from the lattice of CONTCAR; absent when that lattice cannot be read
+    // (`true_distance_problem` says why). Files of other tools are spaced by distance already.
+    std::optional<BandAxis> true_distance_axis;
+    std::string true_distance_problem;
+
+    // 1, or 2 when both PROCAR files hold the spin-down channel too.
+    int spins = 1;
+    // Every band holds the four blocks of a non-collinear run; the first (total) one was read.
+    bool noncollinear = false;
+    std::string band_layout, dos_layout;  // what the reader found ("LORBIT = 11", ...)
+    // Each channel's own edges (spin up, spin down) when spins == 2.
+    std::array<BandGap, 2> spin_edges{}, band_spin_edges{};
+    // The spin-down channel; null for a run with one channel.
+    std::shared_ptr<const LoadResult> spin_down;
 };
 
-// Runs the whole Load on `folder` (which holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and
-// POINTS.json). `species` are the names read from CONTCAR line 6 at Open File. The three
-// texts are the energy entries as typed. Throws orvalis::Error naming file, line and problem;
-// nothing is returned half-done.
+// Runs the whole Load on `folder` (which holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and, for
+// Orvalis' own k-paths, POINTS.json). `species` are the names read from CONTCAR line 6 at Open
+// File. The three texts are the energy entries as typed. Throws orvalis::Error naming file,
+// line and problem, also when the two PROCAR files belong to different runs (other ions, other
+// orbital columns, other spin channels); nothing is returned half-done.
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,
                                       const std::string& energy_resolution);
+
+// The k-axis the figure and the CSV files use: the Load's own (`true_distance` false), or its
+// true-distance axis. Throws orvalis::Error saying why when that one cannot be had.
+BandAxis band_axis(const LoadResult& load, bool true_distance);
 
 }  // namespace orvalis

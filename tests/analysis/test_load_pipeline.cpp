@@ -97,6 +97,86 @@ TEST(LoadPipeline, DosRunSetsTheZeroOfBothRecords) {
     EXPECT_EQ(r.Band.kpts, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
 }
 
+// A window narrower than one step loads with empty histograms; the bands are all there.
+TEST(LoadPipeline, WindowNarrowerThanOneStepGivesEmptyHistograms) {
+    TempFolder f;
+    write_small_folder(f);
+    const LoadResult r = load(f.path(), "1", "1.02", "0.05");
+    EXPECT_TRUE(r.Energy_DOS.empty());
+    EXPECT_TRUE(r.DOS.totDOS_DOS.empty());
+    ASSERT_EQ(r.partial_DOS.size(), 2u);
+    EXPECT_TRUE(r.partial_DOS[0].empty());
+    EXPECT_EQ(r.Band.nk(), 4u);
+}
+
+// A folder whose PROCAR_DOS belongs to another run than PROCAR_band is refused, naming both
+// files and what differs.
+TEST(LoadPipeline, RefusesPairsOfDifferentRuns) {
+    ProcarSpec dos;
+    dos.nk = 3;
+    struct Case {
+        const char* name;
+        std::string dos_text;
+        std::string message;
+    };
+    ProcarSpec more_ions = dos;
+    more_ions.ni = 3;
+    ProcarSpec other_columns = dos;
+    other_columns.orbitals = {"s", "py", "pz", "px"};
+    const Case cases[] = {
+        {"more ions", test::procar_text(more_ions), "/PROCAR_DOS: has 3 ions, but "},
+        {"other orbital columns", test::procar_text(other_columns),
+         "/PROCAR_DOS: has the orbital columns \"s py pz px\", but "},
+        {"two spin channels", test::spin_procar_text(dos, dos),
+         "/PROCAR_DOS: holds 2 spin channels, but "},
+    };
+    for (const Case& c : cases) {
+        TempFolder f;
+        write_small_folder(f);
+        f.write("PROCAR_DOS", c.dos_text);
+        std::string msg = "no error";
+        try {
+            load(f.path());
+        } catch (const Error& e) {
+            msg = e.what();
+        }
+        EXPECT_EQ(msg.rfind(f.path() + c.message, 0), 0u) << c.name << ": " << msg;
+        EXPECT_NE(msg.find(f.path() + "/PROCAR_band"), std::string::npos) << msg;
+    }
+}
+
+// A spin-polarised run: the zero is the VBM over both channels (here in spin down), each
+// channel keeps its own edges, and the down channel is a complete result of its own.
+TEST(LoadPipeline, TwoSpinChannelsShareTheZeroOfEnergy) {
+    TempFolder f;
+    write_small_folder(f);
+    ProcarSpec band_up, band_down, dos_up, dos_down;
+    band_up.nk = band_down.nk = 4;
+    dos_up.nk = dos_down.nk = 3;
+    dos_up.energy = [](int i, int j) { return -1.5 + j + 0.25 * i; };    // VBM -1.0
+    dos_down.energy = [](int i, int j) { return -1.2 + j + 0.25 * i; };  // VBM -0.7
+    dos_down.occupation = [](int, int j) { return j == 0 ? 1.0 : 0.0; };
+    f.write("PROCAR_band", test::spin_procar_text(band_up, band_down));
+    f.write("PROCAR_DOS", test::spin_procar_text(dos_up, dos_down));
+    const LoadResult r = load(f.path());
+    EXPECT_EQ(r.spins, 2);
+    EXPECT_DOUBLE_EQ(r.vbm, -0.7);
+    EXPECT_DOUBLE_EQ(r.spin_edges[0].vbm, -1.0);
+    EXPECT_DOUBLE_EQ(r.spin_edges[1].vbm, -0.7);
+    EXPECT_DOUBLE_EQ(r.cbm, -0.5);  // band 1 of spin up at its lowest k-point
+    ASSERT_TRUE(r.spin_down);
+    const LoadResult& d = *r.spin_down;
+    EXPECT_EQ(d.Band.nk(), 4u);
+    EXPECT_DOUBLE_EQ(d.DOS.energy(0, 2), -1.2 + 0.5 + 0.7);
+    EXPECT_DOUBLE_EQ(r.DOS.energy(0, 2), -1.5 + 0.5 + 0.7);
+    EXPECT_EQ(d.ticks, r.ticks);
+    EXPECT_EQ(d.Band.kpts, r.Band.kpts);
+    EXPECT_EQ(d.Energy_DOS, r.Energy_DOS);
+    EXPECT_NE(d.DOS.totDOS_DOS, r.DOS.totDOS_DOS);
+    EXPECT_EQ(d.partial_DOS.size(), 2u);
+    EXPECT_FALSE(d.spin_down);
+}
+
 // Each file or entry that does not fit is refused with a message naming it; nothing is
 // returned, so the caller's previous results stay as they were.
 TEST(LoadPipeline, RefusesWhatDoesNotFit) {
@@ -121,8 +201,6 @@ TEST(LoadPipeline, RefusesWhatDoesNotFit) {
          "/KPOINTS: the number of segments (point blocks separated by blank lines) is 1, but "},
         {"resolution 0", "", "", "-5", "5", "0",
          "Energy resolution / eV: 0 must be greater than 0"},
-        {"no bins", "", "", "1", "1.02", "0.05",
-         "the energy window from 1 to 1.02 eV in steps of 0.05 eV gives no DOS bins"},
         {"window too wide", "", "", "-5", "1e308", "0.05",
          "the energy window from -5 to 1e+308 eV is too wide for the energy resolution 0.05 eV"},
         {"entry not a number", "", "", "-5", "five", "0.05",
