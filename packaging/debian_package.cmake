@@ -7,16 +7,17 @@ set(CPACK_PACKAGE_NAME orvalis)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Orvalis maintainers <maintainers@users.noreply.c-seed-51b036ec.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "band structure and DOS figures of VASP calculations")
+# The long description; CPack puts the summary above it and indents it as Debian's control file
+# wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "band structure and DOS figures of VASP calculations
- Orvalis writes the k-points along the high-symmetry path of any of the 14
- Bravais lattices for a VASP band-structure run (KPOINTS and POINTS.json), and
- reads the finished calculation folder to draw one figure: bands on the left,
- density of states on the right, optionally coloured by species or orbital
- projections; saved as PNG, PDF, EPS or SVG, numbers as CSV.
- .
- The package holds the desktop program orvalis and orvalis-cli, which does the
- same without a display.")
+    "Orvalis writes the k-points along the high-symmetry path of any of the 14
+Bravais lattices for a VASP band-structure run (KPOINTS and POINTS.json), and
+reads the finished calculation folder to draw one figure: bands on the left,
+density of states on the right, optionally coloured by species or orbital
+projections; saved as PNG, PDF, EPS or SVG, numbers as CSV.
+
+The package holds the desktop program orvalis and orvalis-cli, which does the
+same without a display.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

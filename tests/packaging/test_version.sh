@@ -7,6 +7,8 @@ version=$1
 cli=$2
 gui=${3:-}
 failures=0
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
@@ -20,10 +22,9 @@ check() {
     local program=$1 status=$2 out=$3 err=$4
     shift 4
     local got_out got_err got_status
-    got_out=$(nodisplay "$program" "$@" 2>/tmp/orvalis-version-err.$$)
+    got_out=$(nodisplay "$program" "$@" 2>"$errors")
     got_status=$?
-    got_err=$(cat /tmp/orvalis-version-err.$$)
-    rm -f /tmp/orvalis-version-err.$$
+    got_err=$(cat "$errors")
     local name
     name="$(basename "$program") $*"
     [ "$got_status" = "$status" ] || fail "$name: exit status $got_status, expected $status"
