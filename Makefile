@@ -1,13 +1,14 @@
 # Two commands for a fresh machine:
 #   make run   installs what is missing, builds and starts Orvalis
 #   make test  installs what is missing, builds and runs every test
+# and make package builds the Debian package build/orvalis_VERSION_ARCH.deb (see README).
 BUILD ?= build
 # Second build folder: the core libraries and their tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, compiled by clang, without the Qt shell and the benchmarks.
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-asan fuzz-long bench clean
+.PHONY: deps build run test test-asan fuzz-long bench package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +19,10 @@ build: deps
 
 run: build
 	@bash scripts/run.sh $(BUILD)
+
+# The .deb of what `cmake --install` puts into /usr (CPack; packaging/debian_package.cmake).
+package: build
+	cmake --build $(BUILD) --target package
 
 test: build
 	@bash scripts/check-format.sh

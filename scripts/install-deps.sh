@@ -22,6 +22,10 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fontconfig
   # a display for tests and screenshots without a screen
   xvfb xauth imagemagick
+  # the manual pages (made from the programs' --help) and the check of the desktop entry
+  help2man desktop-file-utils
+  # dpkg-shlibdeps, which finds the runtime libraries the Debian package depends on
+  dpkg-dev
   # the model generator of the example folder
   python3
 )

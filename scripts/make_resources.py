@@ -8,6 +8,9 @@ Writes into resources/ (or the folder given as the first argument):
   rg_line.png, rb_line.png, gb_line.png
                     bars from the first colour at the left end to the second at the right end,
                     filling every pixel column 0..500 and row 0..240 (501 x 241 pixels)
+  icons/orvalis-N.png
+                    the icon's drawing as PNG at N = 16, 32, 48, 64, 128 and 256 pixels, for the
+                    desktop menus (the sizes the icon file holds are the same pixels)
 
 The colours follow the rule the bands are drawn with: the projection weights of a k-point are
 divided by their Euclidean norm and used as the red, green and blue channels. So the middle of
@@ -170,6 +173,16 @@ def ico_bytes(sizes):
     return out + b"".join(images)
 
 
+def icon_png(size):
+    """The icon's drawing at `size` pixels as a PNG (its rows turned from BGRA to RGBA)."""
+    rows = []
+    for row in icon_pixels(size):
+        rgba = bytearray(row)
+        rgba[0::4], rgba[2::4] = row[2::4], row[0::4]
+        rows.append(bytes(rgba))
+    return png_bytes(size, size, rows)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources")
@@ -181,6 +194,9 @@ def main():
         "rb_line.png": bar_png(0, 2),
         "gb_line.png": bar_png(1, 2),
     }
+    for size in (16, 32, 48, 64, 128, 256):
+        files[f"icons/orvalis-{size}.png"] = icon_png(size)
+    os.makedirs(os.path.join(folder, "icons"), exist_ok=True)
     for name, data in files.items():
         path = os.path.join(folder, name)
         tmp = path + ".tmp"

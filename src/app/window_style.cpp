@@ -5,7 +5,10 @@
 #include <QImageReader>
 #include <QPalette>
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
+
+#include "common/paths.hpp"
 
 static void init_resources() { Q_INIT_RESOURCE(orvalis_resources); }
 
@@ -72,20 +75,30 @@ QIcon icon_from(const QByteArray& data) {
     return icon;
 }
 
+// Where a picture is looked for, in order: the working directory, the share folder of the
+// installed program, the copy built into the program.
+QStringList picture_paths(const QString& name) {
+    return {name, QString::fromStdString(orvalis::installed_data_folder()) + '/' + name,
+            QStringLiteral(":/resources/") + name};
+}
+
 }  // namespace
 
 QByteArray picture_bytes(const QString& name) {
     ensure_resources();
-    QByteArray data = file_bytes(name);
-    if (data.isEmpty()) data = file_bytes(QStringLiteral(":/resources/") + name);
-    return data;
+    for (const QString& path : picture_paths(name)) {
+        QByteArray data = file_bytes(path);
+        if (!data.isEmpty()) return data;
+    }
+    return {};
 }
 
 QIcon program_icon() {
     ensure_resources();
-    // The working directory's icon first; a missing or unreadable one gives the built-in copy.
-    const QString name = QStringLiteral("icon_band.ico");
-    QIcon icon = icon_from(file_bytes(name));
-    if (icon.isNull()) icon = icon_from(file_bytes(QStringLiteral(":/resources/") + name));
-    return icon;
+    // A missing or unreadable icon file gives way to the next place.
+    for (const QString& path : picture_paths(QStringLiteral("icon_band.ico"))) {
+        QIcon icon = icon_from(file_bytes(path));
+        if (!icon.isNull()) return icon;
+    }
+    return {};
 }

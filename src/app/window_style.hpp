@@ -1,7 +1,8 @@
 #pragma once
 // What every window of Orvalis shares: the background colour, the program icon, the bold
-// caption font, and the pictures the program expects in its working directory (with the copies
-// built into the program standing in for any that are missing there).
+// caption font, and the pictures the program expects in its working directory (with those of the
+// installed program, then the copies built into the program, standing in for any that are
+// missing there).
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -28,9 +29,11 @@ void style_ridge_label(QLabel* label);
 // Helvetica 10 bold: captions and buttons.
 QFont window_font();
 
-// "icon_band.ico" from the working directory, else the built-in copy.
+// "icon_band.ico" from the working directory, else from the installed program's share folder,
+// else the built-in copy.
 QIcon program_icon();
 
 // The bytes of `name` ("rgb_triangle.png", "icon_band.ico", ...): the file in the working
-// directory when it is there, else the copy built into the program; empty when neither exists.
+// directory when it is there, else the one in the installed program's share folder, else the
+// copy built into the program; empty when none exists.
 QByteArray picture_bytes(const QString& name);

@@ -12,6 +12,7 @@
 
 #include "bandplot/embedded_pictures.hpp"
 #include "common/error.hpp"
+#include "common/paths.hpp"
 
 namespace orvalis {
 
@@ -105,11 +106,13 @@ std::shared_ptr<const RasterImage> built_in_legend_picture(const std::string& na
 
 std::shared_ptr<const RasterImage> legend_picture(const std::string& name) {
     if (!is_legend_name(name)) throw Error(name, 0, "not a legend picture of the program");
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(name, ec)) {
-        // A picture that exists but cannot be read falls back to the built-in copy.
+    // The working directory first, then the installed program's share folder. A picture that
+    // exists but cannot be read counts as missing.
+    for (const std::string& path : {name, join_path(installed_data_folder(), name)}) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
         try {
-            auto img = std::make_shared<const RasterImage>(figure::read_png_image(name));
+            auto img = std::make_shared<const RasterImage>(figure::read_png_image(path));
             if (!img->empty()) return img;
         } catch (const Error&) {
         }

@@ -9,9 +9,10 @@
 
 namespace orvalis {
 
-// Reads the picture `name` from the working directory, as users may replace it there. When
-// it is missing or not a readable PNG, returns the copy built into the program, so a figure
-// never fails for want of a legend picture. Throws orvalis::Error only for a name that is
+// Reads the picture `name` from the working directory, as users may replace it there; where it
+// is missing or not a readable PNG, from the share folder of the installed program
+// (installed_data_folder()); else returns the copy built into the program, so a figure never
+// fails for want of a legend picture. Throws orvalis::Error only for a name that is
 // none of the four.
 std::shared_ptr<const figure::RasterImage> legend_picture(const std::string& name);
 

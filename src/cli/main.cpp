@@ -6,6 +6,7 @@
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
 #include "common/error.hpp"
+#include "common/version.hpp"
 #include "session/calculation_folder.hpp"
 
 namespace orvalis::cli {
@@ -39,6 +40,10 @@ namespace {
 
 const char* kUsage =
     "usage: orvalis-cli <command> [options]\n"
+    "       orvalis-cli --help | --version\n"
+    "\n"
+    "Writes the k-points of a band-structure calculation and draws and exports what a VASP\n"
+    "calculation folder holds, as the desktop program orvalis does, without a display.\n"
     "\n"
     "Commands:\n"
     "  kpath      list the high-symmetry path of a lattice and its k-point counts\n"
@@ -48,6 +53,7 @@ const char* kUsage =
     "  csv        load a calculation folder and write the DOS and band numbers as CSV\n"
     "\n"
     "Run 'orvalis-cli <command> --help' for the options of a command.\n"
+    "\n"
     "Exit status: 0 success, 1 a wrong input file or value, 2 a usage error.\n";
 
 }  // namespace
@@ -62,6 +68,10 @@ int main(int argc, char** argv) {
     Argv rest(argv + 2, argv + argc);
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (cmd == "--version") {
+        std::cout << "orvalis-cli " << orvalis::version << "\n";
         return 0;
     }
     if (cmd == "kpath") return cmd_kpath(rest);

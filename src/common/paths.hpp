@@ -14,4 +14,11 @@ std::string join_path(std::string_view folder, std::string_view name);
 // "Si_band", "/" gives "/".
 std::string last_path_component(std::string_view path);
 
+// The folder where an installed Orvalis keeps the pictures it shares between its programs (the
+// icon and the legend pictures): share/orvalis of the prefix the running executable was
+// installed into, so "/usr/bin/orvalis" gives "/usr/share/orvalis". Symbolic links to the
+// executable are followed. Empty when the executable's own path cannot be read. The folder need
+// not exist (a program run from its build folder has none).
+const std::string& installed_data_folder();
+
 }  // namespace orvalis
