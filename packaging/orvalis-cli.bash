@@ -9,12 +9,13 @@ _orvalis_cli_commands="kpath kpoints info plot csv"
 _orvalis_cli_options() {
     local lattice="--lattice --a --b --c --alpha --beta --gamma --points --skip"
     local window="--emin --emax --eres"
+    local view="--kaxis --dos-mode --sigma --spin"
     case $1 in
         kpath) echo "$lattice --json --help" ;;
         kpoints) echo "--out $lattice --help" ;;
         info) echo "$window --json --help" ;;
-        plot) echo "--out --dpi $window --ymax --dos --bands --help" ;;
-        csv) echo "--out $window --help" ;;
+        plot) echo "--out --format --dpi $window --ymax --dos --bands $view --panels --help" ;;
+        csv) echo "--out $window $view --help" ;;
     esac
 }
 
@@ -28,6 +29,11 @@ _orvalis_cli_value() {
         --lattice) words="cP cF cI hP hR tP tI oP oS oF oI mP mS aP" ;;
         --dos) words="total elemental orbital" ;;
         --bands) words="plain elemental orbital" ;;
+        --kaxis) words="counts distance" ;;
+        --dos-mode) words="histogram smeared" ;;
+        --spin) words="both up down" ;;
+        --panels) words="both bands dos" ;;
+        --format) words="png pdf eps svg" ;;
         --out)
             compopt -o filenames 2>/dev/null
             if [[ $1 == kpoints ]]; then

@@ -20,7 +20,9 @@ std::string dos_csv_text(const LoadResult& r);
 // the labels are used in order, each at most once.
 std::string band_csv_text(const LoadResult& r);
 
-// Writes NAME_DOS.csv, then NAME_Band.csv, each replaced atomically. Returns their paths.
-std::array<std::string, 2> write_csv_files(const LoadResult& r, const std::string& name);
+// Writes NAME_DOS.csv, then NAME_Band.csv (NAME_DOS_up.csv ... with the `suffix` "_up"), each
+// replaced atomically. Returns their paths.
+std::array<std::string, 2> write_csv_files(const LoadResult& r, const std::string& name,
+                                           const std::string& suffix = "");
 
 }  // namespace orvalis

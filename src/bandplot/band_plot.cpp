@@ -226,7 +226,8 @@ BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
     BandPlotOptions o;
     o.min_energy = require_real(min_energy, "min. Energy / eV");
     o.max_energy = require_real(max_energy, "max. Energy / eV");
-    o.max_dos = require_real(max_dos, "maximum DOS");
+    o.max_dos_auto = max_dos == "auto";
+    o.max_dos = o.max_dos_auto ? 1 : require_real(max_dos, "maximum DOS");
     if (!(o.min_energy < o.max_energy))
         throw Error("min. Energy / eV (" + shortest_entry_text(o.min_energy) +
                     ") must be below max. Energy / eV (" + shortest_entry_text(o.max_energy) + ")");
@@ -236,6 +237,14 @@ BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
     o.elemental_on_bands = elemental_on_bands;
     o.orbital_on_bands = orbital_on_bands;
     return o;
+}
+
+ViewOptions view_options(const PlotSettings& s) {
+    ViewOptions v;
+    v.true_distance = s.kaxis == "distance";
+    v.dos_mode = s.dos_mode == "smeared" ? DosMode::smeared : DosMode::histogram;
+    v.sigma = s.dos_sigma;
+    return v;
 }
 
 const std::vector<std::string>& colors() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/load_view.hpp"
 #include "bandplot/plot_settings.hpp"
 #include "figure/color.hpp"
 
@@ -25,15 +26,26 @@ struct BandPlotOptions {
     double min_energy = -5;  // eV
     double max_energy = 5;   // eV
     double max_dos = 2;      // upper end of the DOS axis
+    // The upper end of the DOS axis from the data instead: 1.1 x the largest DOS in the window
+    // ("auto" typed as maximum DOS; the settings' dos_scale_auto asks for it too).
+    bool max_dos_auto = false;
+    // The spin channels drawn: both (spin up solid, spin down dashed and its DOS mirrored to
+    // the left), or one of them. A run with one channel draws it for both and up.
+    SpinChoice spin = SpinChoice::both;
 };
 
-// Reads the "min. Energy / eV", "max. Energy / eV" and "maximum DOS" entry texts. Throws
-// orvalis::Error naming the entry when a text is not a number, when the energy window is empty
-// or turned round, or when the maximum DOS is not above zero.
+// Reads the "min. Energy / eV", "max. Energy / eV" and "maximum DOS" entry texts ("auto" for
+// the maximum DOS from the data). Throws orvalis::Error naming the entry when a text is not a
+// number, when the energy window is empty or turned round, or when the maximum DOS is not
+// above zero.
 BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
                                                const std::string& max_energy,
                                                const std::string& max_dos, int dos_choice,
                                                bool elemental_on_bands, bool orbital_on_bands);
+
+// The view of a Load that the settings choose: the k-axis ("counts" or "distance") and the DOS
+// ("histogram" or "smeared" with dos_sigma).
+ViewOptions view_options(const PlotSettings& settings);
 
 // The figure and its axes: ax1 bands, ax2 DOS, ax3/ax4/ax5 the colour legend of projection-
 // coloured bands (null otherwise). The axes belong to `fig`.

@@ -99,6 +99,21 @@ std::string setting_text(double value, bool whole) {
     return whole ? shortest_entry_text(value) : shortest_repr(value);
 }
 
+const std::vector<std::string>& kaxis_options() {
+    static const std::vector<std::string> v{"counts", "distance"};
+    return v;
+}
+
+const std::vector<std::string>& dos_mode_options() {
+    static const std::vector<std::string> v{"histogram", "smeared"};
+    return v;
+}
+
+const std::vector<std::string>& panels_options() {
+    static const std::vector<std::string> v{"both", "bands", "dos"};
+    return v;
+}
+
 StoredSettings builtin_settings() {
     StoredSettings s;
     // The seven font sizes are whole numbers; the figure size and geometry carry a point.
@@ -112,6 +127,14 @@ bool is_hex_colour(const std::string& text) {
     if (text.size() != 7 || text[0] != '#') return false;
     return std::all_of(text.begin() + 1, text.end(),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// "counts or distance", "both, bands or dos".
+std::string join_words(const std::vector<std::string>& words) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return out;
 }
 
 }  // namespace
@@ -214,6 +237,36 @@ StoredSettings read_defaults_file(const std::string& path) {
         }
     }
 
+    // The later options: absent means their default, without a word.
+    auto take_word = [&](const char* key, std::string& target,
+                         const std::vector<std::string>& options) {
+        auto it = doc.find(key);
+        if (it == doc.end()) return;
+        if (it->is_string() &&
+            std::find(options.begin(), options.end(), it->get<std::string>()) != options.end())
+            target = it->get<std::string>();
+        else
+            note(key, ("is none of " + join_words(options)).c_str());
+    };
+    take_word("kaxis", out.settings.kaxis, kaxis_options());
+    take_word("dos_mode", out.settings.dos_mode, dos_mode_options());
+    take_word("panels", out.settings.panels, panels_options());
+    if (auto it = doc.find("dos_sigma"); it != doc.end()) {
+        if (it->is_number() && std::isfinite(it->get<double>()) && it->get<double>() > 0 &&
+            it->get<double>() <= max_dos_sigma)
+            out.settings.dos_sigma = it->get<double>();
+        else
+            note("dos_sigma", ("is not a number above 0 and at most " +
+                               shortest_entry_text(max_dos_sigma) + " (eV)")
+                                  .c_str());
+    }
+    if (auto it = doc.find("dos_scale_auto"); it != doc.end()) {
+        if (it->is_boolean())
+            out.settings.dos_scale_auto = it->get<bool>();
+        else
+            note("dos_scale_auto", "is not true or false");
+    }
+
     if (auto it = doc.find("color_hex"); it == doc.end())
         note("color_hex", "is missing");
     else if (!it->is_string() || !is_hex_colour(it->get<std::string>()))
@@ -249,6 +302,12 @@ std::string defaults_file_text(const PlotSettings& s) {
     }
     doc["color"] = std::move(color);
     doc["color_hex"] = s.color_hex;
+    const PlotSettings defaults;
+    if (s.kaxis != defaults.kaxis) doc["kaxis"] = s.kaxis;
+    if (s.dos_mode != defaults.dos_mode) doc["dos_mode"] = s.dos_mode;
+    if (s.dos_sigma != defaults.dos_sigma) doc["dos_sigma"] = s.dos_sigma;
+    if (s.dos_scale_auto != defaults.dos_scale_auto) doc["dos_scale_auto"] = s.dos_scale_auto;
+    if (s.panels != defaults.panels) doc["panels"] = s.panels;
     return json_text(doc);
 }
 

@@ -42,7 +42,20 @@ struct PlotSettings {
     std::array<double, 3> color{0, 0, 0};
     std::array<bool, 3> color_whole{true, true, true};
     std::string color_hex = "#000000";
+
+    // Options beyond the 27 settings above. Each is written to the defaults file only when it
+    // differs from its default, so the file of someone who never set them stays as it was.
+    std::string kaxis = "counts";        // "counts" or "distance" (true reciprocal distance)
+    std::string dos_mode = "histogram";  // "histogram" or "smeared" (Gaussians, states per eV)
+    double dos_sigma = 0.05;             // eV, width of the Gaussians of the smeared DOS
+    bool dos_scale_auto = false;         // the DOS axis to 1.1 x the largest DOS in the window
+    std::string panels = "both";         // "both", "bands" (bands only) or "dos" (DOS only)
 };
+
+// The words each option may take, its default first.
+const std::vector<std::string>& kaxis_options();     // "counts", "distance"
+const std::vector<std::string>& dos_mode_options();  // "histogram", "smeared"
+const std::vector<std::string>& panels_options();    // "both", "bands", "dos"
 
 const std::vector<std::string>& font_options();         // "Times New Roman", "Arial", ...
 const std::vector<std::string>& color_2plot_options();  // "red-blue", "red-green", "green-blue"
@@ -59,6 +72,7 @@ enum class NumberKind {
 inline constexpr double max_font_size = 200;    // points
 inline constexpr double min_figure_size = 0.1;  // inches
 inline constexpr double max_figure_size = 50;   // inches: 5000 pixels at 100 dpi
+inline constexpr double max_dos_sigma = 10;     // eV, the widest Gaussian of a smeared DOS
 
 // The thirteen sizes and geometry values, in the order the defaults file stores them, with the
 // name of the main window's variable and the caption of the Edit Graph entry that edits them.

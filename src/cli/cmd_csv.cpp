@@ -1,8 +1,8 @@
 #include <iostream>
 
-#include "analysis/csv_export.hpp"
 #include "cli/commands.hpp"
 #include "cli/options.hpp"
+#include "session/plot_choices.hpp"
 
 namespace orvalis::cli {
 
@@ -10,27 +10,38 @@ namespace {
 
 const std::string usage =
     std::string(
-        "usage: orvalis-cli csv FOLDER --out NAME [--emin E] [--emax E] [--eres E]\n"
+        "usage: orvalis-cli csv FOLDER --out NAME [options]\n"
+        "       orvalis-cli csv FOLDER FOLDER... --out DIR [options]\n"
         "\n"
         "Loads a calculation folder as the Load button does and writes NAME_DOS.csv (energy "
         "grid,\n"
         "total, per-species and per-orbital DOS) and NAME_Band.csv (k-axis positions, tick "
         "labels,\n"
-        "band energies relative to the valence-band maximum) exactly as \"Save as .csv\" does.\n"
+        "band energies relative to the valence-band maximum) exactly as \"Save as .csv\" does;\n"
+        "for a spin-polarised run NAME_DOS_up.csv, NAME_Band_up.csv, NAME_DOS_down.csv and\n"
+        "NAME_Band_down.csv. With several folders, DIR is an existing folder and each pair is\n"
+        "named after its calculation folder.\n"
         "\n"
-        "  --out NAME      the name the two suffixes are appended to (\"result\" gives\n"
+        "  --out NAME      the name the suffixes are appended to (\"result\" gives\n"
         "                  result_DOS.csv)\n") +
-    window_options_help;
+    window_options_help + view_options_help;
 
 int run(const Argv& argv) {
-    Args args = parse_args(argv, window_options + std::set<std::string>{"--out"}, {});
-    if (args.positional.size() != 1) throw UsageError("expected one calculation folder");
+    Args args =
+        parse_args(argv, window_options + view_options + std::set<std::string>{"--out"}, {});
+    if (args.positional.empty()) throw UsageError("expected a calculation folder");
     auto out = args.value("--out");
     if (!out || out->empty()) throw UsageError("--out NAME is required");
-    const LoadResult r = open_and_load(args.positional[0], energy_window(args));
-    const auto paths = write_csv_files(r, *out);
-    std::cout << "wrote " << paths[0] << " and " << paths[1] << "\n";
-    return 0;
+    const PlotRequest request = plot_request(args);
+    const PlotSettings settings = working_directory_plot_settings();
+    return for_each_folder(
+        args.positional, *out, [&](const std::string& folder, const std::string& name) {
+            const auto paths = csv_folder(folder, name, request, settings);
+            std::cout << "wrote";
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                std::cout << (i == 0 ? " " : i + 1 == paths.size() ? " and " : ", ") << paths[i];
+            std::cout << "\n";
+        });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cli/options.hpp"
 #include "common/json_text.hpp"
 #include "common/number_format.hpp"
+#include "session/load_summary.hpp"
 
 namespace orvalis::cli {
 
@@ -23,23 +24,36 @@ const std::string usage =
         "\n") +
     window_options_help + "  --json          print one JSON object instead of readable lines\n";
 
+Json edges_json(const BandGap& g) { return Json{{"vbm", g.vbm}, {"cbm", g.cbm}, {"gap", g.gap}}; }
+
 Json info_json(const LoadResult& r) {
-    return Json{{"species", r.species},
-                {"species_counts", r.species_counts},
-                {"kpoints_band", r.Band.nk()},
-                {"kpoints_dos", r.DOS.nk()},
-                {"bands", r.Band.nb()},
-                {"ions", r.Band.ni()},
-                {"orbital_columns", r.Band.no()},
-                {"orbital_names", r.Band.orbital_names},
-                {"vbm", r.vbm},
-                {"cbm", r.cbm},
-                {"gap", r.gap},
-                {"band_vbm", r.band_vbm},
-                {"band_cbm", r.band_cbm},
-                {"band_gap", r.band_gap},
-                {"ticks", r.ticks},
-                {"distance", r.distance}};
+    Json j{{"species", r.species},
+           {"species_counts", r.species_counts},
+           {"kpoints_band", r.Band.nk()},
+           {"kpoints_dos", r.DOS.nk()},
+           {"bands", r.Band.nb()},
+           {"ions", r.Band.ni()},
+           {"orbital_columns", r.Band.no()},
+           {"orbital_names", r.Band.orbital_names},
+           {"vbm", r.vbm},
+           {"cbm", r.cbm},
+           {"gap", r.gap},
+           {"band_vbm", r.band_vbm},
+           {"band_cbm", r.band_cbm},
+           {"band_gap", r.band_gap},
+           {"ticks", r.ticks},
+           {"distance", r.distance},
+           {"spins", r.spins},
+           {"noncollinear", r.noncollinear},
+           {"kpath_source", kpath_source_name(r.kpath_source)},
+           {"kpoints_band_file", r.kpoints_band_file}};
+    if (r.spins == 2) {
+        j["spin_edges"] =
+            Json{{"up", edges_json(r.spin_edges[0])}, {"down", edges_json(r.spin_edges[1])}};
+        j["band_spin_edges"] = Json{{"up", edges_json(r.band_spin_edges[0])},
+                                    {"down", edges_json(r.band_spin_edges[1])}};
+    }
+    return j;
 }
 
 std::string info_text(const std::string& folder, const LoadResult& r) {
@@ -59,13 +73,27 @@ std::string info_text(const std::string& folder, const LoadResult& r) {
     };
     record("PROCAR_band:     ", r.Band);
     record("PROCAR_DOS:      ", r.DOS);
+    o << "read:            " << r.spins << (r.spins == 1 ? " spin channel" : " spin channels")
+      << (r.noncollinear ? ", non-collinear (the total block of each band)" : "") << "; "
+      << r.band_layout << "\n";
+    if (r.kpoints_band_file != r.Band.nk())
+        o << "band k-points:   " << r.Band.nk() << " of weight 0 drawn, of " << r.kpoints_band_file
+          << " in PROCAR_band (a hybrid-functional run)\n";
     o << "DOS run edges:   VBM " << real(r.vbm) << " eV, CBM " << real(r.cbm) << " eV, gap "
       << real(r.gap) << " eV (the VBM is the zero of the figure)\n";
     o << "band run edges:  VBM " << real(r.band_vbm) << " eV, CBM " << real(r.band_cbm)
       << " eV, gap " << real(r.band_gap) << " eV\n";
+    if (r.spins == 2) {
+        const char* names[] = {"spin up:         ", "spin down:       "};
+        for (int c = 0; c < 2; ++c)
+            o << names[c] << "DOS run VBM " << real(r.spin_edges[c].vbm) << " eV, CBM "
+              << real(r.spin_edges[c].cbm) << " eV; band run VBM " << real(r.band_spin_edges[c].vbm)
+              << " eV, CBM " << real(r.band_spin_edges[c].cbm) << " eV\n";
+    }
+    o << "summary:         " << summary_line(r) << "\n";
     o << "DOS window:      " << r.Energy_DOS.size() << " bins from " << r.list_energy[0] << " to "
       << r.list_energy[1] << " eV in steps of " << r.list_energy[2] << " eV\n";
-    o << "k-axis ticks:   ";
+    o << "k-axis ticks:    from " << kpath_source_name(r.kpath_source) << ":";
     for (std::size_t t = 0; t < r.ticks.size(); ++t)
         o << " " << r.ticks[t] << " at " << real(r.distance[t]);
     o << "\n";

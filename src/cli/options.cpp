@@ -1,9 +1,15 @@
 #include "cli/options.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
+#include "common/paths.hpp"
 #include "common/text_file.hpp"
 #include "kpath/crystal_systems.hpp"
+#include "session/working_directory.hpp"
 
 namespace orvalis::cli {
 
@@ -25,6 +31,72 @@ EnergyWindow energy_window(const Args& args) {
     w.max_energy = args.value_or("--emax", w.max_energy);
     w.resolution = args.value_or("--eres", w.resolution);
     return w;
+}
+
+const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin"};
+
+const char* const view_options_help =
+    "  --kaxis counts|distance\n"
+    "                  k-axis spaced by the k-point counts, or by the true reciprocal distance\n"
+    "                  along the path (default from the settings: counts)\n"
+    "  --dos-mode histogram|smeared\n"
+    "                  the DOS as histograms, or smeared by Gaussians in states per eV\n"
+    "                  (default from the settings: histogram)\n"
+    "  --sigma S       width of the Gaussians in eV (default from the settings: 0.05)\n"
+    "  --spin both|up|down\n"
+    "                  the spin channels of a spin-polarised run (default both)\n";
+
+std::string word_option(const Args& args, const std::string& option, const std::string& fallback,
+                        const std::vector<std::string>& words) {
+    const std::string word = args.value_or(option, fallback);
+    if (std::find(words.begin(), words.end(), word) != words.end()) return word;
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    throw UsageError(option + " takes " + list + ", not '" + word + "'");
+}
+
+PlotRequest plot_request(const Args& args) {
+    PlotRequest r;
+    r.window = energy_window(args);
+    r.spin = word_option(args, "--spin", "both", {"both", "up", "down"});
+    if (args.has("--kaxis")) r.kaxis = word_option(args, "--kaxis", "", kaxis_options());
+    if (args.has("--dos-mode"))
+        r.dos_mode = word_option(args, "--dos-mode", "", dos_mode_options());
+    if (auto sigma = args.value("--sigma")) r.sigma = *sigma;
+    return r;
+}
+
+PlotSettings working_directory_plot_settings() {
+    const StoredSettings stored = working_directory_settings();
+    if (!stored.problem.empty()) std::cerr << "warning: " << stored.problem << "\n";
+    return settings_at_start(stored);
+}
+
+int for_each_folder(const std::vector<std::string>& folders, const std::string& out,
+                    const std::function<void(const std::string&, const std::string&)>& each) {
+    if (folders.size() == 1) {
+        each(folders.front(), out);
+        return 0;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(out, ec))
+        throw Error(out, 0,
+                    "is not a folder; with several calculation folders --out names the "
+                    "folder the outputs go into");
+    int status = 0;
+    for (const auto& folder : folders) {
+        try {
+            each(folder, join_path(out, last_path_component(folder)));
+        } catch (const FolderRefused& e) {
+            std::cerr << "error: " << e.detailed_message() << "\n";
+            status = 1;
+        } catch (const std::exception& e) {
+            std::cerr << "error: " << e.what() << "\n";
+            status = 1;
+        }
+    }
+    return status;
 }
 
 const std::set<std::string> lattice_options = {

@@ -1,12 +1,15 @@
 #pragma once
 // Option groups shared by several subcommands of orvalis-cli, read into the values of the
 // application layer with the defaults of the desktop program's controls.
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cli/args.hpp"
 #include "kpath/lattice_listing.hpp"
 #include "session/calculation_folder.hpp"
+#include "session/plot_choices.hpp"
 
 namespace orvalis::cli {
 
@@ -22,6 +25,30 @@ extern const char* const lattice_options_help;
 // Lists the lattice the options name (a crystal-system label or its Pearson symbol) and unticks
 // the --skip positions. Throws orvalis::Error naming the option for a wrong value.
 LatticeListing lattice_listing(const Args& args);
+
+// --kaxis --dos-mode --sigma --spin: how the k-axis and the DOS are shown, and which spin
+// channels.
+extern const std::set<std::string> view_options;
+extern const char* const view_options_help;
+
+// The request of plot and csv from the window and view options (their words checked).
+PlotRequest plot_request(const Args& args);
+
+// The word of `option`, or `fallback` when it is not given. Throws UsageError when the word is
+// none of `words`.
+std::string word_option(const Args& args, const std::string& option, const std::string& fallback,
+                        const std::vector<std::string>& words);
+
+// The plot settings of ~default.json in the working directory (or the built-in ones) as a
+// drawing at program start takes them; a faulty file is named in a warning on stderr.
+PlotSettings working_directory_plot_settings();
+
+// Runs `each(folder, target)` for every folder. For one folder `target` is `out` itself; for
+// several, `out` must be an existing folder and `target` is `out`/the folder's own name. Every
+// folder is done even when one fails; each failure is named on stderr. Returns the exit status:
+// 0, or 1 when any failed. With one folder its error goes to the caller.
+int for_each_folder(const std::vector<std::string>& folders, const std::string& out,
+                    const std::function<void(const std::string&, const std::string&)>& each);
 
 // `a` with every option of `b` added.
 std::set<std::string> operator+(std::set<std::string> a, const std::set<std::string>& b);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "analysis/contcar.hpp"
+#include "analysis/kpoints_file.hpp"
 #include "common/paths.hpp"
 
 namespace orvalis {
@@ -50,6 +51,11 @@ OpenedFolder open_calculation_folder(const std::string& folder) {
     std::vector<std::string> missing;
     for (std::string_view needed : calculation_file_names())
         if (!names.count(std::string(needed))) missing.emplace_back(needed);
+    // POINTS.json may be absent when KPOINTS gives the path by itself: a line-mode file, or an
+    // explicit list whose high-symmetry points carry labels, as other tools write them.
+    if (missing == std::vector<std::string>{"POINTS.json"} &&
+        kpoints_gives_path(join_path(folder, "KPOINTS")))
+        missing.clear();
     if (!missing.empty()) throw FolderRefused(folder, std::move(missing));
     OpenedFolder out;
     out.species = read_species_names(join_path(folder, "CONTCAR"));

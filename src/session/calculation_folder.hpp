@@ -43,9 +43,10 @@ struct OpenedFolder {
 };
 
 // Open File's checks: every one of the five names in the folder's listing (further entries are
-// allowed), then the species names of CONTCAR. Throws FolderRefused when a name is missing (also
-// when the folder cannot be listed), orvalis::Error naming CONTCAR when its species line cannot
-// be read.
+// allowed; POINTS.json may be left out when KPOINTS gives the path by itself, as line-mode and
+// labelled files of other tools do), then the species names of CONTCAR. Throws FolderRefused when a
+// name is missing (also when the folder cannot be listed), orvalis::Error naming CONTCAR when its
+// species line cannot be read.
 OpenedFolder open_calculation_folder(const std::string& folder);
 
 // The three texts of the energy window, as typed ("min. Energy / eV", "max. Energy / eV",

@@ -1,15 +1,24 @@
 #pragma once
-// The choices of one drawing by the words orvalis-cli (and scripts) use for them, and the
-// figure of a Load saved as Save does.
+// The choices of one figure or CSV pair by the words orvalis-cli and scripts use for them, and
+// the figure and numbers of a calculation folder written with them, as Save and Save as .csv
+// write them.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/load_pipeline.hpp"
+#include "analysis/load_view.hpp"
 #include "bandplot/band_plot.hpp"
 #include "bandplot/plot_settings.hpp"
+#include "session/calculation_folder.hpp"
 
 namespace orvalis {
+
+namespace figure {
+struct FigureFormat;
+}
 
 // "total", "elemental", "orbital": the DOS choice 1, 2, 3; nullopt for any other word.
 std::optional<int> dos_choice_named(std::string_view word);
@@ -21,9 +30,52 @@ struct BandsChoice {
 };
 std::optional<BandsChoice> bands_choice_named(std::string_view word);
 
+// "both", "up", "down"; nullopt otherwise.
+std::optional<SpinChoice> spin_choice_named(std::string_view word);
+
+// Everything one figure or CSV pair of a folder is drawn with, as words and texts. An option
+// left empty takes what the plot settings (the defaults file) say.
+struct PlotRequest {
+    EnergyWindow window;
+    std::string dpi = defaults::dpi;
+    std::string max_dos = defaults::max_dos;  // a number, or "auto"
+    std::string dos = "total";                // total, elemental, orbital
+    std::string bands = "plain";              // plain, elemental, orbital
+    std::string spin = "both";                // both, up, down
+    std::optional<std::string> kaxis;         // counts, distance
+    std::optional<std::string> dos_mode;      // histogram, smeared
+    std::optional<std::string> sigma;         // eV
+    std::optional<std::string> panels;        // both, bands, dos
+};
+
+// The settings with the request's options in place. Throws orvalis::Error naming the option
+// ("kaxis: \"far\" is none of counts or distance") when a word or number is not one it takes.
+PlotSettings settings_for(const PlotSettings& base, const PlotRequest& request);
+
+// The choices of the drawing itself. Throws orvalis::Error naming the value that is wrong.
+BandPlotOptions plot_options_for(const PlotRequest& request);
+
 // Draws the figure of `load` anew at 12 x 8 inches and writes it to figure_file_name(chosen) at
 // `dpi`; returns the name written. Throws orvalis::Error naming the file or the refused choice.
 std::string save_band_figure(const LoadResult& load, const PlotSettings& settings,
-                             const BandPlotOptions& options, const std::string& chosen, int dpi);
+                             const BandPlotOptions& options, const std::string& chosen, int dpi,
+                             const figure::FigureFormat* picked = nullptr);
+
+// The CSV files of `load` as Save as .csv writes them, for the spin channels `spin` chooses:
+// NAME_DOS.csv and NAME_Band.csv for a run with one channel; NAME_DOS_up.csv, NAME_Band_up.csv,
+// NAME_DOS_down.csv and NAME_Band_down.csv (each in the one-channel layout) for a spin-polarised
+// run, or the pair of the one channel chosen. Returns the paths written.
+std::vector<std::string> save_csv_files(const std::shared_ptr<const LoadResult>& load,
+                                        const ViewOptions& view, SpinChoice spin,
+                                        const std::string& name);
+
+// The whole road of orvalis-cli and scripts for one folder: the request checked, the folder
+// loaded, and its figure written to `out`; returns the name written.
+std::string plot_folder(const std::string& folder, const std::string& out,
+                        const PlotRequest& request, const PlotSettings& settings);
+
+// The same for the CSV files named after `name`; returns the paths written.
+std::vector<std::string> csv_folder(const std::string& folder, const std::string& name,
+                                    const PlotRequest& request, const PlotSettings& settings);
 
 }  // namespace orvalis

@@ -96,9 +96,9 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
 
     // Folder chooser answers: accepted ones and ones Open File must refuse.
     // `good` may receive KPOINTS files from the dialog (and then fail to Load); `good2` never.
-    const std::vector<QString> accepted{good, good2, good2, bad_procar, wrong_counts};
-    const std::vector<QString> refused{"", no_points, short_contcar, work.path() + "/gone",
-                                       work.path()};
+    // A folder without POINTS.json is accepted: its KPOINTS gives the path by its labels.
+    const std::vector<QString> accepted{good, good2, good2, bad_procar, wrong_counts, no_points};
+    const std::vector<QString> refused{"", short_contcar, work.path() + "/gone", work.path()};
     const std::vector<QString> energies{"-5", "5",     "0.05", "-3", "3",   "0.1", "5.0", "abc",
                                         "",   "1e400", "0",    "-0", "nan", "4",   " 2 "};
     const std::vector<QString> resolutions{"0.05", "0.1", "0.5", "0", "-0.05", "abc", "", "1e400"};

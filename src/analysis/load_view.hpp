@@ -1,0 +1,38 @@
+#pragma once
+// A Load as one figure or CSV pair shows it: the k-axis spaced by count or by true distance, and
+// the DOS as the histograms of the Load or smeared by Gaussians in states per eV.
+#include <memory>
+
+#include "analysis/dos_smeared.hpp"
+#include "analysis/load_pipeline.hpp"
+
+namespace orvalis {
+
+enum class DosMode {
+    histogram,  // the sum of projection x k-point weight per bin (the Load's own numbers)
+    smeared,    // a Gaussian of width sigma per state, in states per eV
+};
+
+struct ViewOptions {
+    bool true_distance = false;  // the k-axis spaced by the true reciprocal distance
+    DosMode dos_mode = DosMode::histogram;
+    double sigma = default_dos_sigma;  // eV, for DosMode::smeared
+    bool operator==(const ViewOptions&) const = default;
+};
+
+// The channel `load` (and its spin-down channel, if any) with the k-axis (Band.kpts, ticks,
+// distance, breaks) and the DOS curves (DOS.totDOS_DOS, partial_DOS, orbital_DOS) the options
+// choose; with the default options `load` itself. Throws orvalis::Error when the true distance
+// cannot be had or sigma is not usable.
+std::shared_ptr<const LoadResult> load_view(std::shared_ptr<const LoadResult> load,
+                                            const ViewOptions& options);
+
+// Which spin channels a figure or CSV pair shows.
+enum class SpinChoice { both, up, down };
+
+// The channels of `load` that `spin` chooses, in order (up, then down). A run with one channel
+// has only "up": `both` and `up` give it, `down` is refused with orvalis::Error.
+std::vector<std::shared_ptr<const LoadResult>> spin_channels(
+    const std::shared_ptr<const LoadResult>& load, SpinChoice spin);
+
+}  // namespace orvalis
