@@ -136,6 +136,32 @@ TEST(Session, OpenFileKeepsWhatTheWindowShows) {
     EXPECT_EQ(s.foldername(), "");
 }
 
+// Without POINTS.json a folder is accepted when its KPOINTS gives the path by itself (VASP's
+// line mode); an automatic mesh gives none: the error box, as for any missing file.
+TEST(Session, FolderWithoutPointsJsonNeedsAPathInKpoints) {
+    struct Case {
+        const char* kpoints;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"k-path\n20\nLine-mode\nReciprocal\n0 0 0 ! G\n0.5 0 0 ! M\n\n0.5 0 0 ! M\n"
+         "0.333 0.333 0 ! K\n",
+         true},
+        {"mesh\n0\nGamma\n16 16 1\n", false},
+        {"mesh\n0\nMonkhorst-Pack\n4 4 4\n0 0 0\n", false},
+        {"mesh\n0\nAuto\n20\n", false},
+    };
+    for (const Case& c : cases) {
+        TempFolder f;
+        write_folder(f, {"POINTS.json"});
+        f.write("KPOINTS", c.kpoints);
+        Session s;
+        const auto outcome = s.open_file(f.path());
+        EXPECT_EQ(outcome.opened == Session::Opened::accepted, c.accepted) << c.kpoints;
+        if (!c.accepted) EXPECT_EQ(outcome.message, orvalis::folder_refused_text);
+    }
+}
+
 TEST(Session, WindowChangedComparesTexts) {
     Session s;
     EXPECT_FALSE(s.window_changed({}));  // nothing loaded yet
