@@ -139,10 +139,135 @@ std::string join_words(const std::vector<std::string>& words) {
 
 }  // namespace
 
+namespace {
+
+// Takes the settings out of one parsed defaults file, noting every key that is missing or of
+// the wrong kind; the built-in value stays in place of each of those.
+class DefaultsReader {
+  public:
+    DefaultsReader(const nlohmann::json& doc, StoredSettings& out) : doc_(doc), out_(out) {}
+
+    // Font and scheme: a text that names none of the options is not an error; the current
+    // choice simply stays.
+    void choice(const char* key, std::string& target, bool& use,
+                const std::vector<std::string>& options) {
+        const auto* v = find(key, true);
+        if (!v) return;
+        if (!v->is_string()) return note(key, "is not a text");
+        const std::string text = v->get<std::string>();
+        if (std::find(options.begin(), options.end(), text) != options.end())
+            target = text;
+        else
+            use = false;
+    }
+
+    void numbers() {
+        const auto& numbers = number_settings();
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const auto& k = numbers[i];
+            const auto* v = find(k.key, true);
+            if (!v) continue;
+            if (!v->is_number()) {
+                note(k.key, "is not a number");
+                continue;
+            }
+            if (const std::string problem = number_setting_problem(k, v->get<double>());
+                !problem.empty()) {
+                note(k.key, problem);
+                continue;
+            }
+            out_.settings.*k.member = v->get<double>();
+            out_.whole_number[i] = !v->is_number_float();
+        }
+    }
+
+    void flag(const char* key, bool& target, bool required) {
+        const auto* v = find(key, required);
+        if (!v) return;
+        if (v->is_boolean())
+            target = v->get<bool>();
+        else
+            note(key, "is not true or false");
+    }
+
+    void colour() {
+        const auto* v = find("color", true);
+        if (!v) return;
+        bool ok = v->is_array() && v->size() == 3;
+        std::array<bool, 3> whole{};
+        std::array<double, 3> rgb{};
+        for (std::size_t c = 0; ok && c < 3; ++c) {
+            const auto& part = (*v)[c];
+            ok = part.is_number() && part.get<double>() >= 0 && part.get<double>() <= 1;
+            if (!ok) break;
+            rgb[c] = part.get<double>();
+            whole[c] = !part.is_number_float();
+        }
+        if (!ok) return note("color", "is not a list of three numbers from 0 to 1");
+        out_.settings.color = rgb;
+        out_.settings.color_whole = whole;
+    }
+
+    void colour_text() {
+        const auto* v = find("color_hex", true);
+        if (!v) return;
+        if (!v->is_string() || !is_hex_colour(v->get<std::string>()))
+            return note("color_hex", "is not a colour of the form #rrggbb");
+        out_.settings.color_hex = v->get<std::string>();
+    }
+
+    // The later options: absent means their default, without a word.
+    void word(const char* key, std::string& target, const std::vector<std::string>& options) {
+        const auto* v = find(key, false);
+        if (!v) return;
+        if (v->is_string() &&
+            std::find(options.begin(), options.end(), v->get<std::string>()) != options.end())
+            target = v->get<std::string>();
+        else
+            note(key, "is none of " + join_words(options));
+    }
+
+    void sigma() {
+        const auto* v = find("dos_sigma", false);
+        if (!v) return;
+        if (v->is_number() && v->get<double>() > 0 && v->get<double>() <= max_dos_sigma)
+            out_.settings.dos_sigma = v->get<double>();
+        else
+            note("dos_sigma", "is not a number above 0 and at most " +
+                                  shortest_entry_text(max_dos_sigma) + " (eV)");
+    }
+
+    // One message naming the file and every wrong key, or "" when all was sound.
+    std::string problem(const std::string& path) const {
+        if (wrong_.empty()) return {};
+        std::string list;
+        for (std::size_t i = 0; i < wrong_.size(); ++i) list += (i ? "; " : "") + wrong_[i];
+        return format_error_message(path, 0,
+                                    list + ". The built-in value is used for " +
+                                        (wrong_.size() == 1 ? "it" : "each of them") +
+                                        "; the file is left as it is.");
+    }
+
+  private:
+    const nlohmann::json* find(const char* key, bool required) {
+        auto it = doc_.find(key);
+        if (it != doc_.end()) return &*it;
+        if (required) note(key, "is missing");
+        return nullptr;
+    }
+    void note(const char* key, const std::string& what) {
+        wrong_.push_back(std::string("\"") + key + "\" " + what);
+    }
+
+    const nlohmann::json& doc_;
+    StoredSettings& out_;
+    std::vector<std::string> wrong_;
+};
+
+}  // namespace
+
 StoredSettings read_defaults_file(const std::string& path) {
     StoredSettings out = builtin_settings();
-    std::vector<std::string> wrong;
-
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(read_text_file(path));
@@ -160,128 +285,20 @@ StoredSettings read_defaults_file(const std::string& path) {
             path, 0, "does not hold a JSON object; the built-in plot settings are used.");
         return out;
     }
-
-    auto note = [&](const char* key, const char* what) {
-        wrong.push_back(std::string("\"") + key + "\" " + what);
-    };
-
-    // Font and scheme: a text that names none of the options is not an error; the current
-    // choice simply stays.
-    auto take_choice = [&](const char* key, std::string& target, bool& use,
-                           const std::vector<std::string>& options) {
-        auto it = doc.find(key);
-        if (it == doc.end()) return note(key, "is missing");
-        if (!it->is_string()) return note(key, "is not a text");
-        const std::string text = it->get<std::string>();
-        if (std::find(options.begin(), options.end(), text) != options.end())
-            target = text;
-        else
-            use = false;
-    };
-    take_choice("font", out.settings.font, out.use_font, font_options());
-    take_choice("color_2plot", out.settings.color_2plot, out.use_color_2plot,
-                color_2plot_options());
-
-    const auto& numbers = number_settings();
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const auto& k = numbers[i];
-        auto it = doc.find(k.key);
-        if (it == doc.end()) {
-            note(k.key, "is missing");
-            continue;
-        }
-        if (!it->is_number()) {
-            note(k.key, "is not a number");
-            continue;
-        }
-        const double v = it->get<double>();
-        if (const std::string problem = number_setting_problem(k, v); !problem.empty()) {
-            note(k.key, problem.c_str());
-            continue;
-        }
-        out.settings.*k.member = v;
-        out.whole_number[i] = !it->is_number_float();
-    }
-
-    for (const auto& k : switch_settings()) {
-        auto it = doc.find(k.key);
-        if (it == doc.end())
-            note(k.key, "is missing");
-        else if (!it->is_boolean())
-            note(k.key, "is not true or false");
-        else
-            out.settings.*k.member = it->get<bool>();
-    }
-
-    if (auto it = doc.find("color"); it == doc.end()) {
-        note("color", "is missing");
-    } else {
-        bool ok = it->is_array() && it->size() == 3;
-        std::array<bool, 3> whole{};
-        std::array<double, 3> rgb{};
-        for (std::size_t c = 0; ok && c < 3; ++c) {
-            const auto& v = (*it)[c];
-            if (!v.is_number()) {
-                ok = false;
-                break;
-            }
-            rgb[c] = v.get<double>();
-            ok = rgb[c] >= 0 && rgb[c] <= 1;
-            whole[c] = !v.is_number_float();
-        }
-        if (ok) {
-            out.settings.color = rgb;
-            out.settings.color_whole = whole;
-        } else {
-            note("color", "is not a list of three numbers from 0 to 1");
-        }
-    }
-
-    // The later options: absent means their default, without a word.
-    auto take_word = [&](const char* key, std::string& target,
-                         const std::vector<std::string>& options) {
-        auto it = doc.find(key);
-        if (it == doc.end()) return;
-        if (it->is_string() &&
-            std::find(options.begin(), options.end(), it->get<std::string>()) != options.end())
-            target = it->get<std::string>();
-        else
-            note(key, ("is none of " + join_words(options)).c_str());
-    };
-    take_word("kaxis", out.settings.kaxis, kaxis_options());
-    take_word("dos_mode", out.settings.dos_mode, dos_mode_options());
-    take_word("panels", out.settings.panels, panels_options());
-    if (auto it = doc.find("dos_sigma"); it != doc.end()) {
-        if (it->is_number() && std::isfinite(it->get<double>()) && it->get<double>() > 0 &&
-            it->get<double>() <= max_dos_sigma)
-            out.settings.dos_sigma = it->get<double>();
-        else
-            note("dos_sigma", ("is not a number above 0 and at most " +
-                               shortest_entry_text(max_dos_sigma) + " (eV)")
-                                  .c_str());
-    }
-    if (auto it = doc.find("dos_scale_auto"); it != doc.end()) {
-        if (it->is_boolean())
-            out.settings.dos_scale_auto = it->get<bool>();
-        else
-            note("dos_scale_auto", "is not true or false");
-    }
-
-    if (auto it = doc.find("color_hex"); it == doc.end())
-        note("color_hex", "is missing");
-    else if (!it->is_string() || !is_hex_colour(it->get<std::string>()))
-        note("color_hex", "is not a colour of the form #rrggbb");
-    else
-        out.settings.color_hex = it->get<std::string>();
-
-    if (!wrong.empty()) {
-        std::string list;
-        for (std::size_t i = 0; i < wrong.size(); ++i) list += (i ? "; " : "") + wrong[i];
-        out.problem = format_error_message(path, 0,
-                                           list + ". The built-in value is used for " +
-                                               (wrong.size() == 1 ? "it" : "each of them") +
-                                               "; the file is left as it is.");
-    }
+    PlotSettings& s = out.settings;
+    DefaultsReader r(doc, out);
+    r.choice("font", s.font, out.use_font, font_options());
+    r.choice("color_2plot", s.color_2plot, out.use_color_2plot, color_2plot_options());
+    r.numbers();
+    for (const auto& k : switch_settings()) r.flag(k.key, s.*k.member, true);
+    r.colour();
+    r.word("kaxis", s.kaxis, kaxis_options());
+    r.word("dos_mode", s.dos_mode, dos_mode_options());
+    r.word("panels", s.panels, panels_options());
+    r.sigma();
+    r.flag("dos_scale_auto", s.dos_scale_auto, false);
+    r.colour_text();
+    out.problem = r.problem(path);
     return out;
 }
 
