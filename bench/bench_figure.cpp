@@ -1,5 +1,6 @@
 // Drawing speed of the figure engine: a band structure of 200 bands x 500 k-points beside a
-// DOS of 2,000 bins, built and drawn into the 850 x 500 screen image (100 dpi).
+// DOS of 2,000 bins, built and drawn into the 850 x 500 screen image (100 dpi); and the same
+// with a second, dashed spin channel whose DOS is mirrored to the left.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -45,8 +46,9 @@ Data make_data() {
     return d;
 }
 
-// The figure of a plot with DOS per species, as the program builds it.
-Figure build(const Data& d, double emin, double emax) {
+// The figure of a plot with DOS per species, as the program builds it; with `spin_down`, the
+// bands again 0.1 eV higher and dashed, and the DOS again mirrored and dashed.
+Figure build(const Data& d, double emin, double emax, bool spin_down = false) {
     Figure fig(8.5, 5);
     fig.set_default_font("Times New Roman", 16);
     GridSpec g = main_layout();
@@ -70,6 +72,19 @@ Figure build(const Data& d, double emin, double emax) {
     dos.plot(d.dos_a, d.energy, LineOptions{named_color("red"), 2, "Ga"});
     dos.plot(d.dos_b, d.energy, LineOptions{named_color("green"), 2, "As"});
     for (const auto& b : d.bands) band.plot(d.k, b, LineOptions{Color{}, 1.5, {}});
+    if (spin_down) {
+        const std::vector<double> dashes{3.7 * 1.5, 1.6 * 1.5};
+        dos.set_xlim(-2, 2);
+        std::vector<double> mirrored;
+        for (double v : d.dos) mirrored.push_back(-v);
+        dos.fill_betweenx(d.energy, mirrored, 0, Color::grey(0.7), Color::grey(0.7));
+        dos.plot(mirrored, d.energy, LineOptions{Color::grey(0.6), 1.5, {}, dashes});
+        for (const auto& b : d.bands) {
+            std::vector<double> up = b;
+            for (double& e : up) e += 0.1;
+            band.plot(d.k, up, LineOptions{Color{}, 1.5, {}, dashes});
+        }
+    }
     band.plot({0, 1}, {0, 0}, LineOptions{Color{}, 2, {}});
     dos.grid(true);
     dos.set_xlabel("Projected DOS", text_size(16));
@@ -101,6 +116,18 @@ void BM_PlotToScreenImageAllBandsInView(benchmark::State& state) {
     state.SetLabel("all 200 bands in view");
 }
 BENCHMARK(BM_PlotToScreenImageAllBandsInView)->Unit(benchmark::kMillisecond);
+
+// Both spin channels: twice the band lines, half of them dashed.
+void BM_SpinPolarisedPlotToScreenImage(benchmark::State& state) {
+    static const Data d = make_data();
+    render_image(build(d, -5, 5, true));
+    for (auto _ : state) {
+        RasterImage img = render_image(build(d, -5, 5, true));
+        benchmark::DoNotOptimize(img.data.data());
+    }
+    state.SetLabel("2 x 200 bands, spin down dashed, DOS mirrored");
+}
+BENCHMARK(BM_SpinPolarisedPlotToScreenImage)->Unit(benchmark::kMillisecond);
 
 void BM_PlotToPng300Dpi(benchmark::State& state) {
     static const Data d = make_data();

@@ -1,5 +1,6 @@
 #include "bandplot/band_plot.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/load_pipeline.hpp"
@@ -30,6 +31,29 @@ LineOptions line_style(Color c, double width = default_line_width) {
     return LineOptions{c, width, {}};
 }
 
+// Spin-down lines are dashed, as common plotting libraries dash them: 3.7 line widths drawn,
+// 1.6 left out.
+std::vector<double> spin_down_dashes(double width_pt) { return {3.7 * width_pt, 1.6 * width_pt}; }
+
+// The runs of the path as [first, last) k-point ranges: a new run starts at every break.
+std::vector<std::pair<std::size_t, std::size_t>> path_runs(std::size_t nk,
+                                                           const std::vector<std::size_t>& breaks) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t first = 0;
+    for (std::size_t b : breaks) {
+        if (b <= first || b >= nk) continue;  // breaks in order, inside the path
+        runs.push_back({first, b});
+        first = b;
+    }
+    if (first < nk) runs.push_back({first, nk});
+    return runs;
+}
+
+std::vector<double> slice(const std::vector<double>& v, std::pair<std::size_t, std::size_t> r) {
+    return {v.begin() + static_cast<std::ptrdiff_t>(r.first),
+            v.begin() + static_cast<std::ptrdiff_t>(r.second)};
+}
+
 std::vector<double> band_row(const Array2& a, std::size_t b) {
     return {a.data.begin() + static_cast<std::ptrdiff_t>(b * a.n1),
             a.data.begin() + static_cast<std::ptrdiff_t>((b + 1) * a.n1)};
@@ -42,18 +66,43 @@ std::vector<double> channel(const Array3& w, std::size_t b, std::size_t c) {
     return out;
 }
 
-// A DOS curve: the DOS along x, growing to the right, at its energies along y.
+// One spin channel as the DOS panel draws it: spin up (or the only channel) to the right of
+// zero, spin down beside it mirrored to the left, dashed, and without legend entries of its own.
+struct DosSide {
+    const LoadResult* load;
+    bool mirrored = false;
+};
+
+std::vector<double> signed_values(const std::vector<double>& v, bool mirrored) {
+    if (!mirrored) return v;
+    std::vector<double> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out[i] = -v[i];
+    return out;
+}
+
+// A DOS curve: the DOS along x, growing to the right (to the left when mirrored), at its
+// energies along y.
 void dos_curve(Axes& ax, const std::vector<double>& grid, const std::vector<double>& values,
-               Color color, const std::string& label) {
+               Color color, const std::string& label, bool mirrored) {
     if (grid.size() != values.size())
         throw Error("DOS curve \"" + label + "\": " + std::to_string(values.size()) +
                     " values for an energy grid of " + std::to_string(grid.size()));
-    ax.plot(values, grid, LineOptions{color, thick_line, label});
+    LineOptions line{color, thick_line, mirrored ? std::string() : label};
+    if (mirrored) line.dashes = spin_down_dashes(thick_line);
+    ax.plot(signed_values(values, mirrored), grid, line);
 }
 
 // The grid the per-species and per-orbital histograms were built on.
 const std::vector<double>& partial_grid(const LoadResult& load) {
     return load.Energy_DOS.empty() ? load.DOS.energy_DOS : load.Energy_DOS;
+}
+
+// The DOS axis says what is drawn: counts per energy step ("Density of States", "Projected
+// DOS"), or the smeared DOS in states per eV.
+std::string dos_label(const PlotSettings& s, bool projected) {
+    const bool smeared = s.dos_mode == "smeared";
+    if (projected) return smeared ? "Projected DOS / states eV$^{-1}$" : "Projected DOS";
+    return smeared ? "DOS / states eV$^{-1}$" : "Density of States";
 }
 
 std::string species_name(const LoadResult& load, std::size_t i) {
@@ -69,7 +118,9 @@ std::string scheme_in_force(const std::string& scheme) {
     return "red-blue";
 }
 
-void plot_pDOS(Axes& ax, const LoadResult& load, const PlotSettings& s, const BandPlotOptions& o) {
+void plot_pDOS(Axes& ax, const std::vector<DosSide>& sides, const PlotSettings& s,
+               const BandPlotOptions& o) {
+    const LoadResult& load = *sides.front().load;
     std::vector<Color> palette;
     for (std::size_t i = 0; i < load.partial_DOS.size(); ++i) palette.push_back(curve_color(i));
     // Two species follow the two-colour scheme while their projections colour the bands, so
@@ -85,15 +136,20 @@ void plot_pDOS(Axes& ax, const LoadResult& load, const PlotSettings& s, const Ba
         }
     }
     for (std::size_t i = 0; i < load.partial_DOS.size(); ++i)
-        dos_curve(ax, partial_grid(load), load.partial_DOS[i], palette[i], species_name(load, i));
-    if (s.label_DOS) ax.set_xlabel("Projected DOS", text_font(s.font, s.size_DOS_x));
+        for (const DosSide& side : sides)
+            dos_curve(ax, partial_grid(*side.load), side.load->partial_DOS.at(i), palette[i],
+                      species_name(load, i), side.mirrored);
+    if (s.label_DOS) ax.set_xlabel(dos_label(s, true), text_font(s.font, s.size_DOS_x));
 }
 
-void plot_oDOS(Axes& ax, const LoadResult& load, const PlotSettings& s) {
+void plot_oDOS(Axes& ax, const std::vector<DosSide>& sides, const PlotSettings& s) {
+    const LoadResult& load = *sides.front().load;
     auto names = orbital_labels(load.DOS.orbital_names, load.orbital_DOS.size());
     for (std::size_t i = 0; i < load.orbital_DOS.size(); ++i)
-        dos_curve(ax, partial_grid(load), load.orbital_DOS[i], curve_color(i), names[i]);
-    if (s.label_DOS) ax.set_xlabel("Projected DOS", text_font(s.font, s.size_DOS_x));
+        for (const DosSide& side : sides)
+            dos_curve(ax, partial_grid(*side.load), side.load->orbital_DOS.at(i), curve_color(i),
+                      names[i], side.mirrored);
+    if (s.label_DOS) ax.set_xlabel(dos_label(s, true), text_font(s.font, s.size_DOS_x));
 }
 
 TextStyle legend_label(const char* color) {
@@ -117,8 +173,16 @@ std::optional<TwoColours> two_colour_scheme(const std::string& scheme) {
     return std::nullopt;
 }
 
+// The bands of one spin channel as it is drawn: its record and projection weights, and the dash
+// pattern of its lines (empty: solid).
+struct BandChannel {
+    const LoadResult* load;
+    std::vector<double> dashes;
+};
+
 void coloured_bands(Axes& ax1, const Energy& band, const Array3& weights,
-                    const std::array<int, 3>& column_of_channel) {
+                    const std::array<int, 3>& column_of_channel,
+                    const std::vector<std::size_t>& breaks, const std::vector<double>& dashes) {
     if (weights.n0 != band.nb() || weights.n1 != band.nk())
         throw Error(band.file, 0,
                     "projection weights do not match the bands (" + std::to_string(weights.n0) +
@@ -129,13 +193,23 @@ void coloured_bands(Axes& ax1, const Energy& band, const Array3& weights,
         for (int c = 0; c < 3; ++c)
             if (column_of_channel[c] >= 0)
                 rgb[c] = channel(weights, b, static_cast<std::size_t>(column_of_channel[c]));
-        rgbline(ax1, band.kpts, band_row(band.energy, b), rgb[0], rgb[1], rgb[2]);
+        LineCollection& line =
+            rgbline(ax1, band.kpts, band_row(band.energy, b), rgb[0], rgb[1], rgb[2], 1.0, breaks);
+        line.dashes = dashes;
     }
 }
 
-// The colour legend row above the band axes and the projection-coloured bands.
-void projection_step(BandPlot& p, const LoadResult& load, const PlotSettings& s,
+// The colour legend row above the band axes and the projection-coloured bands of every channel
+// drawn (the legend from the first).
+void projection_step(BandPlot& p, const std::vector<BandChannel>& channels, const PlotSettings& s,
                      const BandPlotOptions& o) {
+    const LoadResult& load = *channels.front().load;
+    auto draw_bands = [&](bool species, const std::array<int, 3>& columns) {
+        for (const BandChannel& ch : channels)
+            coloured_bands(*p.ax1, ch.load->Band,
+                           species ? ch.load->contrib : ch.load->contrib_orbital, columns,
+                           ch.load->breaks, ch.dashes);
+    };
     GridSpec legend_row;
     legend_row.nrows = 2;
     legend_row.ncols = 4;
@@ -169,12 +243,12 @@ void projection_step(BandPlot& p, const LoadResult& load, const PlotSettings& s,
     // Case A: three species.
     if (n_species == 3 && o.elemental_on_bands) {
         triangle(load.species[0], 200, load.species[2], 33, load.species[1]);
-        coloured_bands(*p.ax1, band, load.contrib, {0, 1, 2});
+        draw_bands(true, {0, 1, 2});
     }
     if (n_orbitals == 3 && o.orbital_on_bands) {
         // Case B: three orbital columns.
         triangle(orbital[0], 290, orbital[2], 39, orbital[1]);
-        coloured_bands(*p.ax1, band, load.contrib_orbital, {0, 1, 2});
+        draw_bands(false, {0, 1, 2});
     } else if ((n_orbitals == 2 && o.orbital_on_bands) ||
                (n_species == 2 && o.elemental_on_bands)) {
         // Case C (two orbital columns) or D (two species).
@@ -189,7 +263,7 @@ void projection_step(BandPlot& p, const LoadResult& load, const PlotSettings& s,
             std::array<int, 3> columns{-1, -1, -1};
             columns[scheme->first_channel] = 0;
             columns[scheme->second_channel] = 1;
-            coloured_bands(*p.ax1, band, species ? load.contrib : load.contrib_orbital, columns);
+            draw_bands(species, columns);
         }
         if (species) {
             // Only the middle rows of the bar are in view, as a thin strip between the labels.
@@ -215,6 +289,30 @@ void check_projection_choice(const LoadResult& load, const BandPlotOptions& o) {
     if (o.dos_choice < 1 || o.dos_choice > 3)
         throw Error("DOS choice must be 1 (total), 2 (species) or 3 (orbital columns), not " +
                     std::to_string(o.dos_choice));
+}
+
+// The automatic upper end of the DOS axis: from the curves drawn, of every channel drawn,
+// inside the energy window shown.
+double drawn_dos_maximum(const std::vector<std::shared_ptr<const LoadResult>>& channels,
+                         const BandPlotOptions& o) {
+    const LoadResult& first = *channels.front();
+    std::vector<const std::vector<double>*> total, partial;
+    for (const auto& ch : channels) {
+        total.push_back(&ch->DOS.totDOS_DOS);
+        const std::vector<std::vector<double>>* curves = o.dos_choice == 2   ? &ch->partial_DOS
+                                                         : o.dos_choice == 3 ? &ch->orbital_DOS
+                                                                             : nullptr;
+        if (curves)
+            for (const auto& c : *curves) partial.push_back(&c);
+    }
+    const std::vector<double>& grid = first.DOS.energy_DOS;
+    const std::vector<double>& partial_on = partial_grid(first);
+    if (partial.empty() || partial_on == grid) {
+        total.insert(total.end(), partial.begin(), partial.end());
+        return auto_dos_maximum(grid, total, o.min_energy, o.max_energy);
+    }
+    return std::max(auto_dos_maximum(grid, total, o.min_energy, o.max_energy),
+                    auto_dos_maximum(partial_on, partial, o.min_energy, o.max_energy));
 }
 
 }  // namespace
@@ -293,9 +391,10 @@ std::vector<std::string> orbital_labels(const std::vector<std::string>& header,
     return out;
 }
 
-void rgbline(Axes& ax, const std::vector<double>& k, const std::vector<double>& e,
-             const std::vector<double>& red, const std::vector<double>& green,
-             const std::vector<double>& blue, double alpha) {
+LineCollection& rgbline(Axes& ax, const std::vector<double>& k, const std::vector<double>& e,
+                        const std::vector<double>& red, const std::vector<double>& green,
+                        const std::vector<double>& blue, double alpha,
+                        const std::vector<std::size_t>& breaks) {
     const std::size_t n = k.size();
     if (e.size() != n) throw Error("coloured band: k-axis and energies differ in length");
     for (const auto* w : {&red, &green, &blue})
@@ -308,83 +407,159 @@ void rgbline(Axes& ax, const std::vector<double>& k, const std::vector<double>& 
     std::vector<Point> starts, ends;
     std::vector<Color> cols;
     for (std::size_t i = 0; i + 1 < n; ++i) {
+        // No segment into the first k-point of a new run of the path.
+        if (std::find(breaks.begin(), breaks.end(), i + 1) != breaks.end()) continue;
         starts.push_back({k[i], e[i]});
         ends.push_back({k[i + 1], e[i + 1]});
         cols.push_back(Color::rgb(mean(red, i), mean(green, i), mean(blue, i), alpha));
     }
-    ax.add_line_collection(std::move(starts), std::move(ends), std::move(cols), thick_line);
+    return ax.add_line_collection(std::move(starts), std::move(ends), std::move(cols), thick_line);
 }
 
-BandPlot build_band_plot(const LoadResult& load, const PlotSettings& s, const BandPlotOptions& o) {
+BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
+                         const BandPlotOptions& o) {
+    // The view the settings choose (the Load itself with the built-in settings, not copied;
+    // the view lives only while the figure is built, which copies what it draws) and the spin
+    // channels drawn: spin up and spin down for both channels of a spin-polarised run, else one.
+    const auto view = load_view(std::shared_ptr<const LoadResult>(std::shared_ptr<void>(), &loaded),
+                                view_options(s));
+    const auto channels = spin_channels(view, o.spin);
+    const bool two_channels = channels.size() == 2;
+    const LoadResult& load = *channels.front();
     check_projection_choice(load, o);
     const double emin = o.min_energy, emax = o.max_energy;
+    const std::string panels = s.panels == "bands" || s.panels == "dos" ? s.panels : "both";
 
     BandPlot p;
     p.fig = std::make_shared<Figure>(s.figure_size_x, s.figure_size_y, screen_dpi);
     p.fig->set_default_font(s.font, s.size_band_energy);
-    GridSpec main = main_layout();
-    Axes& ax1 = p.fig->add_axes(main, 0);
-    Axes& ax2 = p.fig->add_axes(main, 1);
-    p.ax1 = &ax1;
-    p.ax2 = &ax2;
-
-    // Ranges: both axes share the energy scale upwards; the DOS runs to the right.
-    ax1.set_xlim(0, 1.0);
-    ax1.set_ylim(emin, emax);
-    ax2.set_xlim(dos_axis_floor, o.max_dos);
-    ax2.set_ylim(emin, emax);
-
-    ax1.grid(s.grid_energy);
-    if (s.label_ticks) ax1.set_xlabel("Wavevector $k$", text_font(s.font, s.size_band_x));
-    if (s.label_energy) ax1.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
-
-    // A vertical line at every high-symmetry point, labelled with its name.
-    for (double d : load.distance) ax1.plot({d, d}, {emin, emax}, line_style(tick_line_color));
-    ax1.set_ticks(Axis::x, load.distance, load.ticks);
-    ax1.set_tick_label_size(Axis::x, s.size_band_ticks);
-    ax2.set_tick_label_size(Axis::x, s.size_DOS_number);
-
-    // Total DOS: a grey area between the axis and a darker grey line.
-    const Energy& dos = load.DOS;
-    if (dos.energy_DOS.size() != dos.totDOS_DOS.size())
-        throw Error(dos.file, 0,
-                    "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
-                        " values for an energy grid of " + std::to_string(dos.energy_DOS.size()));
-    ax2.fill_betweenx(dos.energy_DOS, dos.totDOS_DOS, 0, total_dos_fill, total_dos_fill);
-    ax2.plot(dos.totDOS_DOS, dos.energy_DOS,
-             LineOptions{total_dos_line, default_line_width, "Total DOS"});
-
-    if (s.label_DOS) ax2.set_xlabel("Density of States", text_font(s.font, s.size_DOS_y));
-    if (s.label_energy_DOS) ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_DOS_y));
-
-    // Bands.
-    if (o.elemental_on_bands || o.orbital_on_bands) {
-        projection_step(p, load, s, o);
+    if (panels == "both") {
+        GridSpec main = main_layout();
+        p.ax1 = &p.fig->add_axes(main, 0);
+        p.ax2 = &p.fig->add_axes(main, 1);
+    } else if (panels == "bands") {
+        p.ax1 = &p.fig->add_axes(one_panel_layout(), 0);
     } else {
-        const Energy& band = load.Band;
-        if (band.kpts.size() != band.nk())
-            throw Error(band.file, 0, "k-axis positions do not match the k-points");
-        const Color c = Color::rgb(s.color[0], s.color[1], s.color[2]);
-        for (std::size_t b = 0; b < band.nb(); ++b)
-            ax1.plot(band.kpts, band_row(band.energy, b), line_style(c));
+        p.ax2 = &p.fig->add_axes(one_panel_layout(), 0);
+    }
+    const Color band_color = Color::rgb(s.color[0], s.color[1], s.color[2]);
+    const bool projections = o.elemental_on_bands || o.orbital_on_bands;
+    // Legend entries that say which lines are spin up (solid) and spin down (dashed).
+    auto spin_entries = [&](Axes& ax) {
+        const Color c = projections ? black : band_color;
+        const double w = projections ? thick_line : default_line_width;
+        ax.plot({}, {}, LineOptions{c, w, "Spin up"});
+        ax.plot({}, {}, LineOptions{c, w, "Spin down", spin_down_dashes(w)});
+    };
+
+    if (p.ax1) {
+        Axes& ax1 = *p.ax1;
+        ax1.set_xlim(0, 1.0);
+        ax1.set_ylim(emin, emax);
+        ax1.grid(s.grid_energy);
+        if (s.label_ticks) ax1.set_xlabel("Wavevector $k$", text_font(s.font, s.size_band_x));
+        if (s.label_energy) ax1.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
+
+        // A vertical line at every high-symmetry point, labelled with its name.
+        for (double d : load.distance) ax1.plot({d, d}, {emin, emax}, line_style(tick_line_color));
+        ax1.set_ticks(Axis::x, load.distance, load.ticks);
+        ax1.set_tick_label_size(Axis::x, s.size_band_ticks);
+    }
+    const double max_dos =
+        o.max_dos_auto || s.dos_scale_auto ? drawn_dos_maximum(channels, o) : o.max_dos;
+
+    std::vector<DosSide> sides;
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        sides.push_back(DosSide{channels[i].get(), two_channels && i == 1});
+    if (p.ax2) {
+        // The DOS runs to the right, and for two channels spin down to the left as well.
+        Axes& ax2 = *p.ax2;
+        ax2.set_xlim(two_channels ? -max_dos : dos_axis_floor, max_dos);
+        ax2.set_ylim(emin, emax);
+        ax2.set_tick_label_size(Axis::x, s.size_DOS_number);
+        // Total DOS: a grey area between the axis and a darker grey line.
+        for (const DosSide& side : sides) {
+            const Energy& dos = side.load->DOS;
+            if (dos.energy_DOS.size() != dos.totDOS_DOS.size())
+                throw Error(dos.file, 0,
+                            "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
+                                " values for an energy grid of " +
+                                std::to_string(dos.energy_DOS.size()));
+            ax2.fill_betweenx(dos.energy_DOS, signed_values(dos.totDOS_DOS, side.mirrored), 0,
+                              total_dos_fill, total_dos_fill);
+        }
+        for (const DosSide& side : sides) {
+            const Energy& dos = side.load->DOS;
+            LineOptions line{total_dos_line, default_line_width, "Total DOS"};
+            if (side.mirrored) {
+                line.label.clear();
+                line.dashes = spin_down_dashes(default_line_width);
+            }
+            ax2.plot(signed_values(dos.totDOS_DOS, side.mirrored), dos.energy_DOS, line);
+        }
+
+        if (s.label_DOS) ax2.set_xlabel(dos_label(s, false), text_font(s.font, s.size_DOS_y));
+        if (s.label_energy_DOS)
+            ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_DOS_y));
+        else if (!p.ax1 && s.label_energy)  // the DOS alone carries the energy label
+            ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
     }
 
-    if (o.dos_choice == 2) plot_pDOS(ax2, load, s, o);
-    if (o.dos_choice == 3) plot_oDOS(ax2, load, s);
+    // Bands: spin up, then spin down dashed.
+    if (p.ax1) {
+        Axes& ax1 = *p.ax1;
+        const double width = projections ? thick_line : default_line_width;
+        std::vector<BandChannel> bands;
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            bands.push_back(BandChannel{channels[i].get(), two_channels && i == 1
+                                                               ? spin_down_dashes(width)
+                                                               : std::vector<double>{}});
+        if (projections) {
+            projection_step(p, bands, s, o);
+        } else {
+            for (const BandChannel& ch : bands) {
+                const Energy& band = ch.load->Band;
+                if (band.kpts.size() != band.nk())
+                    throw Error(band.file, 0, "k-axis positions do not match the k-points");
+                // One line per run of the path: no stroke joins the two sides of a break.
+                const auto runs = path_runs(band.nk(), ch.load->breaks);
+                for (std::size_t b = 0; b < band.nb(); ++b) {
+                    const std::vector<double> row = band_row(band.energy, b);
+                    for (const auto& run : runs)
+                        ax1.plot(slice(band.kpts, run), slice(row, run),
+                                 LineOptions{band_color, default_line_width, {}, ch.dashes});
+                }
+            }
+        }
+    }
 
-    ax1.plot({0, 1}, {0, 0}, line_style(black, thick_line));
-    ax2.grid(s.grid_DOS);
+    if (p.ax2) {
+        Axes& ax2 = *p.ax2;
+        if (o.dos_choice == 2) plot_pDOS(ax2, sides, s, o);
+        if (o.dos_choice == 3) plot_oDOS(ax2, sides, s);
+        if (two_channels) spin_entries(ax2);
+    }
 
-    ax1.set_tick_labels_visible(Axis::y, s.ticks_energy);
-    ax1.set_tick_labels_visible(Axis::x, s.ticks_wavevector);
-    ax2.set_tick_labels_visible(Axis::y, s.ticks_energy_DOS);
-    ax2.set_tick_labels_visible(Axis::x, s.ticks_DOS);
-
-    // The Fermi level across the DOS, reaching past both ends of the visible range.
-    ax2.plot({-dos_zero_line_overhang, o.max_dos + dos_zero_line_overhang}, {0, 0},
-             line_style(black, thick_line));
-
-    ax2.legend(LegendOptions{dos_legend_size, {}});
+    if (p.ax1) {
+        p.ax1->plot({0, 1}, {0, 0}, line_style(black, thick_line));
+        p.ax1->set_tick_labels_visible(Axis::y, s.ticks_energy);
+        p.ax1->set_tick_labels_visible(Axis::x, s.ticks_wavevector);
+    }
+    if (p.ax2) {
+        Axes& ax2 = *p.ax2;
+        ax2.grid(s.grid_DOS);
+        ax2.set_tick_labels_visible(Axis::y, s.ticks_energy_DOS);
+        ax2.set_tick_labels_visible(Axis::x, s.ticks_DOS);
+        // The Fermi level across the DOS, reaching past both ends of the visible range.
+        const double left = two_channels ? -max_dos : 0;
+        ax2.plot({left - dos_zero_line_overhang, max_dos + dos_zero_line_overhang}, {0, 0},
+                 line_style(black, thick_line));
+        ax2.legend(LegendOptions{dos_legend_size, {}});
+    } else if (two_channels) {
+        // The bands alone: their own legend says which lines are which channel.
+        spin_entries(*p.ax1);
+        p.ax1->legend(LegendOptions{dos_legend_size, {}});
+    }
     return p;
 }
 

@@ -16,6 +16,7 @@ struct LoadResult;
 namespace figure {
 class Figure;
 class Axes;
+struct LineCollection;
 }  // namespace figure
 
 // What the main window's controls choose for one drawing.
@@ -48,7 +49,8 @@ BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
 ViewOptions view_options(const PlotSettings& settings);
 
 // The figure and its axes: ax1 bands, ax2 DOS, ax3/ax4/ax5 the colour legend of projection-
-// coloured bands (null otherwise). The axes belong to `fig`.
+// coloured bands (null otherwise). A figure of one panel (settings.panels "bands" or "dos") has
+// only that panel's axes, the other null. The axes belong to `fig`.
 struct BandPlot {
     std::shared_ptr<figure::Figure> fig;
     figure::Axes* ax1 = nullptr;
@@ -62,6 +64,17 @@ struct BandPlot {
 // Load, the plot settings and the choices of the main window. The figure's default font is the
 // settings' font at the base size (size_band_energy). Legend pictures are read from the working
 // directory, or taken from the copies built into the program when they are missing there.
+//
+// What is drawn follows the settings: the view of view_options(settings) (k-axis by count or
+// true distance, DOS as histograms or smeared), the panels (both, the bands alone or the DOS
+// alone, filling the figure), and the maximum DOS from the curves drawn inside the energy
+// window when options.max_dos_auto or settings.dos_scale_auto asks for it. Band lines are broken
+// where a new run of the path starts (LoadResult::breaks). For both channels of a
+// spin-polarised Load (options.spin both), spin-up bands are solid and spin-down bands dashed;
+// the DOS of spin up grows to the right, that of spin down, dashed, to the left of zero on an
+// axis from minus to plus the maximum DOS; the legend has the entries "Spin up" and
+// "Spin down". One channel, or up or down chosen, draws as a Load of one channel. Throws
+// orvalis::Error when down is chosen for a Load of one channel or the view cannot be had.
 BandPlot build_band_plot(const LoadResult& load, const PlotSettings& settings,
                          const BandPlotOptions& options);
 
@@ -75,10 +88,12 @@ figure::Color curve_color(std::size_t i);
 
 // Draws one band as a chain of segments coloured by its projection weights: segment i from
 // (k[i], e[i]) to (k[i+1], e[i+1]) takes for each channel the mean of the weights at its two
-// ends, or 0 for an empty channel. One line collection of width 2 points.
-void rgbline(figure::Axes& ax, const std::vector<double>& k, const std::vector<double>& e,
-             const std::vector<double>& red, const std::vector<double>& green,
-             const std::vector<double>& blue, double alpha = 1.0);
+// ends, or 0 for an empty channel. One line collection of width 2 points, returned. No segment
+// leads into a k-point listed in `breaks` (the first point of a new run of the path).
+figure::LineCollection& rgbline(figure::Axes& ax, const std::vector<double>& k,
+                                const std::vector<double>& e, const std::vector<double>& red,
+                                const std::vector<double>& green, const std::vector<double>& blue,
+                                double alpha = 1.0, const std::vector<std::size_t>& breaks = {});
 
 // Names of the orbital columns of a PROCAR file for legends and labels: the file's own
 // column header when it has one name per column, else "s", "p", "d", "f", "g" and then

@@ -16,4 +16,13 @@ inline figure::GridSpec main_layout() {
     return g;
 }
 
+// A figure of one panel (the bands alone, or the DOS alone): one cell over the width the two
+// panels of the main layout take together.
+inline figure::GridSpec one_panel_layout() {
+    figure::GridSpec g;
+    g.left = 0.1;
+    g.right = 0.95;
+    return g;
+}
+
 }  // namespace orvalis

@@ -45,6 +45,9 @@ struct Line : Artist {
     std::vector<double> x, y;
     Color color{0, 0, 0, 1};
     double width_pt = default_line_width;
+    // Dash pattern: lengths in points of the drawn and the left-out stretches, in turn; empty
+    // for a solid line. The pattern runs on along the line from its first point.
+    std::vector<double> dashes{};
 };
 
 // The area between the curve through (x[i], y[i]) and a straight line, filled and optionally
@@ -68,6 +71,9 @@ struct LineCollection : Artist {
     std::vector<Point> starts, ends;
     std::vector<Color> colors;  // one per segment, or a single colour for all
     double width_pt = default_line_width;
+    // Dash pattern as for Line; it runs on across segments that join end to start, so a band
+    // drawn segment by segment is dashed as one line.
+    std::vector<double> dashes{};
 };
 
 // A picture in picture coordinates: pixel (column, row) has its centre at data (column, row).

@@ -163,6 +163,7 @@ Line& Axes::plot(std::vector<double> x, std::vector<double> y, const LineOptions
     l->color = opt.color;
     l->width_pt = opt.width_pt;
     l->label = opt.label;
+    l->dashes = opt.dashes;
     Line& ref = *l;
     artists_.push_back(std::move(l));
     return ref;
@@ -310,12 +311,14 @@ void Axes::legend(const LegendOptions& opt) {
             auto& l = static_cast<const Line&>(*a);
             e.color = l.color;
             e.width_pt = l.width_pt;
+            e.dashes = l.dashes;
         } else if (a->kind == ArtistKind::fill) {
             e.color = static_cast<const Fill&>(*a).face;
         } else if (a->kind == ArtistKind::line_collection) {
             auto& c = static_cast<const LineCollection&>(*a);
             if (!c.colors.empty()) e.color = c.colors.front();
             e.width_pt = c.width_pt;
+            e.dashes = c.dashes;
         }
         st.entries.push_back(e);
     }

@@ -18,7 +18,8 @@ enum class Axis { x, y };
 struct LineOptions {
     Color color{0, 0, 0, 1};
     double width_pt = default_line_width;
-    std::string label;  // legend entry
+    std::string label;             // legend entry
+    std::vector<double> dashes{};  // dash pattern in points (Line::dashes); empty: solid
 };
 
 struct LegendOptions {
@@ -43,6 +44,7 @@ struct LegendState {
         ArtistKind kind;
         Color color;
         double width_pt;
+        std::vector<double> dashes{};  // the line's dash pattern, shown in its sample
     };
     std::vector<Entry> entries;
 };
@@ -137,8 +139,10 @@ class Axes {
     void set_aspect_equal(bool on) { aspect_equal_ = on; }
     bool aspect_equal() const { return aspect_equal_; }
 
-    // A legend of every labelled artist drawn so far, in order of drawing, in a rounded box
-    // with a drop shadow, placed where it covers the fewest data points.
+    // A legend of every labelled artist drawn so far, in order of drawing, in an opaque rounded
+    // box with a drop shadow, placed inside the axes where it covers the fewest data points. A
+    // legend that would not fit inside the axes is set in two columns when that fits, else in
+    // a smaller font that fits. Artists with a label and no points serve as entries only.
     void legend(const LegendOptions& opt = {});
     const std::optional<LegendState>& legend_state() const { return legend_; }
 

@@ -45,6 +45,21 @@ void CairoRenderer::set_source(const Color& c) {
         cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
 }
 
+// A pattern cairo cannot use (a length below zero or not finite, or nothing drawn at all)
+// would put the whole context in an error state; such a line is drawn solid instead.
+void CairoRenderer::set_dash(std::span<const double> dashes, double offset) {
+    double total = 0;
+    bool usable = !dashes.empty();
+    for (double d : dashes) {
+        if (!(std::isfinite(d) && d >= 0)) usable = false;
+        total += d;
+    }
+    if (usable && total > 0 && std::isfinite(total) && std::isfinite(offset))
+        cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), offset);
+    else
+        cairo_set_dash(cr_, nullptr, 0, 0);
+}
+
 // A line of odd pixel width looks sharp on a pixel centre, one of even width on an edge.
 double CairoRenderer::snap(double v, double line_width) const {
     long w = std::lround(line_width);
@@ -68,29 +83,41 @@ void CairoRenderer::stroke_polyline(std::span<const Point> pts, const StrokeStyl
     set_source(s.color);
     cairo_set_line_width(cr_, s.width);
     cairo_set_line_join(cr_, s.round_join ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    set_dash(s.dashes, s.dash_offset);
     cairo_stroke(cr_);
 }
 
 void CairoRenderer::stroke_segments(std::span<const Point> starts, std::span<const Point> ends,
-                                    std::span<const Color> colors, double width) {
+                                    std::span<const Color> colors, double width,
+                                    std::span<const double> dashes) {
     if (starts.empty() || colors.empty()) return;
     cairo_set_line_width(cr_, width);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    // Runs of joined segments of one colour go out as one path.
+    auto length = [&](std::size_t k) {
+        return std::hypot(ends[k].x - starts[k].x, ends[k].y - starts[k].y);
+    };
+    // Runs of joined segments of one colour go out as one path. Along a chain of joined
+    // segments the dash pattern runs on, whatever their colours.
+    double along = 0;  // length of the chain before segment i
     std::size_t i = 0;
     while (i < starts.size()) {
+        if (i > 0 && !(starts[i] == ends[i - 1])) along = 0;
         const Color& c = colors.size() == 1 ? colors[0] : colors[i];
         cairo_new_path(cr_);
         cairo_move_to(cr_, starts[i].x, starts[i].y);
         cairo_line_to(cr_, ends[i].x, ends[i].y);
+        double run = length(i);
         std::size_t j = i + 1;
         while (j < starts.size() && starts[j] == ends[j - 1] &&
                (colors.size() == 1 || colors[j] == c)) {
             cairo_line_to(cr_, ends[j].x, ends[j].y);
+            run += length(j);
             ++j;
         }
         set_source(c);
+        set_dash(dashes, along);
         cairo_stroke(cr_);
+        along += run;
         i = j;
     }
 }

@@ -29,7 +29,8 @@ class CairoRenderer final : public Renderer {
 
     void stroke_polyline(std::span<const Point> pts, const StrokeStyle& s) override;
     void stroke_segments(std::span<const Point> starts, std::span<const Point> ends,
-                         std::span<const Color> colors, double width) override;
+                         std::span<const Color> colors, double width,
+                         std::span<const double> dashes) override;
     void fill_polygon(std::span<const Point> pts, const Color& c) override;
     void draw_image(const RasterImage& img, const Affine& to_device) override;
 
@@ -43,6 +44,7 @@ class CairoRenderer final : public Renderer {
   private:
     void lay_out(const std::vector<TextRun>& runs, const FontSpec& f);
     void set_source(const Color& c);
+    void set_dash(std::span<const double> dashes, double offset);
     double snap(double v, double line_width) const;
 
     cairo_t* cr_;

@@ -33,18 +33,26 @@ constexpr double grid_width = 0.8;
 const Color grid_color = Color::grey(0.690196);  // #b0b0b0
 // Legend, in units of its font size (except the shadow offset, in points).
 constexpr double legend_border_pad = 0.4;
-constexpr double legend_label_spacing = 0.5;
+// Between the rows' line boxes: with a line box of about 1.1 em, rows 1.4 em apart.
+constexpr double legend_label_spacing = 0.3;
+constexpr double legend_column_spacing = 1.0;
 constexpr double legend_handle_length = 2.0;
 constexpr double legend_handle_text_pad = 0.8;
 constexpr double legend_border_axes_pad = 0.5;
 constexpr double legend_round = 0.2;
 constexpr double legend_shadow_offset = 2.0;
-const Color legend_face{1, 1, 1, 0.8};
+// Opaque: with the shadow under it, a see-through box would come out grey with the grid
+// lines showing through.
+const Color legend_face{1, 1, 1, 1};
 const Color legend_edge = Color::grey(0.8);
 const Color legend_shadow{0.3, 0.3, 0.3, 0.5};
 }  // namespace style
 
 namespace {
+
+// A legend is shrunk to fit its axes down to this size and no further, in points (only axes
+// of a few centimetres with many entries come near it).
+constexpr double min_legend_font_size = 1;
 
 struct Ctx {
     Renderer& r;
@@ -56,29 +64,57 @@ struct Ctx {
 
 FontSpec font_of(const TextStyle& t, double u) { return FontSpec{t.family, t.size_pt * u}; }
 
+// A dash pattern in points as device units.
+std::vector<double> device_dashes(const std::vector<double>& dashes_pt, double u) {
+    std::vector<double> out;
+    out.reserve(dashes_pt.size());
+    for (double d : dashes_pt) out.push_back(d * u);
+    return out;
+}
+
 // Device points of a polyline, split where points are not finite or where a stretch lies
-// wholly outside `keep` (bands far outside the energy window cost nothing).
+// wholly outside `keep` (bands far outside the energy window cost nothing). A dashed line keeps
+// its pattern running across the stretches left out, so it looks as if drawn whole; after a
+// point that is not finite (a new line) the pattern starts afresh.
 void stroke_clipped_polyline(Ctx& c, const std::vector<Point>& pts, const Rect& keep,
                              const StrokeStyle& s) {
     std::vector<Point> run;
+    double along = 0;      // length of the line up to the current point
+    double run_start = 0;  // ... up to the first point of `run`
     auto flush = [&] {
-        if (run.size() >= 2) c.r.stroke_polyline(simplify_polyline(run, c.simplify_tolerance), s);
+        if (run.size() >= 2) {
+            if (s.dashes.empty()) {
+                c.r.stroke_polyline(simplify_polyline(run, c.simplify_tolerance), s);
+            } else {
+                StrokeStyle from_here = s;
+                from_here.dash_offset = s.dash_offset + run_start;
+                c.r.stroke_polyline(simplify_polyline(run, c.simplify_tolerance), from_here);
+            }
+        }
         run.clear();
     };
     auto outside_same_side = [&](Point a, Point b) {
         return (a.x < keep.x0 && b.x < keep.x0) || (a.x > keep.x1 && b.x > keep.x1) ||
                (a.y < keep.y0 && b.y < keep.y0) || (a.y > keep.y1 && b.y > keep.y1);
     };
+    bool have_previous = false;
+    Point previous;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         Point p = pts[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             flush();
+            have_previous = false;
+            along = 0;
             continue;
         }
+        if (have_previous) along += std::hypot(p.x - previous.x, p.y - previous.y);
         if (!run.empty() && outside_same_side(run.back(), p)) {
             flush();
         }
+        if (run.empty()) run_start = along;
         run.push_back(p);
+        previous = p;
+        have_previous = true;
     }
     flush();
 }
@@ -111,7 +147,7 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
     switch (a.kind) {
         case ArtistKind::line: {
             auto& l = static_cast<const Line&>(a);
-            StrokeStyle s{l.color, l.width_pt * c.u, true, true};
+            StrokeStyle s{l.color, l.width_pt * c.u, true, true, device_dashes(l.dashes, c.u)};
             auto pts = device_points(t, l.x, l.y);
             // Straight axis-parallel lines (zero lines, tick lines) sit on whole pixels.
             if (pts.size() == 2 && finite(pts[0]) && finite(pts[1]) &&
@@ -173,7 +209,7 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
             }
             if (lc.colors.size() == 1) col = lc.colors;
             if (lc.colors.empty()) col = {Color{}};
-            c.r.stroke_segments(s, e, col, lc.width_pt * c.u);
+            c.r.stroke_segments(s, e, col, lc.width_pt * c.u, device_dashes(lc.dashes, c.u));
             break;
         }
         case ArtistKind::picture: {
@@ -373,36 +409,82 @@ long legend_badness(const std::vector<std::vector<Point>>& lines, const Rect& r)
 
 struct LegendPlan {
     Rect frame;
+    double size_pt = 0;  // the entries' font size
     double fs = 0, pad = 0, row_h = 0, spacing = 0;
+    std::size_t columns = 1, rows = 0;
+    std::vector<double> column_x;  // left end of each column's samples, from the frame's left
     FontSpec font;
     std::vector<std::vector<TextRun>> runs;
     std::vector<TextMetrics> metrics;
 };
 
-// Size of the legend, and its place: the first of the usual ten places (upper right, upper
-// left, lower left, lower right, right, centre left, centre right, lower centre, upper centre,
-// centre) that covers the fewest data points and crosses the fewest lines.
-std::optional<LegendPlan> plan_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev,
-                                      const Rect& box) {
-    if (!ax.legend_state() || ax.legend_state()->entries.empty()) return std::nullopt;
-    const auto& st = *ax.legend_state();
+// The legend's entries set at `size_pt` in `columns` columns, filled column by column; the
+// frame's size only (it is placed at 0, 0).
+LegendPlan size_legend(Ctx& c, const LegendState& st, double size_pt, std::size_t columns) {
     LegendPlan p;
-    p.fs = st.style.size_pt * c.u;
-    p.font = font_of(st.style, c.u);
-    double text_w = 0;
+    const std::size_t n = st.entries.size();
+    p.size_pt = size_pt;
+    p.fs = size_pt * c.u;
+    p.font = font_of(TextStyle{st.style.family, size_pt}, c.u);
     for (const auto& e : st.entries) {
         p.runs.push_back(parse_math_text(e.text));
         p.metrics.push_back(c.r.measure_text(p.runs.back(), p.font));
-        text_w = std::max(text_w, p.metrics.back().width);
     }
     p.pad = style::legend_border_pad * p.fs;
     for (const auto& m : p.metrics) p.row_h = std::max(p.row_h, m.height());
     p.spacing = style::legend_label_spacing * p.fs;
-    std::size_t n = p.metrics.size();
-    double w =
-        2 * p.pad + (style::legend_handle_length + style::legend_handle_text_pad) * p.fs + text_w;
-    double h = 2 * p.pad + p.row_h * n + p.spacing * (n - 1);
-    double gap = style::legend_border_axes_pad * p.fs;
+    p.columns = std::max<std::size_t>(1, std::min(columns, n));
+    p.rows = (n + p.columns - 1) / p.columns;
+    const double sample = (style::legend_handle_length + style::legend_handle_text_pad) * p.fs;
+    double x = p.pad;
+    for (std::size_t col = 0; col < p.columns; ++col) {
+        double text_w = 0;
+        for (std::size_t i = col * p.rows; i < std::min(n, (col + 1) * p.rows); ++i)
+            text_w = std::max(text_w, p.metrics[i].width);
+        if (col > 0) x += style::legend_column_spacing * p.fs;
+        p.column_x.push_back(x);
+        x += sample + text_w;
+    }
+    const double h = 2 * p.pad + p.row_h * static_cast<double>(p.rows) +
+                     p.spacing * static_cast<double>(p.rows - 1);
+    p.frame = Rect{0, 0, x + p.pad, h};
+    return p;
+}
+
+// Size of the legend, and its place: the first of the usual ten places (upper right, upper
+// left, lower left, lower right, right, centre left, centre right, lower centre, upper centre,
+// centre) that covers the fewest data points and crosses the fewest lines. A legend that does
+// not fit inside the axes (ten orbital columns beside a short DOS panel) is set in two columns
+// if that fits, else in a font just small enough to fit, so that it never stands over the
+// axes' labels.
+std::optional<LegendPlan> plan_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev,
+                                      const Rect& box) {
+    if (!ax.legend_state() || ax.legend_state()->entries.empty()) return std::nullopt;
+    const auto& st = *ax.legend_state();
+    auto gap_of = [](const LegendPlan& q) { return style::legend_border_axes_pad * q.fs; };
+    // How far the legend must shrink to fit the axes (1: it fits as it is).
+    auto fit = [&](const LegendPlan& q) {
+        const double g = gap_of(q);
+        return std::min((box.width() - 2 * g) / q.frame.width(),
+                        (box.height() - 2 * g) / q.frame.height());
+    };
+    LegendPlan p = size_legend(c, st, st.style.size_pt, 1);
+    if (fit(p) < 1 && st.entries.size() > 1 && box.width() > 0 && box.height() > 0) {
+        LegendPlan two = size_legend(c, st, st.style.size_pt, 2);
+        if (fit(two) > fit(p)) p = std::move(two);
+        // Every length of the legend grows with its font size, so one step nearly fits;
+        // a few more take care of rounding in the text measures.
+        for (int step = 0; step < 8 && fit(p) < 1; ++step) {
+            const double size = p.size_pt * std::max(fit(p), 0.01) * 0.995;
+            if (!(size >= min_legend_font_size)) {
+                p = size_legend(c, st, min_legend_font_size, p.columns);
+                break;
+            }
+            p = size_legend(c, st, size, p.columns);
+        }
+    }
+    const double w = p.frame.width(), h = p.frame.height();
+    const double gap = gap_of(p);
 
     double xl = box.x0 + gap, xr = box.x1 - gap - w, xc = (box.x0 + box.x1 - w) / 2;
     double yt = box.y0 + gap, yb = box.y1 - gap - h, yc = (box.y0 + box.y1 - h) / 2;
@@ -449,13 +531,14 @@ void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& 
     c.r.fill_polygon(outline, style::legend_face);
     outline.push_back(outline.front());
     c.r.stroke_polyline(outline, StrokeStyle{style::legend_edge, 1.0 * c.u, false, true});
-    double y = frame.y0 + p.pad;
     for (std::size_t i = 0; i < st.entries.size(); ++i) {
         const auto& e = st.entries[i];
         const auto& m = p.metrics[i];
+        const std::size_t col = i / p.rows, row = i % p.rows;
+        const double y = frame.y0 + p.pad + static_cast<double>(row) * (p.row_h + p.spacing);
         double base = y + (p.row_h - m.height()) / 2 + m.ascent;
         double mid = base - (m.ink_ascent - m.ink_descent) / 2;
-        double hx0 = frame.x0 + p.pad, hx1 = hx0 + style::legend_handle_length * p.fs;
+        double hx0 = frame.x0 + p.column_x[col], hx1 = hx0 + style::legend_handle_length * p.fs;
         if (e.kind == ArtistKind::fill) {
             Point sq[4] = {{hx0, mid - 0.35 * p.fs},
                            {hx1, mid - 0.35 * p.fs},
@@ -464,11 +547,11 @@ void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& 
             c.r.fill_polygon(sq, e.color);
         } else {
             Point seg[2] = {{hx0, mid}, {hx1, mid}};
-            c.r.stroke_polyline(seg, StrokeStyle{e.color, e.width_pt * c.u, false, true});
+            c.r.stroke_polyline(seg, StrokeStyle{e.color, e.width_pt * c.u, false, true,
+                                                 device_dashes(e.dashes, c.u)});
         }
         c.r.draw_text(p.runs[i], p.font, st.style.color, hx1 + style::legend_handle_text_pad * p.fs,
                       base, 0);
-        y += p.row_h + p.spacing;
     }
 }
 
@@ -647,21 +730,28 @@ void draw_figure(const Figure& fig, Renderer& r) {
         if (ax->visible()) draw_axes(c, *ax);
 }
 
-std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi) {
+std::optional<LegendPlacement> legend_placement(const Figure& fig, const Axes& ax, double dpi) {
     if (dpi <= 0) dpi = fig.dpi();
     double w = fig.width_in() * dpi, h = fig.height_in() * dpi;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(s);
-    std::optional<Rect> out;
+    std::optional<LegendPlacement> out;
     {
         CairoRenderer r(cr, w, h, dpi / 72.0, true);
         Ctx c{r, r.units_per_point()};
         auto plan = plan_legend(c, ax, ax.data_to_device(w, h), ax.box_on(w, h));
-        if (plan) out = plan->frame;
+        if (plan)
+            out = LegendPlacement{plan->frame, plan->size_pt, static_cast<int>(plan->columns)};
     }
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return out;
+}
+
+std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi) {
+    auto placement = legend_placement(fig, ax, dpi);
+    if (!placement) return std::nullopt;
+    return placement->frame;
 }
 
 RasterImage render_image(const Figure& fig, double dpi) { return draw_raster(fig, dpi); }

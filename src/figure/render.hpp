@@ -23,6 +23,15 @@ RasterImage render_image(const Figure& fig, double dpi = 0);
 // pixels from the top-left corner; nothing when the axes has no legend.
 std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi = 0);
 
+// The same frame with the font size its entries are set in (points; smaller than asked for
+// when the legend had to shrink to fit its axes) and its number of columns (1 or 2).
+struct LegendPlacement {
+    Rect frame;
+    double font_size_pt = 0;
+    int columns = 1;
+};
+std::optional<LegendPlacement> legend_placement(const Figure& fig, const Axes& ax, double dpi = 0);
+
 // File outputs, written atomically. PNG at `dpi` pixels per inch; PDF, EPS and SVG at the size
 // in points (72 per inch). Throw orvalis::Error naming the file on failure.
 void save_png(const Figure& fig, const std::string& path, double dpi);

@@ -17,6 +17,10 @@ struct StrokeStyle {
     double width = 1;   // device units
     bool snap = false;  // raster outputs: put axis-parallel lines on pixel centres
     bool round_join = true;
+    // Dash pattern in device units (drawn, left out, ...); empty for a solid line. The
+    // pattern starts dash_offset units into itself at the first point.
+    std::vector<double> dashes{};
+    double dash_offset = 0;
 };
 
 struct FontSpec {
@@ -46,9 +50,12 @@ class Renderer {
 
     // An open polyline.
     virtual void stroke_polyline(std::span<const Point> pts, const StrokeStyle& s) = 0;
-    // Independent segments, colours[i] for segment i (or colours[0] for all).
+    // Independent segments, colours[i] for segment i (or colours[0] for all), dashed with
+    // `dashes` (device units; empty: solid). Where a segment starts at the end of the one
+    // before it, the dash pattern runs on from where that one stopped.
     virtual void stroke_segments(std::span<const Point> starts, std::span<const Point> ends,
-                                 std::span<const Color> colors, double width) = 0;
+                                 std::span<const Color> colors, double width,
+                                 std::span<const double> dashes) = 0;
     virtual void fill_polygon(std::span<const Point> pts, const Color& c) = 0;
     // `to_device` maps picture pixel space (0..w, 0..h, y down) to device units.
     virtual void draw_image(const RasterImage& img, const Affine& to_device) = 0;

@@ -2,6 +2,7 @@
 // Small Load results built by hand, so each drawn value can be traced to the number it came
 // from: the three-segment path Gamma-X, X-M, R-X (counts 3, 3, 4), two bands, and a DOS grid of
 // five energies from -2 to 2 eV.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,20 @@ inline LoadResult small_load(const LoadShape& shape = {}) {
         r.partial_DOS.push_back({0, 0.1 * (s + 1), 0, 0.05 * (s + 1), 0});
     for (std::size_t o = 0; o < no; ++o) r.orbital_DOS.push_back({0, 0.2 * (o + 1), 0, 0.1, 0});
     return r;
+}
+
+// A spin-polarised Load: spin up is small_load(); spin down has its bands 0.25 eV higher and
+// its own DOS (total 1.5 at 1 eV), on the same k-axis and grid.
+inline LoadResult spin_load(const LoadShape& shape = {}) {
+    LoadResult up = small_load(shape);
+    auto down = std::make_shared<LoadResult>(small_load(shape));
+    for (double& e : down->Band.energy.data) e += 0.25;
+    down->DOS.totDOS_DOS = {0, 0.4, 0, 1.5, 0};
+    for (std::size_t s = 0; s < down->partial_DOS.size(); ++s)
+        down->partial_DOS[s] = {0, 0.02 * (s + 1), 0, 0.3 * (s + 1), 0};
+    up.spins = down->spins = 2;
+    up.spin_down = std::move(down);
+    return up;
 }
 
 }  // namespace orvalis::test

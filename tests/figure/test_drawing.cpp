@@ -2,7 +2,10 @@
 // pictures, texts beyond the axes, legends out of the data's way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
@@ -160,4 +163,109 @@ TEST(Drawing, StrangeRangesAndValuesStillDraw) {
     ASSERT_NO_THROW(img = p.draw());
     EXPECT_TRUE(near(rgb(img.pixel(260, 250)), {0, 0, 255}, 30));  // the area is there
     ASSERT_NO_THROW(pdf_bytes(p.fig));
+}
+
+namespace {
+
+// Which pixels of row `y` from x0 to x1 carry ink (darker than light grey).
+std::vector<bool> ink_of_row(const RasterImage& img, int y, int x0, int x1) {
+    std::vector<bool> out;
+    for (int x = x0; x < x1; ++x) out.push_back(rgb(img.pixel(x, y)).r < 128);
+    return out;
+}
+
+int runs_of_ink(const std::vector<bool>& ink) {
+    int runs = 0;
+    for (std::size_t i = 0; i < ink.size(); ++i) runs += ink[i] && (i == 0 || !ink[i - 1]);
+    return runs;
+}
+
+}  // namespace
+
+TEST(Drawing, DashedLinesLeaveGapsAndTheirPatternRunsOnAcrossSegments) {
+    Page p;
+    p.ax.set_xlim(0, 2);
+    p.ax.set_ylim(0, 2);
+    const std::vector<double> dashes{10, 5};  // points: 13.9 pixels drawn, 6.9 left out
+    // The same dashed stretch as one line at y 1.5 and as four segments of alternating
+    // colours (each stroked on its own) at y 0.5.
+    p.ax.plot({0, 0.5, 1, 1.5, 2}, {1.5, 1.5, 1.5, 1.5, 1.5},
+              LineOptions{Color{0, 0, 0, 1}, 2, {}, dashes});
+    auto& segments = p.ax.add_line_collection(
+        {{0, 0.5}, {0.5, 0.5}, {1, 0.5}, {1.5, 0.5}}, {{0.5, 0.5}, {1, 0.5}, {1.5, 0.5}, {2, 0.5}},
+        {Color{0, 0, 0, 1}, Color{0, 0, 0.1, 1}, Color{0, 0, 0, 1}, Color{0, 0, 0.1, 1}}, 2);
+    segments.dashes = dashes;
+    // A pattern cairo cannot use is drawn solid rather than spoiling the figure.
+    p.ax.plot({0, 2}, {1, 1}, LineOptions{Color{0, 0, 0, 1}, 2, {}, {-1, 2}});
+    RasterImage img = p.draw();
+
+    auto line = ink_of_row(img, 150, 101, 299), chain = ink_of_row(img, 250, 101, 299);
+    EXPECT_EQ(runs_of_ink(line), 10);  // 198 pixels of 20.8-pixel periods
+    const auto inked = std::count(line.begin(), line.end(), true);
+    EXPECT_NEAR(static_cast<double>(inked) / line.size(), 10.0 / 15, 0.05);
+    int differ = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) differ += line[i] != chain[i];
+    EXPECT_LE(differ, 4);  // at most the anti-aliased ends of a dash
+    auto solid = ink_of_row(img, 200, 101, 299);
+    EXPECT_EQ(std::count(solid.begin(), solid.end(), true), static_cast<long>(solid.size()));
+}
+
+// The legend box is opaque (white over its shadow, grid lines hidden), its dashed entries show
+// dashed samples, and a legend too tall for its axes goes to two columns or a smaller font.
+TEST(Drawing, LegendIsOpaqueAndFitsInsideItsAxes) {
+    Page p;
+    p.ax.set_xlim(0, 1);
+    p.ax.set_ylim(0, 1);
+    p.ax.grid(true);
+    p.ax.plot({0, 0.2}, {0, 0.1}, LineOptions{Color{1, 0, 0, 1}, 2, "dashed", {6, 4}});
+    p.ax.legend(LegendOptions{12, "Arial"});
+    auto frame = legend_frame(p.fig, p.ax, 100);
+    ASSERT_TRUE(frame);
+    RasterImage img = p.draw();
+    // Grid lines every 0.2 (40 pixels); the top border padding of the box holds no text.
+    const int pad_row = static_cast<int>(frame->y0 + 3);
+    int hidden = 0;
+    for (int x = 100; x <= 300; x += 40)
+        if (x > frame->x0 + 4 && x < frame->x1 - 4) {
+            EXPECT_TRUE(near(rgb(img.pixel(x, pad_row)), white, 0)) << x;
+            ++hidden;
+        }
+    EXPECT_GT(hidden, 0);
+    int most_red_runs = 0;
+    for (int y = static_cast<int>(frame->y0); y < frame->y1; ++y) {
+        std::vector<bool> red;
+        for (int x = static_cast<int>(frame->x0); x < frame->x1; ++x) {
+            Rgb c = rgb(img.pixel(x, y));
+            red.push_back(c.r > 200 && c.g < 100);
+        }
+        most_red_runs = std::max(most_red_runs, runs_of_ink(red));
+    }
+    EXPECT_GE(most_red_runs, 3);  // the sample, 2 font sizes long, in dashes
+
+    struct Case {
+        double width_in, height_in;
+        int columns;  // 0: either
+        bool smaller;
+    };
+    for (const Case& c : {Case{8, 2, 2, false}, Case{3, 6, 1, false}, Case{1.6, 2, 0, true},
+                          Case{0.8, 0.6, 0, true}}) {
+        Figure fig(c.width_in, c.height_in, 100);
+        Axes& ax = fig.add_axes(Rect{0.1, 0.1, 0.9, 0.9});
+        for (int i = 0; i < 12; ++i)
+            ax.plot({0, 1}, {0, 1}, LineOptions{Color{}, 1, "a" + std::to_string(i)});
+        ax.legend(LegendOptions{10, "Arial"});
+        auto placed = legend_placement(fig, ax, 100);
+        ASSERT_TRUE(placed);
+        const Rect box = ax.box_on(c.width_in * 100, c.height_in * 100);
+        const std::string what = std::to_string(c.width_in) + " x " + std::to_string(c.height_in);
+        if (c.columns) {
+            EXPECT_EQ(placed->columns, c.columns) << what;
+        }
+        EXPECT_EQ(placed->font_size_pt < 10, c.smaller) << what;
+        EXPECT_GE(placed->frame.x0, box.x0) << what;
+        EXPECT_LE(placed->frame.x1, box.x1) << what;
+        EXPECT_GE(placed->frame.y0, box.y0) << what;
+        EXPECT_LE(placed->frame.y1, box.y1) << what;
+        EXPECT_NO_THROW(render_image(fig)) << what;
+    }
 }
