@@ -61,7 +61,8 @@ int run(const Argv& argv) {
     return for_each_folder(
         args.positional, *out, [&](const std::string& folder, const std::string& target) {
             const std::string name = args.positional.size() == 1 ? target : target + "." + format;
-            std::cout << "wrote " << plot_folder(folder, name, request, settings) << "\n";
+            const std::string written = plot_folder(folder, name, request, settings);
+            std::cout << "wrote " << written << "\n";
         });
 }
 
