@@ -28,6 +28,10 @@ packages=(
   dpkg-dev
   # the model generator of the example folder
   python3
+  # the Python module orvalis: pybind11, the interpreter's headers, numpy, its tests (pytest),
+  # pip install from a checkout (setuptools, wheel, venv) and the example script (matplotlib)
+  pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
+  python3-setuptools python3-wheel python3-venv python3-matplotlib
 )
 
 missing=()

@@ -1,0 +1,274 @@
+// orvalis.load: what the Load of a calculation folder finds, as numpy arrays over the Load's own
+// record.
+#include <pybind11/stl.h>
+
+#include "analysis/kaxis.hpp"
+#include "bindings.hpp"
+#include "session/calculation_folder.hpp"
+#include "session/load_summary.hpp"
+
+namespace orvalis::python {
+
+namespace {
+
+// One completed Load (one spin channel of it). The arrays it hands out are read-only views of
+// the record, which stays alive as long as this object or any of those arrays.
+struct LoadHandle {
+    std::shared_ptr<const LoadResult> load;
+    std::string folder;
+};
+
+using Shape = std::vector<py::ssize_t>;
+
+py::array_t<double> view(const LoadHandle& h, const std::vector<double>& v, Shape shape) {
+    return array_over<double>(h.load, v.data(), std::move(shape), false);
+}
+
+py::array_t<double> view2(const LoadHandle& h, const Array2& a) {
+    return view(h, a.data, {static_cast<py::ssize_t>(a.n0), static_cast<py::ssize_t>(a.n1)});
+}
+
+py::array_t<double> view3(const LoadHandle& h, const Array3& a) {
+    return view(h, a.data,
+                {static_cast<py::ssize_t>(a.n0), static_cast<py::ssize_t>(a.n1),
+                 static_cast<py::ssize_t>(a.n2)});
+}
+
+py::array_t<double> view1(const LoadHandle& h, const std::vector<double>& v) {
+    return view(h, v, {static_cast<py::ssize_t>(v.size())});
+}
+
+// Curves of one length each (per species, per orbital column) as rows of one array; the Load
+// keeps them apart, so they are copied.
+py::array_t<double> rows(const std::vector<std::vector<double>>& curves, std::size_t length) {
+    py::array_t<double> a(
+        {static_cast<py::ssize_t>(curves.size()), static_cast<py::ssize_t>(length)});
+    auto out = a.mutable_unchecked<2>();
+    for (std::size_t r = 0; r < curves.size(); ++r)
+        for (std::size_t i = 0; i < length; ++i)
+            out(static_cast<py::ssize_t>(r), static_cast<py::ssize_t>(i)) = curves[r][i];
+    return a;
+}
+
+py::array_t<py::ssize_t> indices(const std::vector<std::size_t>& v) {
+    py::array_t<py::ssize_t> a(static_cast<py::ssize_t>(v.size()));
+    auto out = a.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < v.size(); ++i)
+        out(static_cast<py::ssize_t>(i)) = static_cast<py::ssize_t>(v[i]);
+    return a;
+}
+
+py::dict edges(const BandGap& g) {
+    py::dict d;
+    d["vbm"] = g.vbm;
+    d["cbm"] = g.cbm;
+    d["gap"] = g.gap;
+    return d;
+}
+
+py::object spin_edges(const LoadHandle& h, const std::array<BandGap, 2>& e) {
+    if (h.load->spins != 2) return py::none();
+    py::dict d;
+    d["up"] = edges(e[0]);
+    d["down"] = edges(e[1]);
+    return d;
+}
+
+// The k-axis spaced by true reciprocal distance, as a small record of its own.
+struct Axis {
+    std::vector<std::string> ticks;
+    py::array_t<double> distance, positions;
+    py::array_t<py::ssize_t> breaks;
+};
+
+Axis axis_of(const LoadHandle& h, const BandAxis& a) {
+    return {a.ticks, view1(h, a.distance), view1(h, a.positions), indices(a.breaks)};
+}
+
+LoadHandle load(py::object folder, py::object emin, py::object emax, py::object eres) {
+    EnergyWindow window;
+    window.min_energy = entry_text(emin, "emin");
+    window.max_energy = entry_text(emax, "emax");
+    window.resolution = entry_text(eres, "eres");
+    LoadHandle h;
+    h.folder = path_text(folder);
+    py::gil_scoped_release unlocked;
+    h.load = std::make_shared<const LoadResult>(open_and_load(h.folder, window));
+    return h;
+}
+
+}  // namespace
+
+void bind_load(py::module_& m) {
+    py::class_<Axis>(m, "Axis", "A k-axis of the band plot.")
+        .def_readonly("ticks", &Axis::ticks, "Tick labels (\"$\\\\Gamma$\", \"X\", ...).")
+        .def_readonly("distance", &Axis::distance, "Tick positions, 0..1.")
+        .def_readonly("positions", &Axis::positions, "The position of every drawn k-point, 0..1.")
+        .def_readonly("breaks", &Axis::breaks,
+                      "Indices of the k-points where a new run of the path starts.");
+
+    using H = LoadHandle;
+    py::class_<H>(m, "Load",
+                  "What the Load of a calculation folder finds, as orvalis-cli info and the\n"
+                  "figure use it.\n"
+                  "\n"
+                  "Band edges are in eV before the shift, as the files give them; every energy\n"
+                  "array is relative to the valence-band maximum of the DOS run (the zero of the\n"
+                  "figure). Arrays are read-only views of the Load (no copy); use .copy() to\n"
+                  "change one. Band arrays are indexed band first, then drawn k-point. For a\n"
+                  "spin-polarised run this object holds spin up and `spin_down` a Load of the\n"
+                  "same shape for spin down, on the same zero, k-axis and energy grid.")
+        .def_readonly("folder", &H::folder, "The calculation folder.")
+        .def_property_readonly(
+            "window", [](const H& h) { return h.load->list_energy; },
+            "The texts of the energy window: (emin, emax, eres).")
+        // Band edges.
+        .def_property_readonly(
+            "vbm", [](const H& h) { return h.load->vbm; },
+            "Valence-band maximum of the DOS run, eV (over both channels when spins == 2).")
+        .def_property_readonly(
+            "cbm", [](const H& h) { return h.load->cbm; },
+            "Conduction-band minimum of the DOS run, eV.")
+        .def_property_readonly(
+            "gap", [](const H& h) { return h.load->gap; }, "cbm - vbm, eV.")
+        .def_property_readonly(
+            "band_vbm", [](const H& h) { return h.load->band_vbm; },
+            "Valence-band maximum of the band run, eV.")
+        .def_property_readonly(
+            "band_cbm", [](const H& h) { return h.load->band_cbm; },
+            "Conduction-band minimum of the band run, eV.")
+        .def_property_readonly(
+            "band_gap", [](const H& h) { return h.load->band_gap; }, "band_cbm - band_vbm, eV.")
+        .def_property_readonly(
+            "spin_edges", [](const H& h) { return spin_edges(h, h.load->spin_edges); },
+            "Each channel's own edges of the DOS run, {'up': {'vbm', 'cbm', 'gap'},\n"
+            "'down': {...}}, when spins == 2; else None.")
+        .def_property_readonly(
+            "band_spin_edges", [](const H& h) { return spin_edges(h, h.load->band_spin_edges); },
+            "The same for the band run.")
+        // What was read.
+        .def_property_readonly(
+            "spins", [](const H& h) { return h.load->spins; },
+            "1, or 2 when both PROCAR files hold the spin-down channel too.")
+        .def_property_readonly(
+            "noncollinear", [](const H& h) { return h.load->noncollinear; },
+            "A non-collinear run (the total block of each band was read).")
+        .def_property_readonly(
+            "band_layout", [](const H& h) { return h.load->band_layout; },
+            "What the reader found in PROCAR_band (\"LORBIT = 11\", ...).")
+        .def_property_readonly(
+            "dos_layout", [](const H& h) { return h.load->dos_layout; },
+            "What the reader found in PROCAR_DOS.")
+        .def_property_readonly(
+            "species", [](const H& h) { return h.load->species; },
+            "Species names of CONTCAR line 6.")
+        .def_property_readonly(
+            "species_counts", [](const H& h) { return h.load->species_counts; },
+            "Ions per species, CONTCAR line 7.")
+        .def_property_readonly(
+            "orbital_names", [](const H& h) { return h.load->Band.orbital_names; },
+            "The orbital columns (['s', 'p', 'd'], ...).")
+        .def_property_readonly(
+            "summary", [](const H& h) { return summary_line(*h.load); },
+            "The line of the main window's status bar and of orvalis-cli info: the band gap,\n"
+            "direct or indirect, where VBM and CBM lie, the spin channels, the ticks' source.")
+        // The k-axis.
+        .def_property_readonly(
+            "kpath_source", [](const H& h) { return kpath_source_name(h.load->kpath_source); },
+            "Where the ticks came from: \"POINTS.json\", \"line-mode KPOINTS\" or\n"
+            "\"labelled KPOINTS\".")
+        .def_property_readonly(
+            "ticks", [](const H& h) { return h.load->ticks; },
+            "Tick labels of the k-axis (\"$\\\\Gamma$\", \"X\", \"M$\\\\mid$ R\", ...).")
+        .def_property_readonly(
+            "distance", [](const H& h) { return view1(h, h.load->distance); },
+            "Tick positions, 0..1, shape (ticks,).")
+        .def_property_readonly(
+            "kpoints", [](const H& h) { return view1(h, h.load->Band.kpts); },
+            "The k-axis position of every drawn k-point, 0..1, shape (kpoints,).")
+        .def_property_readonly(
+            "breaks", [](const H& h) { return indices(h.load->breaks); },
+            "Indices into `kpoints` where a new run of the path starts (band lines are not\n"
+            "joined across them).")
+        .def_property_readonly(
+            "kpoints_band_file", [](const H& h) { return h.load->kpoints_band_file; },
+            "The k-points in PROCAR_band (more than drawn in a hybrid-functional run).")
+        .def_property_readonly(
+            "true_distance_axis",
+            [](const H& h) -> py::object {
+                if (!h.load->true_distance_axis) return py::none();
+                return py::cast(axis_of(h, *h.load->true_distance_axis));
+            },
+            "For Orvalis' own k-paths (spaced by count), the same path spaced by its true\n"
+            "reciprocal distance from CONTCAR's lattice, as an Axis; None for files of other\n"
+            "tools (spaced by distance already) or when the lattice cannot be read.")
+        .def_property_readonly(
+            "true_distance_problem", [](const H& h) { return h.load->true_distance_problem; },
+            "Why true_distance_axis is None for Orvalis' own k-paths; \"\" otherwise.")
+        // The band run.
+        .def_property_readonly(
+            "bands", [](const H& h) { return view2(h, h.load->Band.energy); },
+            "Band energies relative to the VBM, eV, shape (bands, kpoints).")
+        .def_property_readonly(
+            "occupations", [](const H& h) { return view2(h, h.load->Band.occ); },
+            "Occupations of the band run, shape (bands, kpoints).")
+        .def_property_readonly(
+            "kpoint_coordinates",
+            [](const H& h) {
+                const auto& c = h.load->Band.coord;
+                return array_over<double>(h.load, c.empty() ? nullptr : c.front().data(),
+                                          {static_cast<py::ssize_t>(c.size()), 3}, false);
+            },
+            "Coordinates of the drawn k-points, reciprocal lattice units, shape (kpoints, 3).")
+        .def_property_readonly(
+            "species_weights", [](const H& h) { return view3(h, h.load->contrib); },
+            "Projection weights per species (the projections divided by their Euclidean\n"
+            "norm, as the bands are coloured), shape (bands, kpoints, species).")
+        .def_property_readonly(
+            "orbital_weights", [](const H& h) { return view3(h, h.load->contrib_orbital); },
+            "Projection weights per orbital column, shape (bands, kpoints, orbital columns).")
+        // The DOS run.
+        .def_property_readonly(
+            "energy_grid", [](const H& h) { return view1(h, h.load->Energy_DOS); },
+            "Centres of the DOS bins, eV relative to the VBM, shape (bins,).")
+        .def_property_readonly(
+            "dos_total", [](const H& h) { return view1(h, h.load->DOS.totDOS_DOS); },
+            "Total DOS histogram (projection x k-point weight summed per bin), shape (bins,).")
+        .def_property_readonly(
+            "dos_species",
+            [](const H& h) { return rows(h.load->partial_DOS, h.load->Energy_DOS.size()); },
+            "DOS histogram per species, shape (species, bins).")
+        .def_property_readonly(
+            "dos_orbitals",
+            [](const H& h) { return rows(h.load->orbital_DOS, h.load->Energy_DOS.size()); },
+            "DOS histogram per orbital column, shape (orbital columns, bins).")
+        .def_property_readonly(
+            "dos_energies", [](const H& h) { return view2(h, h.load->DOS.energy); },
+            "State energies of the DOS run relative to the VBM, eV, shape (bands, kpoints).")
+        .def_property_readonly(
+            "dos_weights", [](const H& h) { return view1(h, h.load->DOS.weight); },
+            "K-point weights of the DOS run, shape (kpoints,).")
+        .def_property_readonly(
+            "spin_down",
+            [](const H& h) -> py::object {
+                if (!h.load->spin_down) return py::none();
+                return py::cast(H{h.load->spin_down, h.folder});
+            },
+            "The spin-down channel of a spin-polarised run as a Load of the same shape;\n"
+            "None for a run with one channel.")
+        .def("__repr__", [](const H& h) {
+            return "<orvalis.Load " + h.folder + ": " + summary_line(*h.load) + ">";
+        });
+
+    m.def("load", &load, py::arg("folder"), py::arg("emin") = -5, py::arg("emax") = 5,
+          py::arg("eres") = 0.05,
+          "load(folder, emin=-5, emax=5, eres=0.05) -> Load\n"
+          "\n"
+          "Open File and Load of a calculation folder (CONTCAR, KPOINTS, PROCAR_band,\n"
+          "PROCAR_DOS and POINTS.json, or a KPOINTS that gives the path itself), as the desktop\n"
+          "program and orvalis-cli info do. The energy window (eV) may be given as numbers or\n"
+          "as the texts typed into the entries. Raises orvalis.Error naming the file, the line\n"
+          "and the problem.");
+}
+
+}  // namespace orvalis::python

@@ -1,0 +1,104 @@
+// orvalis.plot and orvalis.csv: the figure and the CSV files of a calculation folder, written
+// on the road orvalis-cli plot and csv take.
+#include <pybind11/stl.h>
+
+#include <optional>
+
+#include "bindings.hpp"
+#include "session/plot_choices.hpp"
+#include "session/working_directory.hpp"
+
+namespace orvalis::python {
+
+namespace {
+
+// The window and view choices both exports share.
+PlotRequest request_for(py::object emin, py::object emax, py::object eres, const std::string& spin,
+                        const std::optional<std::string>& kaxis,
+                        const std::optional<std::string>& dos_mode, py::object sigma) {
+    PlotRequest r;
+    r.window.min_energy = entry_text(emin, "emin");
+    r.window.max_energy = entry_text(emax, "emax");
+    r.window.resolution = entry_text(eres, "eres");
+    r.spin = spin;
+    r.kaxis = kaxis;
+    r.dos_mode = dos_mode;
+    if (!sigma.is_none()) r.sigma = entry_text(sigma, "sigma");
+    return r;
+}
+
+// The plot settings of ~default.json in the working directory (or the built-in ones), as
+// orvalis-cli takes them; a faulty file is named in a warning.
+PlotSettings working_directory_plot_settings() {
+    const StoredSettings stored = working_directory_settings();
+    if (!stored.problem.empty()) warn(stored.problem);
+    return settings_at_start(stored);
+}
+
+std::string plot(py::object folder, py::object out, py::object dpi, py::object emin,
+                 py::object emax, py::object eres, py::object ymax, const std::string& dos,
+                 const std::string& bands, const std::string& spin,
+                 const std::optional<std::string>& kaxis,
+                 const std::optional<std::string>& dos_mode, py::object sigma,
+                 const std::optional<std::string>& panels) {
+    PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
+    r.dpi = entry_text(dpi, "dpi");
+    r.max_dos = entry_text(ymax, "ymax");
+    r.dos = dos;
+    r.bands = bands;
+    r.panels = panels;
+    const std::string from = path_text(folder), to = path_text(out);
+    const PlotSettings settings = working_directory_plot_settings();
+    py::gil_scoped_release unlocked;
+    return plot_folder(from, to, r, settings);
+}
+
+std::vector<std::string> csv(py::object folder, py::object name, py::object emin, py::object emax,
+                             py::object eres, const std::string& spin,
+                             const std::optional<std::string>& kaxis,
+                             const std::optional<std::string>& dos_mode, py::object sigma) {
+    const PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
+    const std::string from = path_text(folder), to = path_text(name);
+    const PlotSettings settings = working_directory_plot_settings();
+    py::gil_scoped_release unlocked;
+    return csv_folder(from, to, r, settings);
+}
+
+}  // namespace
+
+void bind_plot(py::module_& m) {
+    m.def("plot", &plot, py::arg("folder"), py::arg("out"), py::arg("dpi") = 100,
+          py::arg("emin") = -5, py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("ymax") = "2",
+          py::arg("dos") = "total", py::arg("bands") = "plain", py::arg("spin") = "both",
+          py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
+          py::arg("sigma") = py::none(), py::arg("panels") = py::none(),
+          "plot(folder, out, dpi=100, emin=-5, emax=5, eres=0.05, ymax='2', dos='total',\n"
+          "     bands='plain', spin='both', kaxis=None, dos_mode=None, sigma=None,\n"
+          "     panels=None) -> str\n"
+          "\n"
+          "Loads the calculation folder and saves its band-structure and DOS figure as Save\n"
+          "and orvalis-cli plot do: 12 by 8 inches at dpi, the format from the extension of\n"
+          "out (.png, .pdf, .eps, .svg; another name gets \".png\" appended). Returns the file\n"
+          "name written. The look comes from ~default.json in the working directory, or the\n"
+          "built-in settings.\n"
+          "\n"
+          "ymax: the maximum DOS, a number or 'auto' (1.1 x the largest DOS in the window).\n"
+          "dos: 'total', 'elemental' or 'orbital'. bands: 'plain', 'elemental' or 'orbital'\n"
+          "(coloured by 2 or 3 species or orbital columns). spin: 'both', 'up' or 'down'.\n"
+          "kaxis: 'counts' or 'distance'; dos_mode: 'histogram' or 'smeared' with sigma (eV);\n"
+          "panels: 'both', 'bands' or 'dos'; None takes the settings' choice. Raises\n"
+          "orvalis.Error naming the file or the refused value.");
+    m.def("csv", &csv, py::arg("folder"), py::arg("name"), py::arg("emin") = -5,
+          py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("spin") = "both",
+          py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
+          py::arg("sigma") = py::none(),
+          "csv(folder, name, emin=-5, emax=5, eres=0.05, spin='both', kaxis=None,\n"
+          "    dos_mode=None, sigma=None) -> list[str]\n"
+          "\n"
+          "Loads the calculation folder and writes NAME_DOS.csv and NAME_Band.csv exactly as\n"
+          "\"Save as .csv\" and orvalis-cli csv do; for a spin-polarised run NAME_DOS_up.csv,\n"
+          "NAME_Band_up.csv, NAME_DOS_down.csv and NAME_Band_down.csv (or the pair of the\n"
+          "channel spin chooses). Returns the paths written. The options are those of plot().");
+}
+
+}  // namespace orvalis::python

@@ -1,0 +1,258 @@
+"""The Python module gives the numbers, files and messages of orvalis-cli, through the same core."""
+
+import ast
+import gc
+import os
+import shutil
+
+import numpy as np
+import pytest
+
+import orvalis
+from conftest import EXAMPLE, MOS2, REALDATA, SOURCE_DIR
+
+FOLDERS = ["example", "mos2", "spin"]
+
+
+@pytest.fixture
+def folder(request, spin_folder):
+    return {"example": EXAMPLE, "mos2": MOS2, "spin": spin_folder}[request.param]
+
+
+def contents(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def channels(load):
+    """(channel, CSV suffix) of a Load: the one channel, or up and down."""
+    if load.spins == 1:
+        return [(load, "")]
+    return [(load, "_up"), (load.spin_down, "_down")]
+
+
+@pytest.mark.parametrize("folder", FOLDERS, indirect=True)
+def test_load_gives_what_info_prints(cli, folder):
+    info = cli.json("info", folder)
+    load = orvalis.load(folder)
+    got = {
+        "species": load.species,
+        "species_counts": load.species_counts,
+        "kpoints_band": load.bands.shape[1],
+        "kpoints_dos": load.dos_weights.size,
+        "bands": load.bands.shape[0],
+        "ions": orvalis.read_procar(os.path.join(folder, "PROCAR_band")).channels[0].ions.shape[2],
+        "orbital_columns": len(load.orbital_names),
+        "orbital_names": load.orbital_names,
+        "vbm": load.vbm,
+        "cbm": load.cbm,
+        "gap": load.gap,
+        "band_vbm": load.band_vbm,
+        "band_cbm": load.band_cbm,
+        "band_gap": load.band_gap,
+        "ticks": load.ticks,
+        "distance": load.distance.tolist(),
+        "spins": load.spins,
+        "noncollinear": load.noncollinear,
+        "kpath_source": load.kpath_source,
+        "kpoints_band_file": load.kpoints_band_file,
+    }
+    if load.spins == 2:
+        got["spin_edges"] = load.spin_edges
+        got["band_spin_edges"] = load.band_spin_edges
+    assert got == info
+    assert load.summary in cli.ok("info", folder)
+    assert (load.spin_down is None) == (load.spins == 1)
+
+
+def read_csv(path):
+    """Header and rows of a CSV file written by Orvalis: the first field as text, the rest as
+    the doubles the shortest texts read back as."""
+    with open(path) as f:
+        header = f.readline()
+        rows = [line.split(",") for line in f]
+    return header, [r[0].strip() for r in rows], np.array([[float(x) for x in r[1:]] for r in rows])
+
+
+@pytest.mark.parametrize("folder", FOLDERS, indirect=True)
+def test_load_and_csv_give_the_numbers_of_the_cli_csv_files(cli, folder):
+    cli.ok("csv", folder, "--out", "cli")
+    written = orvalis.csv(folder, "py")
+    load = orvalis.load(folder)
+    suffixes = [s for _, s in channels(load)]
+    assert written == [f"py_{kind}{s}.csv" for s in suffixes for kind in ("DOS", "Band")]
+    for name in written:
+        assert contents(name) == contents("cli" + name[2:]), name
+
+    for channel, suffix in channels(load):
+        _, grid, dos = read_csv(f"cli_DOS{suffix}.csv")
+        species, orbitals = len(channel.species), len(channel.orbital_names)
+        assert np.array_equal([float(g) for g in grid], channel.energy_grid)
+        assert np.array_equal(dos[:, 0], channel.dos_total)
+        assert np.array_equal(dos[:, 1:1 + species].T, channel.dos_species)
+        assert np.array_equal(dos[:, 1 + species:].T, channel.dos_orbitals)
+        assert channel.dos_orbitals.shape == (orbitals, channel.energy_grid.size)
+
+        _, ticks, band = read_csv(f"cli_Band{suffix}.csv")
+        assert np.array_equal(band[:, 0], channel.kpoints)
+        assert np.array_equal(band[:, 1:].T, channel.bands)
+        assert [t for t in ticks if t] == channel.ticks
+
+
+def test_arrays_view_the_records_and_outlive_them():
+    load = orvalis.load(MOS2)
+    procar = orvalis.read_procar(os.path.join(MOS2, "PROCAR_band"))
+    up = procar.channels[0]
+    # The Load shifts the band file's energies by the VBM of the DOS run; all k-points drawn.
+    assert np.array_equal(up.energies - load.vbm, load.bands)
+    bands, energies = load.bands, up.energies
+    for a in (bands, energies):
+        assert not a.flags.owndata and a.base is not None  # handed over, not copied
+    with pytest.raises(ValueError):
+        bands[0, 0] = 1.0  # a Load is shared by its views: read-only
+    expected = bands.copy()
+    del load, procar, up
+    gc.collect()
+    assert np.array_equal(bands, expected)
+    assert energies.shape == expected.shape
+
+
+@pytest.mark.parametrize(
+    "path, spins, noncollinear",
+    [
+        (os.path.join(REALDATA, "spin-polarised", "PROCAR"), 2, False),
+        (os.path.join(SOURCE_DIR, "fuzz", "corpus", "procar", "synthetic-noncollinear"), 1, True),
+    ],
+    ids=["spin-polarised", "non-collinear"],
+)
+def test_read_procar_gives_every_channel(path, spins, noncollinear):
+    p = orvalis.read_procar(path)
+    assert (p.spins, len(p.channels), p.noncollinear) == (spins, spins, noncollinear)
+    first = p.channels[0]
+    nb, nk, ni, no = first.shape
+    assert first.energies.shape == first.occupations.shape == first.total.shape == (nb, nk)
+    assert first.ions.shape == (nb, nk, ni) and first.orbitals.shape == (nb, nk, no)
+    assert first.kpoint_coordinates.shape == (nk, 3) and first.weights.shape == (nk,)
+    assert len(first.orbital_names) == no
+    assert (first.mz_total is not None) == noncollinear
+    if spins == 2:
+        down = p.channels[1]
+        assert down.shape == first.shape
+        assert np.array_equal(down.kpoint_coordinates, first.kpoint_coordinates)
+        assert not np.array_equal(down.energies, first.energies)
+
+
+PLOTS = [
+    (EXAMPLE, {}, []),
+    (EXAMPLE, {"dos": "elemental", "bands": "orbital", "ymax": "auto", "emin": -3, "emax": 4.5},
+     ["--dos", "elemental", "--bands", "orbital", "--ymax", "auto", "--emin", "-3",
+      "--emax", "4.5"]),
+    (MOS2, {"kaxis": "distance", "dos_mode": "smeared", "sigma": 0.1, "ymax": 3, "dos": "orbital"},
+     ["--kaxis", "distance", "--dos-mode", "smeared", "--sigma", "0.1", "--ymax", "3",
+      "--dos", "orbital"]),
+    (MOS2, {"panels": "bands", "bands": "elemental", "spin": "up", "eres": "0.1"},
+     ["--panels", "bands", "--bands", "elemental", "--spin", "up", "--eres", "0.1"]),
+]
+
+
+@pytest.mark.parametrize("folder, options, cli_options", PLOTS,
+                         ids=["example", "example-projections", "mos2-smeared", "mos2-bands-up"])
+def test_plot_writes_the_figure_of_the_cli(cli, folder, options, cli_options):
+    cli.ok("plot", folder, "--out", "cli.png", "--dpi", "30", *cli_options)
+    assert orvalis.plot(folder, "py.png", dpi=30, **options) == "py.png"
+    assert contents("py.png") == contents("cli.png")
+
+
+KPATHS = [
+    ("cP", {}, []),
+    ("Hexagonal, primitive, hP", {"a": 3.16, "c": "12.3", "gamma": 120, "points": 12, "skip": (2,)},
+     ["--a", "3.16", "--c", "12.3", "--gamma", "120", "--points", "12", "--skip", "2"]),
+    ("mS", {"a": np.float32(5.5), "b": np.int64(9), "c": 7.1, "alpha": 71.5, "skip": [1, 3]},
+     ["--a", "5.5", "--b", "9", "--c", "7.1", "--alpha", "71.5", "--skip", "1,3"]),
+]
+
+
+@pytest.mark.parametrize("lattice, options, cli_options", KPATHS, ids=["cP", "hP", "mS"])
+def test_kpath_and_write_kpoints_give_what_the_cli_gives(cli, tmp_path, lattice, options,
+                                                         cli_options):
+    listing = orvalis.kpath(lattice, **options)
+    assert listing == cli.json("kpath", "--lattice", lattice, *cli_options)
+    os.mkdir("cli")
+    os.mkdir("py")
+    cli.ok("kpoints", "--out", "cli", "--lattice", lattice, *cli_options)
+    assert orvalis.write_kpoints(tmp_path / "py", lattice, **options) == listing["counts"]
+    for name in ("KPOINTS", "POINTS.json"):
+        assert contents(os.path.join("py", name)) == contents(os.path.join("cli", name)), name
+
+
+def broken_folder():
+    """The example folder with PROCAR_band cut off in the middle of a band."""
+    shutil.copytree(EXAMPLE, "broken")
+    path = os.path.join("broken", "PROCAR_band")
+    with open(path) as f:
+        lines = f.readlines()
+    with open(path, "w") as f:
+        f.writelines(lines[:40])
+    return "broken"
+
+
+def test_errors_raise_the_message_of_the_cli(cli):
+    folder = broken_folder()
+    with pytest.raises(orvalis.Error) as e:
+        orvalis.load(folder)
+    assert str(e.value) == cli.error("info", folder)
+    assert e.value.file == os.path.join(folder, "PROCAR_band") and e.value.line > 0
+    assert str(e.value) == f"{e.value.file}:{e.value.line}: {e.value.reason}"
+    with pytest.raises(orvalis.Error) as e:
+        orvalis.read_procar(os.path.join(folder, "PROCAR_band"))
+    assert str(e.value).startswith(os.path.join(folder, "PROCAR_band") + ":")
+
+    with pytest.raises(orvalis.Error) as e:
+        orvalis.plot("nowhere", "out.png")
+    assert str(e.value) == cli.error("plot", "nowhere", "--out", "out.png")
+    assert isinstance(e.value, RuntimeError) and isinstance(e.value, ValueError)
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: orvalis.load(EXAMPLE, eres=0), "Energy resolution / eV: 0 must be greater than 0"),
+        (lambda: orvalis.load(EXAMPLE, emin="x"), 'min. Energy / eV: "x" is not a number'),
+        (lambda: orvalis.plot(EXAMPLE, "f.png", dos="both"),
+         'dos: "both" is none of total, elemental or orbital'),
+        (lambda: orvalis.plot(EXAMPLE, "f.png", dpi=5), "dpi: 5 is outside 10 to 2400"),
+        (lambda: orvalis.csv(EXAMPLE, "f", kaxis="far"),
+         'kaxis: "far" is none of counts or distance'),
+        (lambda: orvalis.csv(EXAMPLE, "f", spin="down"),
+         "this calculation has one spin channel; there is no spin down to show "
+         "(choose both or up)"),
+        (lambda: orvalis.kpath("cF", a="x"), 'a: "x" is not a number'),
+        (lambda: orvalis.kpath("xyz"), 'lattice: "xyz" is neither one of the 14 crystal-system '
+         "labels nor a Pearson symbol (cP, cF, cI, hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP)"),
+        (lambda: orvalis.kpath("cP", skip=[7]),
+         "skip: 7 is not a segment of the CUB path (1 to 6)"),
+    ],
+    ids=["eres", "emin", "dos", "dpi", "kaxis", "spin", "a", "lattice", "skip"],
+)
+def test_refused_values_raise_with_their_message(call, message):
+    with pytest.raises(orvalis.Error) as e:
+        call()
+    assert str(e.value) == message
+    assert not os.listdir(".")  # nothing written
+
+
+def test_version_is_the_programs(cli):
+    assert cli.ok("--version").split() == ["orvalis-cli", orvalis.__version__]
+
+
+def test_type_stubs_name_what_the_module_has():
+    """Editors complete from __init__.pyi: it names every function, class and property."""
+    with open(os.path.join(os.path.dirname(orvalis.__file__), "__init__.pyi")) as f:
+        tree = ast.parse(f.read())
+    stubbed = {n.name: n for n in tree.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
+    assert set(stubbed) == set(orvalis.__all__) - {"__version__"}
+    for name, node in stubbed.items():
+        if isinstance(node, ast.ClassDef) and name != "Error":
+            members = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
+            runtime = {n for n in dir(getattr(orvalis, name)) if not n.startswith("_")}
+            assert members == runtime, name
