@@ -4,7 +4,6 @@
 
 #include "bindings.hpp"
 #include "common/error.hpp"
-#include "kpath/crystal_systems.hpp"
 #include "kpath/kpoints_writer.hpp"
 #include "kpath/lattice_listing.hpp"
 
@@ -18,24 +17,13 @@ LatticeListing listing_for(const std::string& lattice, py::object a, py::object 
                            py::object alpha, py::object beta, py::object gamma, py::object points,
                            const std::vector<long long>& skip) {
     LatticeEntries entries;
-    const auto label = crystal_label_for(lattice);
-    if (!label)
-        throw Error("lattice: \"" + lattice +
-                    "\" is neither one of the 14 crystal-system labels nor a Pearson symbol "
-                    "(cP, cF, cI, hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP)");
-    entries.label = *label;
+    entries.label = crystal_label_named(lattice, "lattice");
     entries.names = {"a", "b", "c", "alpha", "beta", "gamma", "points"};
     const py::handle values[lattice_entry_count] = {a, b, c, alpha, beta, gamma, points};
     for (std::size_t i = 0; i < lattice_entry_count; ++i)
         entries.texts[i] = entry_text(values[i], entries.names[i].c_str());
     LatticeListing listing = list_lattice(entries);
-    const std::size_t segments = listing.table.path.size();
-    for (long long pos : skip) {
-        if (pos < 1 || pos > static_cast<long long>(segments))
-            throw Error("skip: " + std::to_string(pos) + " is not a segment of the " +
-                        listing.table.variant + " path (1 to " + std::to_string(segments) + ")");
-        listing.ticked[static_cast<std::size_t>(pos - 1)] = false;
-    }
+    untick_segments(listing, skip, "skip");
     return listing;
 }
 

@@ -8,7 +8,6 @@
 #include "common/number_parse.hpp"
 #include "common/paths.hpp"
 #include "common/text_file.hpp"
-#include "kpath/crystal_systems.hpp"
 #include "session/working_directory.hpp"
 
 namespace orvalis::cli {
@@ -115,14 +114,8 @@ const char* const lattice_options_help =
 
 LatticeListing lattice_listing(const Args& args) {
     LatticeEntries entries;
-    if (auto lattice = args.value("--lattice")) {
-        auto label = crystal_label_for(*lattice);
-        if (!label)
-            throw Error("--lattice: \"" + *lattice +
-                        "\" is neither one of the 14 crystal-system labels nor a Pearson symbol "
-                        "(cP, cF, cI, hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP)");
-        entries.label = *label;
-    }
+    if (auto lattice = args.value("--lattice"))
+        entries.label = crystal_label_named(*lattice, "--lattice");
     const char* options[lattice_entry_count] = {"--a",    "--b",     "--c",     "--alpha",
                                                 "--beta", "--gamma", "--points"};
     for (std::size_t i = 0; i < lattice_entry_count; ++i) {
@@ -134,15 +127,9 @@ LatticeListing lattice_listing(const Args& args) {
         std::string text = *skip;
         for (char& ch : text)
             if (ch == ',') ch = ' ';
-        const std::size_t segments = listing.table.path.size();
-        for (auto token : split_tokens(text)) {
-            const long long pos = require_whole(token, "--skip");
-            if (pos < 1 || pos > static_cast<long long>(segments))
-                throw Error("--skip: " + std::string(token) + " is not a segment of the " +
-                            listing.table.variant + " path (1 to " + std::to_string(segments) +
-                            ")");
-            listing.ticked[static_cast<std::size_t>(pos - 1)] = false;
-        }
+        std::vector<long long> positions;
+        for (auto token : split_tokens(text)) positions.push_back(require_whole(token, "--skip"));
+        untick_segments(listing, positions, "--skip");
     }
     return listing;
 }

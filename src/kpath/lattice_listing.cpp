@@ -4,6 +4,7 @@
 
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
+#include "kpath/crystal_systems.hpp"
 
 namespace orvalis {
 
@@ -33,6 +34,24 @@ LatticeListing list_lattice(const LatticeEntries& entries) {
     const std::size_t segments = table->path.size();
     return LatticeListing{entries.label, std::move(kpts), std::move(*table),
                           std::vector<bool>(segments, true)};
+}
+
+std::string crystal_label_named(const std::string& text, const std::string& what) {
+    if (auto label = crystal_label_for(text)) return *label;
+    throw Error(what + ": \"" + text +
+                "\" is neither one of the 14 crystal-system labels nor a Pearson symbol (cP, cF, "
+                "cI, hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP)");
+}
+
+void untick_segments(LatticeListing& listing, const std::vector<long long>& positions,
+                     const std::string& what) {
+    const std::size_t segments = listing.table.path.size();
+    for (long long pos : positions) {
+        if (pos < 1 || pos > static_cast<long long>(segments))
+            throw Error(what + ": " + std::to_string(pos) + " is not a segment of the " +
+                        listing.table.variant + " path (1 to " + std::to_string(segments) + ")");
+        listing.ticked[static_cast<std::size_t>(pos - 1)] = false;
+    }
 }
 
 Json lattice_listing_json(const LatticeListing& l) {

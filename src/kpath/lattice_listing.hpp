@@ -52,6 +52,15 @@ struct LatticeListing {
 // or parameters the lattice table refuses; nothing is listed then.
 LatticeListing list_lattice(const LatticeEntries& entries);
 
+// The crystal-system label that `text` names: one of the 14 labels, or the Pearson symbol at its
+// end ("cF"). Throws orvalis::Error starting with `what` ("--lattice: ...") for anything else.
+std::string crystal_label_named(const std::string& text, const std::string& what);
+
+// Unticks the segments at the 1-based `positions` of the listing's path. Throws orvalis::Error
+// starting with `what` ("--skip: 7 is not a segment of the CUB path (1 to 6)").
+void untick_segments(LatticeListing& listing, const std::vector<long long>& positions,
+                     const std::string& what);
+
 // What `orvalis-cli kpath --json` prints: lattice, variant, points (key -> point, Sym), path,
 // ticked, counts (one per ticked segment) and total.
 Json lattice_listing_json(const LatticeListing& listing);
