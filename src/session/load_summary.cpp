@@ -95,8 +95,8 @@ std::string summary_line(const LoadResult& load) {
         out = "No band gap: the band run has no " + std::string(s.vbm ? "empty" : "occupied") +
               " state";
     }
-    out += "; " + std::to_string(load.spins) +
-           (load.spins == 1 ? " spin channel" : " spin channels");
+    out +=
+        "; " + std::to_string(load.spins) + (load.spins == 1 ? " spin channel" : " spin channels");
     if (load.noncollinear) out += " (non-collinear: total block read)";
     out += "; ticks from " + s.kpath_source;
     return out;

@@ -14,9 +14,9 @@ struct EdgePlace {
     double energy = 0;
     std::size_t kpoint = 0;  // index among the drawn k-points
     std::size_t band = 0;
-    int spin = 0;          // 0 up (or the only channel), 1 down
-    double position = 0;   // on the k-axis, 0..1
-    std::string label;     // the tick at that place ("$\Gamma$"), or "" between ticks
+    int spin = 0;         // 0 up (or the only channel), 1 down
+    double position = 0;  // on the k-axis, 0..1
+    std::string label;    // the tick at that place ("$\Gamma$"), or "" between ticks
 };
 
 struct LoadSummary {
