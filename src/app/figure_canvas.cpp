@@ -438,12 +438,12 @@ void NavigationToolbar::save_with_dialog() {
     if (!canvas_ || !canvas_->figure()) return;
     QString picked;
     QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the figure"), QString(),
+        this, tr("Save the figure"), start_folder ? start_folder() : QString(),
         QString::fromStdString(orvalis::figure::figure_file_filter()), &picked);
     if (path.isEmpty()) return;
     // A name typed without an extension takes the one of the picked file type.
     if (!orvalis::figure::figure_format_of(path.toStdString()))
         if (const auto* f = orvalis::figure::figure_format_of_filter(picked.toStdString()))
             path += QString::fromUtf8(f->extension.data(), f->extension.size());
-    save_figure_to(path);
+    if (save_figure_to(path) && saved) saved(path);
 }

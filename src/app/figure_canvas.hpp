@@ -10,6 +10,7 @@
 #include <QString>
 #include <QToolBar>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "figure/navigation.hpp"
@@ -120,6 +121,11 @@ class NavigationToolbar : public QToolBar {
     // Writes the figure as shown to `path` (format by extension); false with a message box
     // when that fails.
     bool save_figure_to(const QString& path);
+
+    // Where the save chooser starts (empty: the working directory), and what follows a
+    // figure written through it; the main window remembers the folder and says so.
+    std::function<QString()> start_folder;
+    std::function<void(const QString& path)> saved;
 
   private:
     void save_with_dialog();

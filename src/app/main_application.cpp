@@ -471,6 +471,12 @@ void MainApplication::build_plot_area() {
         if (a->menu() && a->text() == QStringLiteral("&Plot"))
             a->menu()->insertAction(enlarge_action, toolbar->fit_action());
     toolbar->fit_action()->setText(QStringLiteral("&Fit Figure to Window"));
+    // The toolbar's own save starts where figures went last, as Save does.
+    toolbar->start_folder = [this] { return start_folder(FileKind::figure); };
+    toolbar->saved = [this](const QString& path) {
+        remember_folder(FileKind::figure, QFileInfo(path).absolutePath());
+        say(QStringLiteral("Figure as shown written to %1").arg(path));
+    };
     // Whoever fills the window with the figure on a large screen wants it so next time too.
     const QString fit_key = QStringLiteral("view/fitToWindow");
     canvas->set_fit_to_window(user_settings->value(fit_key, false).toBool());

@@ -413,6 +413,8 @@ void MainApplication::Edit_graph() {
         menu->setObjectName(caption + QStringLiteral(" menu"));
         for (std::size_t i = 0; i < words.size(); ++i)
             menu->addItem(shown[int(i)], QString::fromStdString(words[i]));
+        // As wide as the entries, so the column's choices line up.
+        menu->setFixedWidth(menu->fontMetrics().averageCharWidth() * 24 + 6);
         bind_word_menu(menu, var);
         place_in_grid(g, menu, {row, 5, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
         auto* label = new QLabel(caption, top);

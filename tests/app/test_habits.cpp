@@ -294,6 +294,7 @@ class TestHabits : public QObject {
         h->save_names << tmp.filePath("figures/f.png");
         h->m->save_electronic_structure();
         QCOMPARE(h->m->start_folder(MainApplication::FileKind::figure), tmp.filePath("figures"));
+        QCOMPARE(h->m->toolbar->start_folder(), tmp.filePath("figures"));  // its own save too
         QCOMPARE(h->m->start_folder(MainApplication::FileKind::csv), work_->path());
 
         std::filesystem::remove_all(a.toStdString());
