@@ -1,5 +1,6 @@
 # Two commands for a fresh machine:
-#   make run   installs what is missing, builds and starts Orvalis
+#   make run   installs what is missing, builds and starts Orvalis (without a display: draws
+#              the example's figure with orvalis-cli and says how to start the window)
 #   make test  installs what is missing, builds and runs every test
 # and make package builds the Debian package build/orvalis_VERSION_ARCH.deb (see README).
 BUILD ?= build
@@ -17,7 +18,10 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only what running needs (the program and orvalis-cli), not the tests or benchmarks.
+run: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target orvalis orvalis-cli
 	@bash scripts/run.sh $(BUILD)
 
 # The .deb of what `cmake --install` puts into /usr (CPack; packaging/debian_package.cmake).

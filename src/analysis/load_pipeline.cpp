@@ -122,7 +122,11 @@ BandAxis axis_of(const KAxis& a) { return {a.ticks, a.distance, a.positions, a.b
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,
-                                      const std::string& energy_resolution) {
+                                      const std::string& energy_resolution,
+                                      const std::function<void()>& between_steps) {
+    auto step_done = [&] {
+        if (between_steps) between_steps();
+    };
     LoadResult r;
     r.list_energy = {min_energy, max_energy, energy_resolution};
     // The energy window first: a typing slip is reported before the files are read. A window
@@ -153,6 +157,8 @@ LoadResult load_electronic_properties(const std::string& folder,
     r.dos_layout = dos.layout;
     r.kpoints_band_file = band.channels.front().nk();
 
+    step_done();
+
     // The k-axis, and the drawn k-points of a hybrid run.
     const KAxis axis = read_kaxis(folder, band.channels.front(), KaxisSpacing::counts);
     r.ticks = axis.ticks;
@@ -170,6 +176,8 @@ LoadResult load_electronic_properties(const std::string& folder,
     if (axis.kpoints.size() != band.channels.front().nk())
         for (Energy& e : band.channels) e = keep_kpoints(e, axis.kpoints);
     for (Energy& e : band.channels) e.kpts = axis.positions;
+
+    step_done();
 
     // The zero of every energy: the valence-band maximum of the DOS run over all its channels.
     const BandGap dos_edge = get_band_gap(dos.channels);
@@ -201,8 +209,10 @@ LoadResult load_electronic_properties(const std::string& folder,
         fill_channel(*down, std::move(dos.channels[1]), std::move(band.channels[1]), w,
                      contcar_path);
         r.spin_down = std::move(down);
+        step_done();
     }
     fill_channel(r, std::move(dos.channels[0]), std::move(band.channels[0]), w, contcar_path);
+    step_done();
     return r;
 }
 

@@ -4,6 +4,7 @@
 // channels, the k-axis from POINTS.json and KPOINTS (or from a KPOINTS written by another tool),
 // ions summed per species, every DOS histogram and both sets of projection weights.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,10 +75,14 @@ struct LoadResult {
 // File. The three texts are the energy entries as typed. Throws orvalis::Error naming file,
 // line and problem, also when the two PROCAR files belong to different runs (other ions, other
 // orbital columns, other spin channels); nothing is returned half-done.
+// `between_steps`, when given, runs after each step of the Load (the files read, the k-axis,
+// each spin channel's histograms); whatever it throws ends the Load there, so a caller can stop
+// a Load it no longer wants.
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,
-                                      const std::string& energy_resolution);
+                                      const std::string& energy_resolution,
+                                      const std::function<void()>& between_steps = {});
 
 // The k-axis the figure and the CSV files use: the Load's own (`true_distance` false), or its
 // true-distance axis. Throws orvalis::Error saying why when that one cannot be had.

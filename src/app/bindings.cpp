@@ -25,3 +25,11 @@ void bind_combo_box(QComboBox* box, StringVar* var) {
         box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     });
 }
+
+void bind_word_menu(QComboBox* box, StringVar* var) {
+    box->setCurrentIndex(box->findData(var->get()));
+    QObject::connect(box, &QComboBox::activated, var,
+                     [box, var](int index) { var->set(box->itemData(index).toString()); });
+    QObject::connect(var, &StringVar::written, box,
+                     [box](const QString& word) { box->setCurrentIndex(box->findData(word)); });
+}

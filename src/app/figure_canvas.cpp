@@ -21,30 +21,89 @@ using orvalis::figure::Figure;
 
 namespace {
 
-// Canvas positions are figure pixels: the figure is shown at its own dpi from the top-left
-// corner.
-orvalis::figure::Point pixel(QPointF p) { return {p.x(), p.y()}; }
+// The smallest plot area: the figure is scaled down to it rather than covering other controls.
+constexpr int min_canvas_width = 320;
+constexpr int min_canvas_height = 190;
+// One step of Ctrl + and Ctrl -, and the smallest chosen zoom.
+constexpr double zoom_step = 1.25;
+constexpr double min_zoom = 0.1;
 
 }  // namespace
 
 FigureCanvas::FigureCanvas(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(850, 500);
+    setMinimumSize(min_canvas_width, min_canvas_height);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
     setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The canvas takes the room the window has; the figure in it keeps its aspect.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void FigureCanvas::set_figure(std::shared_ptr<Figure> fig) {
     nav_.set_figure(std::move(fig));
     message_.clear();
-    if (auto f = figure()) setMinimumSize(f->pixel_width(), f->pixel_height());
     stale_ = true;
     updateGeometry();
     update();
     emit navigation_changed();
+    emit scale_changed();
+}
+
+double FigureCanvas::fit_scale() const {
+    const auto f = figure();
+    if (!f || f->pixel_width() <= 0 || f->pixel_height() <= 0) return 1;
+    const double s =
+        std::min(width() / double(f->pixel_width()), height() / double(f->pixel_height()));
+    return s > 0 ? s : 1;
+}
+
+double FigureCanvas::scale() const { return fit_ ? fit_scale() : std::min(zoom_, fit_scale()); }
+
+void FigureCanvas::set_zoom(double zoom, bool fit) {
+    const double before = scale();
+    const bool fit_before = fit_;
+    zoom_ = std::max(min_zoom, zoom);
+    fit_ = fit;
+    if (scale() != before) {
+        nav_.cancel_drag();
+        update();
+    }
+    if (scale() != before || fit_ != fit_before) emit scale_changed();
+}
+
+void FigureCanvas::set_fit_to_window(bool on) { set_zoom(on ? fit_scale() : 1.0, on); }
+
+void FigureCanvas::zoom_in() {
+    const double target = scale() * zoom_step;
+    // A step that reaches the edge of the area fills it, and goes on filling it as it grows.
+    if (target >= fit_scale() * 0.999)
+        set_zoom(fit_scale(), true);
+    else
+        set_zoom(target, false);
+}
+
+void FigureCanvas::zoom_out() { set_zoom(scale() / zoom_step, false); }
+
+void FigureCanvas::actual_size() { set_zoom(1.0, false); }
+
+orvalis::figure::Point FigureCanvas::pixel(QPointF p) const {
+    const QPointF f = figure_pixel(p);
+    return {f.x(), f.y()};
+}
+
+QPointF FigureCanvas::figure_pixel(QPointF p) const {
+    // The figure stands at the top-left corner at the shown scale.
+    const double s = scale();
+    return QPointF(p.x() / s, p.y() / s);
+}
+
+void FigureCanvas::resizeEvent(QResizeEvent*) {
+    if (figure() && scale() != image_scale_) {
+        nav_.cancel_drag();
+        emit scale_changed();
+    }
 }
 
 void FigureCanvas::show_message(const QString& text) {
@@ -58,24 +117,28 @@ void FigureCanvas::show_message(const QString& text) {
 }
 
 QSize FigureCanvas::sizeHint() const {
+    // The figure at its own dpi: what the plot area asks for when the window has room.
     if (auto f = figure()) return QSize(f->pixel_width(), f->pixel_height());
-    return minimumSize();
+    return QSize(850, 500);
 }
 
 const QImage& FigureCanvas::image() {
-    // Moved to a screen of another pixel density: draw again for it.
-    if (!image_.isNull() && image_.devicePixelRatio() != std::max(1.0, devicePixelRatioF()))
-        stale_ = true;
+    // Moved to a screen of another pixel density, or shown at another scale: draw again.
+    if (!image_.isNull() && image_ratio_ != std::max(1.0, devicePixelRatioF())) stale_ = true;
+    if (figure() && scale() != image_scale_) stale_ = true;
     if (stale_) {
         stale_ = false;
         if (auto f = figure()) {
-            // The figure is drawn at its own dpi (100 on screen), straight into the image; on a
-            // high-density screen with as many more pixels, so texts stay sharp at that size.
+            // The figure is drawn at the shown scale of its own dpi, straight into the image; on
+            // a high-density screen with as many more pixels, so texts stay sharp at that size.
             // A figure too large for one image is drawn with fewer pixels and shown at its size.
             const double ratio = std::max(1.0, devicePixelRatioF());
+            const double shown = scale();
             const double longest = std::max(f->width_in(), f->height_in());
             const double dpi =
-                std::min(f->dpi() * ratio, orvalis::figure::max_image_side / longest);
+                std::min(f->dpi() * shown * ratio, orvalis::figure::max_image_side / longest);
+            image_scale_ = shown;
+            image_ratio_ = ratio;
             try {
                 raster_ = orvalis::figure::render_image(*f, dpi);
             } catch (const std::exception& e) {
@@ -87,7 +150,7 @@ const QImage& FigureCanvas::image() {
             }
             image_ = QImage(raster_.data.data(), raster_.width, raster_.height, raster_.stride,
                             QImage::Format_ARGB32_Premultiplied);
-            image_.setDevicePixelRatio(dpi / f->dpi());
+            image_.setDevicePixelRatio(dpi / (f->dpi() * shown));
         } else {
             raster_ = {};
             image_ = QImage();
@@ -101,10 +164,25 @@ void FigureCanvas::redraw() {
     update();
 }
 
+QImage FigureCanvas::figure_image() const {
+    const auto f = figure();
+    if (!f) return {};
+    const double longest = std::max(f->width_in(), f->height_in());
+    const double dpi = std::min(f->dpi(), orvalis::figure::max_image_side / longest);
+    const orvalis::figure::RasterImage r = orvalis::figure::render_image(*f, dpi);
+    // A copy that owns its pixels, as the raster goes away here.
+    return QImage(r.data.data(), r.width, r.height, r.stride, QImage::Format_ARGB32_Premultiplied)
+        .copy();
+}
+
 void FigureCanvas::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
     const QImage& img = image();  // may say instead why the figure cannot be shown
+    // Around a figure smaller than the area, the window's own colour, so the figure stands as
+    // the sheet it will be when saved; a message stands on white.
+    const bool sheet = message_.isEmpty() && !img.isNull();
+    p.fillRect(rect(), sheet && parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                               : QColor(Qt::white));
     if (!message_.isEmpty()) {
         QFont f = font();
         f.setPointSizeF(13);
@@ -116,8 +194,9 @@ void FigureCanvas::paintEvent(QPaintEvent*) {
     if (img.isNull()) return;
     p.drawImage(QPointF(0, 0), img);
     if (nav_.dragging() && mode_ == Mode::zoom) {
-        QRectF r =
-            QRectF(QPointF(nav_.drag_start().x, nav_.drag_start().y), drag_now_).normalized();
+        const double s = scale();
+        QRectF r = QRectF(QPointF(nav_.drag_start().x * s, nav_.drag_start().y * s), drag_now_)
+                       .normalized();
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
@@ -202,7 +281,7 @@ void FigureCanvas::leaveEvent(QEvent*) { emit coordinates_changed(QString()); }
 
 namespace {
 
-enum class Glyph { home, pan, zoom };
+enum class Glyph { home, pan, zoom, fit };
 
 // Small line-art icons for the tools the widget style has no icon for.
 QIcon draw_icon(Glyph g) {
@@ -225,6 +304,12 @@ QIcon draw_icon(Glyph g) {
                                     {{6, 9}, {3, 12}, {6, 15}},
                                     {{18, 9}, {21, 12}, {18, 15}}};
         for (const auto& t : tips) p.drawPolyline(t, 3);
+    } else if (g == Glyph::fit) {
+        // A frame with four arrows pointing into its corners.
+        p.drawRect(QRectF(3, 5, 18, 14));
+        const QPointF arrows[4][2] = {
+            {{8, 10}, {5, 7}}, {{16, 10}, {19, 7}}, {{8, 14}, {5, 17}}, {{16, 14}, {19, 17}}};
+        for (const auto& a : arrows) p.drawLine(a[0], a[1]);
     } else {
         p.drawEllipse(QPointF(10, 10), 6, 6);
         p.setPen(QPen(QColor(40, 40, 40), 2.6, Qt::SolidLine, Qt::RoundCap));
@@ -257,14 +342,27 @@ NavigationToolbar::NavigationToolbar(FigureCanvas* canvas, QWidget* parent)
     zoom_->setToolTip(tr("Zoom to rectangle"));
     zoom_->setCheckable(true);
     addSeparator();
+    fit_ = addAction(draw_icon(Glyph::fit), tr("Fit to window"));
+    fit_->setToolTip(tr("Fit the figure to the plot area (Ctrl+0: back to 100 dpi)"));
+    fit_->setCheckable(true);
     save_ = addAction(st->standardIcon(QStyle::SP_DialogSaveButton), tr("Save"));
-    save_->setToolTip(tr("Save the figure"));
-    auto* spacer = new QWidget(this);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(spacer);
+    save_->setToolTip(tr("Save the figure as shown"));
+    addSeparator();
+    // The shown scale ("100 %" at the figure's own dpi), then the coordinates under the pointer.
+    scale_ = new QLabel(this);
+    scale_->setObjectName(QStringLiteral("scale"));
+    scale_->setToolTip(tr("Shown size of the figure; saved files keep the figure's size"));
+    scale_->setMinimumWidth(scale_->fontMetrics().horizontalAdvance(QStringLiteral("1000 %")));
+    scale_->setAlignment(Qt::AlignCenter);
+    addWidget(scale_);
     coordinates_ = new QLabel(this);
-    coordinates_->setMinimumWidth(200);
-    coordinates_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    coordinates_->setObjectName(QStringLiteral("coordinates"));
+    // Room for "x=0.5234  y=−12.345" in the toolbar's font, so the numbers never push the
+    // buttons into the overflow menu.
+    coordinates_->setMinimumWidth(
+        coordinates_->fontMetrics().horizontalAdvance(QStringLiteral("x=0.5234  y=\u221212.345")));
+    coordinates_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    coordinates_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(coordinates_);
 
     connect(home_, &QAction::triggered, this, [this] {
@@ -283,15 +381,24 @@ NavigationToolbar::NavigationToolbar(FigureCanvas* canvas, QWidget* parent)
         if (canvas_) canvas_->set_mode(on ? FigureCanvas::Mode::zoom : FigureCanvas::Mode::none);
     });
     connect(save_, &QAction::triggered, this, &NavigationToolbar::save_with_dialog);
+    connect(fit_, &QAction::triggered, this, [this](bool on) {
+        if (canvas_) canvas_->set_fit_to_window(on);
+    });
     if (canvas_) {
         connect(canvas_, &FigureCanvas::coordinates_changed, coordinates_, &QLabel::setText);
         connect(canvas_, &FigureCanvas::navigation_changed, this,
                 &NavigationToolbar::update_actions);
+        connect(canvas_, &FigureCanvas::scale_changed, this, &NavigationToolbar::update_actions);
     }
     update_actions();
+    // Every button and the readout stay visible: the toolbar never folds them into its
+    // overflow menu, the window's layout gives it this width instead.
+    setMinimumWidth(sizeHint().width());
 }
 
 QString NavigationToolbar::coordinates_text() const { return coordinates_->text(); }
+
+QString NavigationToolbar::scale_text() const { return scale_->text(); }
 
 void NavigationToolbar::update_actions() {
     bool has = canvas_ && canvas_->figure();
@@ -304,6 +411,12 @@ void NavigationToolbar::update_actions() {
     auto mode = canvas_ ? canvas_->mode() : FigureCanvas::Mode::none;
     pan_->setChecked(mode == FigureCanvas::Mode::pan);
     zoom_->setChecked(mode == FigureCanvas::Mode::zoom);
+    fit_->setChecked(canvas_ && canvas_->fit_to_window());
+    if (has)
+        scale_->setText(QString::number(std::lround(canvas_->scale() * 100)) +
+                        QStringLiteral(" %"));
+    else
+        scale_->clear();
     if (!has) coordinates_->clear();
 }
 
@@ -325,12 +438,12 @@ void NavigationToolbar::save_with_dialog() {
     if (!canvas_ || !canvas_->figure()) return;
     QString picked;
     QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the figure"), QString(),
+        this, tr("Save the figure"), start_folder ? start_folder() : QString(),
         QString::fromStdString(orvalis::figure::figure_file_filter()), &picked);
     if (path.isEmpty()) return;
     // A name typed without an extension takes the one of the picked file type.
     if (!orvalis::figure::figure_format_of(path.toStdString()))
         if (const auto* f = orvalis::figure::figure_format_of_filter(picked.toStdString()))
             path += QString::fromUtf8(f->extension.data(), f->extension.size());
-    save_figure_to(path);
+    if (save_figure_to(path) && saved) saved(path);
 }

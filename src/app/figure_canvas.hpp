@@ -1,12 +1,16 @@
 #pragma once
-// The plot area of the main window: shows one figure rendered at 100 dpi, or a message in
-// its place, and the navigation toolbar that pans and zooms it. The view history, pan and zoom
-// are the figure engine's navigation model; the canvas turns mouse events into its calls.
+// The plot area of the main window: shows one figure, or a message in its place, and the
+// navigation toolbar that pans and zooms it. The figure is shown at its own dpi (100) where the
+// area has room for it, scaled down to fit a smaller area, and, on request, enlarged to fill a
+// larger one, always keeping its aspect; its size in inches and everything saved stay as set.
+// The view history, pan and zoom are the figure engine's navigation model, which works in
+// figure pixels at the figure's dpi; the canvas maps mouse positions back through its scale.
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QToolBar>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "figure/navigation.hpp"
@@ -32,6 +36,26 @@ class FigureCanvas : public QWidget {
     const QImage& image();
     // Draws the figure again after its owner changed it.
     void redraw();
+    // The figure as it stands (its view included) drawn at its own size and dpi, as Copy
+    // Figure puts it on the clipboard; null without a figure.
+    QImage figure_image() const;
+
+    // How large the figure is shown: the shown scale is the chosen zoom (1: the figure's own
+    // dpi) or, where the area is smaller than that, as large as fits.
+    double scale() const;
+    // The largest scale at which the whole figure fits the canvas.
+    double fit_scale() const;
+    double zoom() const { return zoom_; }
+    // Fill the area, whatever its size (the zoom follows the area).
+    void set_fit_to_window(bool on);
+    bool fit_to_window() const { return fit_; }
+    // Ctrl +, Ctrl -, Ctrl 0: a step of 1.25 up or down from the shown scale, or back to the
+    // figure's own dpi. Enlarging never goes past what fits.
+    void zoom_in();
+    void zoom_out();
+    void actual_size();
+    // A canvas position as figure pixels at the figure's dpi (where the navigation model works).
+    QPointF figure_pixel(QPointF canvas_position) const;
 
     // Navigation: pan with the left button, or zoom to a rectangle dragged with it.
     void set_mode(Mode m);
@@ -49,9 +73,12 @@ class FigureCanvas : public QWidget {
   signals:
     void coordinates_changed(const QString& text);
     void navigation_changed();
+    // The shown scale or the fit-to-window choice changed.
+    void scale_changed();
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -59,12 +86,18 @@ class FigureCanvas : public QWidget {
 
   private:
     void update_cursor();
+    void set_zoom(double zoom, bool fit);
+    orvalis::figure::Point pixel(QPointF canvas_position) const;
 
     orvalis::figure::Navigation nav_;  // the figure, its view history and the drag
     QString message_;
     orvalis::figure::RasterImage raster_;
     QImage image_;
     bool stale_ = true;
+    double image_scale_ = 0;  // the scale image_ was drawn for
+    double image_ratio_ = 0;  // and the screen's pixel density
+    double zoom_ = 1;
+    bool fit_ = false;
 
     Mode mode_ = Mode::none;
     QPointF drag_now_;  // where the pointer of the drag in progress is
@@ -81,11 +114,18 @@ class NavigationToolbar : public QToolBar {
     QAction* pan_action() const { return pan_; }
     QAction* zoom_action() const { return zoom_; }
     QAction* save_action() const { return save_; }
+    QAction* fit_action() const { return fit_; }
     QString coordinates_text() const;
+    QString scale_text() const;
 
     // Writes the figure as shown to `path` (format by extension); false with a message box
     // when that fails.
     bool save_figure_to(const QString& path);
+
+    // Where the save chooser starts (empty: the working directory), and what follows a
+    // figure written through it; the main window remembers the folder and says so.
+    std::function<QString()> start_folder;
+    std::function<void(const QString& path)> saved;
 
   private:
     void save_with_dialog();
@@ -98,5 +138,7 @@ class NavigationToolbar : public QToolBar {
     QAction* pan_;
     QAction* zoom_;
     QAction* save_;
+    QAction* fit_;
+    QLabel* scale_;
     QLabel* coordinates_;
 };

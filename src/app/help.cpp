@@ -1,7 +1,11 @@
 #include "app/help.hpp"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextBrowser>
 #include <QTextOption>
 
 #include "app/window_style.hpp"
@@ -30,8 +34,9 @@ QString Help::welcome_text() {
 }
 
 QString Help::documentary_text() {
-    return QStringLiteral("Welcome to the Orvalis! \n") + QStringLiteral("\n") +
-           QStringLiteral("I will update the documentaries at a later point!");
+    QFile guide(QStringLiteral(":/docs/USER_GUIDE.md"));
+    if (!guide.open(QIODevice::ReadOnly)) return QStringLiteral("The user guide is missing.");
+    return QString::fromUtf8(guide.readAll());
 }
 
 QString Help::about_text() {
@@ -71,6 +76,33 @@ void Help::fill(const QString& content, int lines_high) {
     screen_help->show();
 }
 
-void Help::welcome() { fill(welcome_text(), 15); }
-void Help::documentary() { fill(documentary_text(), 15); }
-void Help::about() { fill(about_text(), 24); }
+void Help::welcome() {
+    screen_help->setWindowTitle(QStringLiteral("Welcome to Orvalis"));
+    fill(welcome_text(), 15);
+}
+
+void Help::documentary() {
+    // The user guide, rendered: headings, lists, tables and code as a reader expects them,
+    // in a window large enough to read it, scrolled as needed.
+    screen_help->setWindowTitle(QStringLiteral("Orvalis \u2014 User Guide"));
+    auto* browser = new QTextBrowser(screen_help);
+    browser->setObjectName(QStringLiteral("user_guide"));
+    browser->setOpenExternalLinks(true);
+    browser->setMarkdown(documentary_text());
+    text = browser;
+    QSize size(900, 720);
+    if (const QScreen* s =
+            screen_help->screen() ? screen_help->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.9);
+    screen_help->resize(size);
+    auto* grid = static_cast<QGridLayout*>(screen_help->layout());
+    grid->setSizeConstraint(QLayout::SetDefaultConstraint);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->addWidget(browser, 0, 0);
+    screen_help->show();
+}
+
+void Help::about() {
+    screen_help->setWindowTitle(QStringLiteral("About Orvalis"));
+    fill(about_text(), 24);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The small text windows of the Help menu: Welcome, Documentations and About. Each is an
+// The windows of the Help menu: Welcome and About as small text windows, Documentations as
+// the user guide (docs/USER_GUIDE.md, built into the program) shown rendered. Each is an
 // independent, non-modal child window of the main window.
 #include <QObject>
 #include <QTextEdit>
@@ -15,7 +16,7 @@ class Help : public QObject {
     void documentary();
     void about();
 
-    // The three texts, as shown.
+    // The three texts, as shown: the user guide is Markdown, rendered in its window.
     static QString welcome_text();
     static QString documentary_text();
     static QString about_text();

@@ -33,6 +33,7 @@ void KpointsDialog::create_kpoint() {
     // The window: background, size, icon, and the application's input while open.
     setAttribute(Qt::WA_DeleteOnClose);
     apply_window_background(this);
+    setWindowTitle(QStringLiteral("Orvalis \u2014 KPOINTS"));
     resize(700, 650);
     setWindowIcon(program_icon());
     setWindowModality(Qt::ApplicationModal);
@@ -225,7 +226,11 @@ void KpointsDialog::create_kpoints() {
     auto [points, kept] = get_new_path();
     try {
         // The header names the lattice whose points were listed, whatever the menu shows now.
-        orvalis::write_kpoints_files(folder.toStdString(), listed_crystal_, *kpts, points, kept);
+        const orvalis::List_data counts = orvalis::write_kpoints_files(
+            folder.toStdString(), listed_crystal_, *kpts, points, kept);
+        long long total = 0;
+        for (long long c : counts) total += c;
+        if (written) written(folder, total);
     } catch (const std::exception& e) {
         show_error(QString::fromUtf8(e.what()));
     }

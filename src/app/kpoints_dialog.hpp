@@ -50,6 +50,8 @@ class KpointsDialog : public QDialog {
     std::function<QString()> choose_folder;                             // "" when cancelled
     std::function<void(const QString&)> show_error;                     // error box
     std::function<bool(const QString&, const QString&)> ask_ok_cancel;  // title, text; true on OK
+    // After "Create KPOINTS file" wrote both files: the folder and the number of k-points.
+    std::function<void(const QString& folder, long long kpoints)> written;
 
     // ---- controls and state
     QGridLayout* grid = nullptr;

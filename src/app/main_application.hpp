@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/load_view.hpp"
 #include "app/entry_item.hpp"
 #include "app/full_screen_app.hpp"
 #include "app/variables.hpp"
@@ -32,8 +33,14 @@
 
 class FigureCanvas;
 class NavigationToolbar;
+class QAction;
+class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QSettings;
+class QTimer;
 
 namespace orvalis::figure {
 class Figure;
@@ -48,10 +55,17 @@ class MainApplication : public QObject {
     ~MainApplication() override;
 
     // ---- menu and button commands
-    void clear();                                         // File > New
-    void open_file();                                     // File > Open File
-    void close_program();                                 // File > Exit
-    void load_electronic_properties();                    // Load
+    void clear();      // File > New
+    void open_file();  // File > Open File
+    // Open File with a folder already chosen (File > Open Recent, a folder dropped on the
+    // window): New, the checks of Open File, and the folder put first in Open Recent.
+    void open_folder(const QString& folder);
+    void close_program();  // File > Exit
+    void copy_figure();    // Edit > Copy Figure
+    // Load: runs on another thread; the window stays responsive, and a Load that takes longer
+    // than about half a second shows a progress bar with Cancel in the status line. Its
+    // result replaces the last Load when it completes; an error is shown then.
+    void load_electronic_properties();
     void plot_electronic_structure();                     // Plot, Plot > Plot VASP
     void plot(bool save = false, QString filename = {});  // the full figure, shown or saved
     void save_electronic_structure();                     // Save
@@ -85,8 +99,30 @@ class MainApplication : public QObject {
     void check_orbital();    // on writes of pDOS_E_var
     void check_elemental();  // on writes of pDOS_O_var
 
-    // A Load has finished: the session keeps the results and the controls follow it.
+    // A Load has finished: the session keeps the results and the controls follow it, and the
+    // status line says what the Load found.
     void load_completed(std::shared_ptr<const orvalis::LoadResult> result);
+
+    // ---- the Load running on another thread
+    bool load_running() const { return running_load_ != nullptr; }
+    // Gives up the running Load: its result is never used and the last Load stays as it was.
+    void cancel_load();
+    // Waits (handling events) until the running Load has ended and its result was taken;
+    // false when it still runs after `timeout_ms`.
+    bool wait_for_load(int timeout_ms = 120000);
+    // How long a Load runs before its progress bar shows.
+    int progress_delay_ms = 500;
+
+    // The spin channels chosen in the DOS panel (both while the choice is disabled).
+    orvalis::SpinChoice spin_choice() const;
+
+    // ---- folders remembered in the user's configuration (not the working directory)
+    // The calculation folders opened last, newest first (File > Open Recent).
+    QStringList recent_folders() const;
+    // Where the chooser of each kind of file starts: the folder last used for that kind.
+    enum class FileKind { calculation, figure, csv, kpoints };
+    QString start_folder(FileKind kind) const;
+    void remember_folder(FileKind kind, const QString& folder);
 
     // Shows an error of the core in the error box.
     void show_core_error(const std::exception& e);
@@ -103,6 +139,8 @@ class MainApplication : public QObject {
 
     // The working session: folder, species, last Load and the enabled controls.
     orvalis::Session session;
+    // The user's configuration (Open Recent, the choosers' folders).
+    std::unique_ptr<QSettings> user_settings;
 
     // ---- the window
     QMainWindow* parent;
@@ -142,6 +180,12 @@ class MainApplication : public QObject {
     BoolVar* ticks_wavevector_var;
     BoolVar* ticks_energy_DOS_var;
     BoolVar* ticks_DOS_var;
+    // The figure options beyond the display switches, as Edit Graph edits them.
+    StringVar* kaxis_var;      // "counts" or "distance"
+    StringVar* dos_mode_var;   // "histogram" or "smeared"
+    DoubleVar* dos_sigma_var;  // eV, the entry text
+    BoolVar* dos_scale_auto_var;
+    StringVar* panels_var;  // "both", "bands" or "dos"
     QStringList font_options;
     StringVar* initial_font;
     QStringList color_2plot_options;
@@ -168,6 +212,8 @@ class MainApplication : public QObject {
     QRadioButton* orbitalDOS;
     QCheckBox* pDOS_E;
     QCheckBox* pDOS_O;
+    QLabel* spin_label;    // "Spin channels"
+    QComboBox* spin_menu;  // both, up, down
     QPushButton* load_button;
     QPushButton* plot_button;
     QPushButton* save_figure_button;
@@ -178,6 +224,26 @@ class MainApplication : public QObject {
     FigureCanvas* canvas = nullptr;
     QWidget* plot_widget = nullptr;  // the canvas's widget in the grid
     NavigationToolbar* toolbar = nullptr;
+
+    // ---- menus and the status line
+    QAction* new_action;
+    QAction* open_action;
+    QMenu* recent_menu;
+    QAction* exit_action;
+    QAction* edit_graph_action;
+    QAction* copy_figure_action;
+    QAction* kpoints_action;
+    QAction* plot_action;
+    QAction* enlarge_action;
+    QAction* shrink_action;
+    QAction* actual_size_action;
+    QAction* welcome_action;
+    QAction* documentations_action;
+    QAction* about_action;
+    QLabel* status_line;  // what the last Load found, what was written last
+    QLabel* load_progress_label;
+    QProgressBar* load_progress;
+    QPushButton* cancel_load_button;
 
     // ---- dialogs
     QPointer<QDialog> Top;             // Edit Graph
@@ -190,7 +256,20 @@ class MainApplication : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    struct RunningLoad;
+    // Starts a Load of the typed window; `then` runs after it completed (not after an error
+    // or Cancel).
+    void start_load(std::function<void()> then);
+    void finish_load(const std::shared_ptr<RunningLoad>& run);
+    void show_load_progress();
+    // Draws (or saves) the last Load with the entries as they are.
+    void draw(bool save, const QString& filename_to_save);
+    void rebuild_recent_menu();
+    // Open File's checks on a chosen folder ("" when the chooser was cancelled).
+    void accept_folder(const QString& chosen);
+    void say(const QString& text);  // the status line
     void install_default_seams();
+    void build_status_line();
     void build_panels();
     void build_menus();
     void build_setting_variables();
@@ -208,4 +287,8 @@ class MainApplication : public QObject {
     bool edit_graph_entries_usable(const QString& then);
     bool closing_ = false;
     QString last_defaults_problem_;
+    std::shared_ptr<RunningLoad> running_load_;
+    QTimer* progress_timer_ = nullptr;
+    // The kind of file the next chooser is for, so it starts where that kind was used last.
+    FileKind chooser_kind_ = FileKind::calculation;
 };

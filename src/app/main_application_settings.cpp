@@ -18,6 +18,7 @@
 #include "bandplot/empty_plot.hpp"
 #include "bandplot/plot_settings.hpp"
 #include "common/error.hpp"
+#include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "session/working_directory.hpp"
 
@@ -36,6 +37,25 @@ void mark_entry(QLineEdit* entry, bool ok) {
 
 bool acceptable(const orvalis::NumberSetting& field, const QString& text) {
     return orvalis::read_setting_text(field, text.toStdString()).value.has_value();
+}
+
+// The caption of the smeared DOS's width in Edit Graph, and the number its entry holds.
+const char* const sigma_caption = "Sigma / eV";
+
+orvalis::SettingText read_sigma(const QString& text) {
+    orvalis::SettingText out;
+    const std::string t = text.toStdString();
+    try {
+        const double v = orvalis::require_real(t, sigma_caption);
+        if (v > 0 && v <= orvalis::max_dos_sigma)
+            out.value = v;
+        else
+            out.problem =
+                std::string(sigma_caption) + ": \"" + t + "\" must be above 0 and at most 10 (eV)";
+    } catch (const std::exception& e) {
+        out.problem = e.what();
+    }
+    return out;
 }
 
 template <class Var, class Field>
@@ -89,6 +109,12 @@ void MainApplication::build_setting_variables() {
     ticks_energy_DOS_var = flag("ticks_energy_DOS_var");
     ticks_DOS_var = flag("ticks_DOS_var");
 
+    kaxis_var = new StringVar(this);
+    dos_mode_var = new StringVar(this);
+    dos_sigma_var = new DoubleVar(this);
+    dos_scale_auto_var = new BoolVar(this);
+    panels_var = new StringVar(this);
+
     font_options = to_qt(orvalis::font_options());
     initial_font = new StringVar(this);
     color_2plot_options = to_qt(orvalis::color_2plot_options());
@@ -102,6 +128,12 @@ void MainApplication::apply_stored_settings(const orvalis::StoredSettings& store
     const auto& switches = orvalis::switch_settings();
     for (std::size_t i = 0; i < switches.size(); ++i)
         switch_vars[i]->set(stored.settings.*switches[i].member);
+    kaxis_var->set(QString::fromStdString(stored.settings.kaxis));
+    dos_mode_var->set(QString::fromStdString(stored.settings.dos_mode));
+    dos_sigma_var->set(
+        QString::fromStdString(orvalis::shortest_entry_text(stored.settings.dos_sigma)));
+    dos_scale_auto_var->set(stored.settings.dos_scale_auto);
+    panels_var->set(QString::fromStdString(stored.settings.panels));
     color = stored.settings.color;
     color_whole = stored.settings.color_whole;
     hx = QString::fromStdString(stored.settings.color_hex);
@@ -147,6 +179,13 @@ orvalis::PlotSettings MainApplication::plot_settings() const {
     }
     const auto& switches = orvalis::switch_settings();
     for (std::size_t i = 0; i < switches.size(); ++i) s.*switches[i].member = switch_vars[i]->get();
+    s.kaxis = kaxis_var->get().toStdString();
+    s.dos_mode = dos_mode_var->get().toStdString();
+    const auto sigma = read_sigma(dos_sigma_var->get());
+    if (!sigma.value) throw orvalis::Error(sigma.problem);
+    s.dos_sigma = *sigma.value;
+    s.dos_scale_auto = dos_scale_auto_var->get();
+    s.panels = panels_var->get().toStdString();
     s.color = color;
     s.color_whole = color_whole;
     s.color_hex = hx.toStdString();
@@ -258,16 +297,15 @@ class EditGraphWindow : public QDialog {
 
 bool MainApplication::edit_graph_entries_usable(const QString& then) {
     const auto& numbers = orvalis::number_settings();
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const auto field =
-            orvalis::read_setting_text(numbers[i], number_vars[i]->get().toStdString());
-        if (!field.value) {
-            show_error(QString::fromStdString(field.problem) +
-                       QStringLiteral(". Correct the entry, then ") + then);
-            return false;
-        }
-    }
-    return true;
+    std::string problem;
+    for (std::size_t i = 0; i < numbers.size() && problem.empty(); ++i)
+        problem =
+            orvalis::read_setting_text(numbers[i], number_vars[i]->get().toStdString()).problem;
+    if (problem.empty()) problem = read_sigma(dos_sigma_var->get()).problem;
+    if (problem.empty()) return true;
+    show_error(QString::fromStdString(problem) + QStringLiteral(". Correct the entry, then ") +
+               then);
+    return false;
 }
 
 void MainApplication::Edit_graph() {
@@ -279,6 +317,7 @@ void MainApplication::Edit_graph() {
     top->setAttribute(Qt::WA_DeleteOnClose);
     apply_window_background(top);
     top->setWindowIcon(program_icon());
+    top->setWindowTitle(QStringLiteral("Edit Graph"));
     top->resize(800, 650);
     top->setWindowModality(Qt::ApplicationModal);
     auto* g = new QGridLayout(top);
@@ -286,7 +325,6 @@ void MainApplication::Edit_graph() {
     g->setSpacing(0);
     g->setSizeConstraint(QLayout::SetNoConstraint);
     g->setRowStretch(14, 1);
-    g->setColumnStretch(4, 1);
     dialog_entries.clear();
 
     auto heading = [&](const QString& text, int column) {
@@ -365,6 +403,59 @@ void MainApplication::Edit_graph() {
     frame->setFixedSize(60, 30);
     paint_swatch(frame, hx);
     place_in_grid(g, frame, {7, 3, 1, 1, 10, 10, 10, 10, 0, Qt::AlignCenter});
+
+    // The figure options beyond the switches, in two columns of their own to the right, so
+    // every control above keeps its place: each a choice or entry with its ridged caption.
+    heading(QStringLiteral("Options"), 4);
+    auto word_menu = [&](const QString& caption, const std::vector<std::string>& words,
+                         const QStringList& shown, StringVar* var, int row) {
+        auto* menu = new QComboBox(top);
+        menu->setObjectName(caption + QStringLiteral(" menu"));
+        for (std::size_t i = 0; i < words.size(); ++i)
+            menu->addItem(shown[int(i)], QString::fromStdString(words[i]));
+        // As wide as the entries, so the column's choices line up.
+        menu->setFixedWidth(menu->fontMetrics().averageCharWidth() * 24 + 6);
+        bind_word_menu(menu, var);
+        place_in_grid(g, menu, {row, 5, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
+        auto* label = new QLabel(caption, top);
+        style_ridge_label(label);
+        place_in_grid(g, label, {row, 4, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
+        return menu;
+    };
+    word_menu(QStringLiteral("K-axis"), orvalis::kaxis_options(),
+              {QStringLiteral("counts"), QStringLiteral("true distance")}, kaxis_var, 1);
+    word_menu(QStringLiteral("DOS"), orvalis::dos_mode_options(),
+              {QStringLiteral("histogram"), QStringLiteral("smeared")}, dos_mode_var, 2);
+    {
+        auto* entry = new QLineEdit(top);
+        entry->setObjectName(QString::fromLatin1(sigma_caption) + QStringLiteral(" entry"));
+        entry->setFixedWidth(entry->fontMetrics().averageCharWidth() * 24 + 6);
+        entry->setToolTip(QStringLiteral("Width of the Gaussians of the smeared DOS"));
+        bind_line_edit(entry, dos_sigma_var);
+        auto mark = [entry](const QString& text) {
+            mark_entry(entry, read_sigma(text).value.has_value());
+        };
+        mark(entry->text());
+        connect(entry, &QLineEdit::textChanged, entry, mark);
+        place_in_grid(g, entry, {3, 5, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
+        auto* label = new QLabel(QString::fromLatin1(sigma_caption), top);
+        style_ridge_label(label);
+        place_in_grid(g, label, {3, 4, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
+    }
+    {
+        auto* box = new QCheckBox(QStringLiteral("Automatic DOS Scale"), top);
+        box->setObjectName(QStringLiteral("Automatic DOS Scale"));
+        box->setToolTip(
+            QStringLiteral("The DOS axis to 1.1 times the largest DOS in the energy window"));
+        bind_check_box(box, dos_scale_auto_var);
+        place_in_grid(g, box, {4, 4, 1, 2, 0, 10, 10, 0, 0, Qt::AlignCenter});
+    }
+    word_menu(QStringLiteral("Panels"), orvalis::panels_options(),
+              {QStringLiteral("both"), QStringLiteral("bands only"), QStringLiteral("DOS only")},
+              panels_var, 5);
+    g->setColumnStretch(4, 0);
+    g->setColumnStretch(6, 1);
+    top->resize(std::max(top->width(), g->sizeHint().width()), top->height());
 
     auto* close_button = new QPushButton(QStringLiteral("Save/Close"), top);
     close_button->setFont(font_window);

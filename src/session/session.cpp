@@ -3,9 +3,10 @@
 namespace orvalis {
 
 void Session::clear() {
-    const bool save = controls_.save;
+    const Controls before = controls_;
     controls_ = Controls{};
-    controls_.save = save;
+    controls_.save = before.save;
+    controls_.spin = before.spin;
 }
 
 void Session::disable_projections() {
@@ -33,6 +34,8 @@ LoadResult Session::run_load(const EnergyWindow& window) const {
     return load_folder(foldername_, cmp_, window);
 }
 
+LoadJob Session::load_job(const EnergyWindow& window) const { return {foldername_, cmp_, window}; }
+
 void Session::load_completed(std::shared_ptr<const LoadResult> result) {
     load_ = std::move(result);
     loaded_since_open_ = true;
@@ -41,6 +44,7 @@ void Session::load_completed(std::shared_ptr<const LoadResult> result) {
     auto usable = [](std::size_t n) { return n == 2 || n == 3; };
     if (usable(load_->species.size())) controls_.elemental_on_bands = true;
     if (usable(load_->Band.no())) controls_.orbital_on_bands = true;
+    controls_.spin = load_->spin_down != nullptr;
 }
 
 bool Session::plot_acts() const { return !foldername_.empty() && loaded_since_open_ && load_; }

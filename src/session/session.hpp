@@ -10,6 +10,7 @@
 
 #include "analysis/load_pipeline.hpp"
 #include "session/calculation_folder.hpp"
+#include "session/load_job.hpp"
 
 namespace orvalis {
 
@@ -20,6 +21,9 @@ struct Controls {
     bool elemental_on_bands = false;  // the checkbox "Elemental DOS on Electronic Band Structure"
     bool orbital_on_bands = false;    // "Orbital DOS on Electronic Band Structure"
     bool save = false;                // Save and Save as .csv
+    // The spin choice of the DOS panel (both / up / down): alive while the last Load holds two
+    // spin channels, whatever New or Open File did since, as Save and Plot VASP still use it.
+    bool spin = false;
     bool operator==(const Controls&) const = default;
 };
 
@@ -60,8 +64,12 @@ class Session {
     // The Load of the folder accepted last. Does not change the session: the caller hands the
     // result to load_completed (so the Load may run on another thread).
     LoadResult run_load(const EnergyWindow& window) const;
+    // The same Load as a job that holds its own copies of the folder, species and window, to
+    // run on another thread while the session goes on (LoadJob::run).
+    LoadJob load_job(const EnergyWindow& window) const;
     // A Load has completed: its results replace the last ones; Load and Plot are enabled, and
-    // each projection checkbox when its count is 2 or 3 (never disabled here).
+    // each projection checkbox when its count is 2 or 3 (never disabled here); the spin choice
+    // when it holds two spin channels (disabled otherwise).
     void load_completed(std::shared_ptr<const LoadResult> result);
 
     // Plot and Plot > Plot VASP act only on a Load completed since the last Open File.

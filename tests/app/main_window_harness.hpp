@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -19,7 +20,16 @@ struct Question {
     QString title, text;
 };
 
+// Points the user's configuration (Open Recent, the choosers' folders, fit to window) at
+// `folder`, so no test reads or writes the configuration of the person running it.
+inline void use_configuration_in(const QString& folder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 struct MainWindowHarness {
+    // A fresh configuration of the user per window, unless a test hands one on.
+    QTemporaryDir own_configuration;
     QMainWindow window;
     MainApplication* m;
     QStringList errors;        // messages shown, in turn
@@ -32,7 +42,8 @@ struct MainWindowHarness {
     std::optional<QColor> colour_answer;          // of the colour chooser (none: cancelled)
     bool quit = false;
 
-    MainWindowHarness() {
+    explicit MainWindowHarness(const QString& configuration = {}) {
+        use_configuration_in(configuration.isEmpty() ? own_configuration.path() : configuration);
         m = new MainApplication(&window);
         m->show_error = [this](const QString& t) { errors << t; };
         m->choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
@@ -56,6 +67,12 @@ struct MainWindowHarness {
     void open(const QString& folder) {
         folders << folder;
         m->open_file();
+    }
+
+    // Load, and wait for it to complete, as a user waits for the status line.
+    void load() {
+        m->load_electronic_properties();
+        if (!m->wait_for_load()) qFatal("the Load did not end");
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -60,7 +61,11 @@ class EditGraphTest : public QObject {
         h.m->Edit_graph();
         QDialog* top = h.m->Top;
         QVERIFY(top);
-        QCOMPARE(top->size(), QSize(800, 650));
+        // 650 high, and wide enough for the options column beside the settings (800 before
+        // it), within a 1280 x 720 screen.
+        QCOMPARE(top->height(), 650);
+        QVERIFY(top->width() >= 800 && top->width() <= 1280);
+        QCOMPARE(top->width(), std::max(800, top->layout()->sizeHint().width()));
         QCOMPARE(top->windowModality(), Qt::ApplicationModal);
         QCOMPARE(top->palette().color(QPalette::Window), QColor("#0ba5c1"));
         QCOMPARE(h.entry_texts(), (QStringList{"16", "16", "14", "16", "16", "16", "16", "8.5",
@@ -71,7 +76,8 @@ class EditGraphTest : public QObject {
                  QString("red-blue"));
         int ticked = 0;
         for (QCheckBox* b : top->findChildren<QCheckBox*>()) ticked += b->isChecked();
-        QCOMPARE(top->findChildren<QCheckBox*>().size(), 10);
+        // The ten display switches and "Automatic DOS Scale" (unticked by default).
+        QCOMPARE(top->findChildren<QCheckBox*>().size(), 11);
         QCOMPARE(ticked, 9);
         QVERIFY(!h.box("Energy Label DOS")->isChecked());
         QCOMPARE(h.m->frame->palette().color(QPalette::Window), QColor("#000000"));

@@ -1,5 +1,6 @@
-// The plot area: the figure shown at 100 dpi, a message in its place, and the navigation
-// toolbar's pan, zoom, history and save as mouse events and actions reach them. The navigation
+// The plot area: the figure shown at 100 dpi where it has room and scaled to fit where it has
+// not, a message in its place, and the navigation toolbar's pan, zoom, history and save as
+// mouse events and actions reach them. The navigation
 // model itself (exact ranges, history, coordinates) is tested in tests/figure.
 #include <QAction>
 #include <QRegularExpression>
@@ -28,6 +29,7 @@ class TestFigureCanvas : public QObject {
         FigureCanvas canvas;
         NavigationToolbar bar(&canvas);
         QVERIFY(!bar.pan_action()->isEnabled());
+        canvas.resize(1000, 700);  // room for the figure: shown at its own size
         canvas.set_figure(empty_plot());
         QCOMPARE(canvas.image().deviceIndependentSize(), QSizeF(850, 500));
         QCOMPARE(canvas.sizeHint(), QSize(850, 500));
@@ -86,6 +88,7 @@ class TestFigureCanvas : public QObject {
         NavigationToolbar bar(&canvas);
         auto fig = empty_plot();
         canvas.set_figure(fig);
+        canvas.resize(850, 500);
         Axes& dos = fig->axes(1);
         bar.zoom_action()->trigger();
         QVERIFY(!bar.pan_action()->isChecked());
@@ -118,6 +121,7 @@ class TestFigureCanvas : public QObject {
         NavigationToolbar bar(&canvas);
         auto fig = empty_plot();
         canvas.set_figure(fig);
+        canvas.resize(850, 500);
         auto [x, y] = read_coordinates(canvas.coordinates_at(pixel_of(fig->axes(1), 0.5, -2.5)));
         QVERIFY(std::abs(x - 0.5) < 0.005 && std::abs(y + 2.5) < 0.03);
         QCOMPARE(canvas.coordinates_at(QPointF(5, 5)), QString());
@@ -154,17 +158,81 @@ class TestFigureCanvas : public QObject {
         QVERIFY(canvas.coordinates_at(QPointF(300, 250)).isEmpty());
     }
 
+    // The toolbar's save writes what the screen shows (its view included) at the figure's own
+    // size, axis labels and all, however small the plot area shows it.
     void saves_the_figure_as_shown() {
         QTemporaryDir dir;
         FigureCanvas canvas;
         NavigationToolbar bar(&canvas);
-        canvas.set_figure(empty_plot());
+        auto fig = empty_plot();
+        canvas.set_figure(fig);
+        canvas.resize(850, 500);
+        fig->axes(0).set_ylim(-2, 3);  // a view of its own, as after a zoom
+        canvas.redraw();
+        const QImage shown = canvas.image().convertToFormat(QImage::Format_ARGB32);
         QString png = dir.filePath("view.png");
         QVERIFY(bar.save_figure_to(png));
         QImage img(png);
         QCOMPARE(img.size(), QSize(850, 500));
+        QCOMPARE(img.convertToFormat(QImage::Format_ARGB32), shown);
+        // The x label "Wavevector k" in its last rows: dark pixels below the tick labels.
+        auto dark_rows_below = [](const QImage& i, int from) {
+            int dark = 0;
+            for (int y = from; y < i.height(); ++y)
+                for (int x = 0; x < i.width() * 6 / 10; ++x) dark += qGray(i.pixel(x, y)) < 100;
+            return dark;
+        };
+        QVERIFY(dark_rows_below(img, 470) > 50);
+        canvas.resize(425, 250);  // shown at half size; the file keeps the figure's size
+        QVERIFY(bar.save_figure_to(png));
+        QCOMPARE(QImage(png).convertToFormat(QImage::Format_ARGB32), shown);
         QVERIFY(bar.save_figure_to(dir.filePath("view.pdf")));
         QVERIFY(QFileInfo(dir.filePath("view.pdf")).size() > 1000);
+    }
+
+    // A plot area smaller than the figure shows it scaled to fit, keeping its aspect; the
+    // pointer maps back through the scale, so the same point of the figure gives the same
+    // data coordinates and a drag pans by the same amount of data.
+    void scaled_canvas_maps_the_pointer_through_its_scale() {
+        FigureCanvas canvas;
+        NavigationToolbar bar(&canvas);
+        auto fig = empty_plot();
+        canvas.set_figure(fig);
+        canvas.resize(425, 400);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QCOMPARE(canvas.scale(), 0.5);
+        QCOMPARE(canvas.image().deviceIndependentSize(), QSizeF(425, 250));
+        QCOMPARE(bar.scale_text(), QString("50 %"));
+        Axes& band = fig->axes(0);
+        for (const auto& [x, y] : {std::pair{0.25, 2.5}, {0.8, -3.0}, {0.5, 0.0}}) {
+            const QPoint full = pixel_of(band, x, y);
+            const QPointF half(full.x() * 0.5, full.y() * 0.5);
+            QCOMPARE(canvas.figure_pixel(half), QPointF(full));
+            auto [cx, cy] = read_coordinates(canvas.coordinates_at(half));
+            QVERIFY2(std::abs(cx - x) < 0.005 && std::abs(cy - y) < 0.05,
+                     qPrintable(canvas.coordinates_at(half)));
+        }
+        bar.pan_action()->trigger();
+        const QPoint a = pixel_of(band, 0.5, 0), b = pixel_of(band, 0.6, -2);
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, a / 2);
+        QTest::mouseMove(&canvas, b / 2);
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, b / 2);
+        QVERIFY2(std::abs(band.xlim().first + 0.1) < 0.01,
+                 qPrintable(QString::number(band.xlim().first)));
+        QVERIFY(std::abs(band.ylim().first + 3) < 0.06);
+
+        // Fit to window fills the area both ways; the figure keeps its aspect.
+        canvas.resize(1700, 1200);
+        QCOMPARE(canvas.scale(), 1.0);
+        bar.fit_action()->trigger();
+        QCOMPARE(canvas.scale(), 2.0);
+        QCOMPARE(canvas.image().deviceIndependentSize(), QSizeF(1700, 1000));
+        canvas.resize(850, 400);
+        QCOMPARE(canvas.scale(), 0.8);
+        canvas.actual_size();
+        QVERIFY(!bar.fit_action()->isChecked());
+        QCOMPARE(canvas.scale(), 0.8);  // 100 dpi does not fit: as large as fits
     }
 };
 

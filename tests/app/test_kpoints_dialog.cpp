@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -351,6 +352,8 @@ void TestKpointsDialog::close_asks_and_window_manager_does_not() {
 }
 
 void TestKpointsDialog::opened_from_the_main_window() {
+    QTemporaryDir configuration;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configuration.path());
     QMainWindow window;
     auto* m = new MainApplication(&window);
     QStringList errors;
@@ -359,9 +362,9 @@ void TestKpointsDialog::opened_from_the_main_window() {
     m->choose_folder = [&] { return dir.path(); };
     QAction* entry = nullptr;
     for (QAction* menu : window.menuBar()->actions())
-        if (menu->text() == "KPOINTS")
+        if (menu->text().remove('&') == "KPOINTS")
             for (QAction* a : menu->menu()->actions())
-                if (a->text() == "Create KPOINTS") entry = a;
+                if (a->text().remove('&') == "Create KPOINTS") entry = a;
     QVERIFY(entry != nullptr);
     entry->trigger();
     auto* d = qobject_cast<KpointsDialog*>(m->kpoints_window.data());
@@ -381,6 +384,12 @@ void TestKpointsDialog::opened_from_the_main_window() {
     d->create_kpoints_button->click();
     QCOMPARE(orvalis::read_text_file(dir.path().toStdString() + "/POINTS.json"),
              std::string("[10, 10, 14, 10, 14, 14, 17]"));
+    // The title names the window; the status line says where the files went and how many
+    // k-points they hold, and the chooser starts there next time.
+    QCOMPARE(d->windowTitle(), QString::fromUtf8("Orvalis \u2014 KPOINTS"));
+    QCOMPARE(m->status_line->text(),
+             "KPOINTS and POINTS.json written to " + QDir::cleanPath(dir.path()) + ": 89 k-points");
+    QCOMPARE(m->start_folder(MainApplication::FileKind::kpoints), QDir::cleanPath(dir.path()));
     // A second menu call while it is open brings the same dialog forward.
     entry->trigger();
     QCOMPARE(m->kpoints_window.data(), static_cast<QDialog*>(d));

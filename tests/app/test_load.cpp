@@ -64,7 +64,7 @@ class TestLoad : public QObject {
         Harness h;
         h.open(copy_folder(tmp, example, "CsCl"));
         QVERIFY(!h.m->plot_button->isEnabled());
-        h.m->load_electronic_properties();
+        h.load();
         QCOMPARE(h.errors, QStringList());
         QVERIFY(h.m->session.last_load());
         QCOMPARE(h.m->session.last_load()->species, (std::vector<std::string>{"Cs", "Cl"}));
@@ -75,7 +75,7 @@ class TestLoad : public QObject {
 
         // MoS2: 2 species, 9 orbital columns.
         h.open(copy_folder(tmp, mos2, "MoS2"));
-        h.m->load_electronic_properties();
+        h.load();
         QCOMPARE(h.errors, QStringList());
         QVERIFY(h.m->pDOS_E->isEnabled());
         QVERIFY(!h.m->pDOS_O->isEnabled());
@@ -117,14 +117,14 @@ class TestLoad : public QObject {
         Harness h;
         const QString folder = copy_folder(tmp, example, "CsCl");
         h.open(folder);
-        h.m->load_electronic_properties();
+        h.load();
         QCOMPARE(h.errors, QStringList());
         const std::shared_ptr<const orvalis::LoadResult> before = h.m->session.last_load();
         const orvalis::LoadResult copy = *before;
 
         if (!file.isEmpty()) write_file(folder + "/" + file, text);
         h.m->Eres->set_name(eres);
-        h.m->load_electronic_properties();
+        h.load();
         QCOMPARE(h.errors.size(), 1);
         const QString expected = (file.isEmpty() ? QString() : folder) + start;
         QVERIFY2(h.errors[0].startsWith(expected),
@@ -143,7 +143,7 @@ class TestLoad : public QObject {
         const QString folder = copy_folder(tmp, example, "CsCl");
         write_file(folder + "/POINTS.json", "[1");
         h.open(folder);
-        h.m->load_electronic_properties();
+        h.load();
         QCOMPARE(h.errors.size(), 1);
         QVERIFY(h.errors[0].startsWith(folder + "/POINTS.json:1: is not valid JSON"));
         QVERIFY(!h.m->session.last_load());
@@ -156,7 +156,7 @@ class TestLoad : public QObject {
         QTemporaryDir tmp;
         Harness h;
         h.open(copy_folder(tmp, example, "CsCl"));
-        h.m->load_electronic_properties();
+        h.load();
         h.m->plot_electronic_structure();
         QVERIFY(h.m->save_fig_csv_button->isEnabled());
 

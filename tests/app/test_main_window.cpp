@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextLayout>
 #include <QtTest>
 #include <memory>
@@ -124,6 +125,8 @@ class MainWindowTest : public QObject {
             {m.TotalDOS, 10, 1, 1, 1},
             {m.partialDOS, 11, 1, 1, 1},
             {m.orbitalDOS, 12, 1, 1, 1},
+            {m.spin_label, 11, 0, 1, 1},
+            {m.spin_menu, 12, 0, 1, 1},
             {m.pDOS_E, 13, 0, 1, 2},
             {m.pDOS_O, 14, 0, 1, 2},
             {m.load_button, 15, 0, 1, 1},
@@ -154,6 +157,8 @@ class MainWindowTest : public QObject {
                                      "Save", "Save as .csv"}));
     }
 
+    // The menus as they read, with their mnemonics (the underlined letter: "&File"), and the
+    // shortcuts of the platform's conventions.
     void menusAndTheirEntries() {
         Harness h;
         QStringList seen;
@@ -165,9 +170,41 @@ class MainWindowTest : public QObject {
             }
             seen << line;
         }
-        QCOMPARE(seen, (QStringList{"File: New Open File | Exit", "Edit: Edit Graph",
-                                    "KPOINTS: Create KPOINTS", "Plot: Plot VASP",
-                                    "Help: Welcome Documentations | About"}));
+        QCOMPARE(seen, (QStringList{"&File: &New &Open File Open &Recent | E&xit",
+                                    "&Edit: Edit &Graph &Copy Figure", "&KPOINTS: &Create KPOINTS",
+                                    "&Plot: &Plot VASP | &Fit Figure to Window &Enlarge Figure "
+                                    "&Shrink Figure Figure at &100 dpi",
+                                    "&Help: &Welcome &Documentations | &About"}));
+        MainApplication& m = *h.m;
+        const std::pair<QKeySequence, const char*> keys[] = {
+            {m.open_action->shortcut(), "Ctrl+O"},
+            {m.new_action->shortcut(), "Ctrl+N"},
+            {m.exit_action->shortcut(), "Ctrl+Q"},
+            {m.copy_figure_action->shortcut(), "Ctrl+C"},
+            {m.documentations_action->shortcut(), "F1"},
+            {m.plot_action->shortcut(), "F5"},
+            {m.enlarge_action->shortcut(), "Ctrl++"},
+            {m.shrink_action->shortcut(), "Ctrl+-"},
+            {m.actual_size_action->shortcut(), "Ctrl+0"},
+            {m.edit_graph_action->shortcut(), "Ctrl+G"},
+            {m.kpoints_action->shortcut(), "Ctrl+K"},
+            {m.save_figure_button->shortcut(), "Ctrl+S"},
+            {m.save_fig_csv_button->shortcut(), "Ctrl+Shift+S"},
+            {m.load_button->shortcut(), "Ctrl+L"},
+        };
+        for (const auto& [has, wanted] : keys)
+            QVERIFY2(has == QKeySequence(QString::fromLatin1(wanted)), wanted);
+        // No two commands share a key.
+        QList<QKeySequence> all;
+        for (const auto& [has, wanted] : keys) all << has;
+        for (int i = 0; i < all.size(); ++i) QCOMPARE(all.count(all[i]), 1);
+
+        // A shortcut runs its command: Ctrl+O asks for a folder.
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        h.folders << QStringLiteral(ORVALIS_SOURCE_DIR "/examples/model-CsCl");
+        QTest::keyClick(&h.window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(m.filename->get_name(), QString("model-CsCl"));
     }
 
     void escapeTogglesSmallWindow() {
@@ -371,25 +408,45 @@ class MainWindowTest : public QObject {
         h.m->documentary();
         const auto helps = h.window.findChildren<Help*>();
         QCOMPARE(helps.size(), 4);
-        QStringList texts;
+        QStringList texts, titles;
         for (Help* help : helps) {
             const bool about = help->text->toPlainText() == Help::about_text();
-            QCOMPARE(help->screen_help->size(), about ? QSize(700, 450) : QSize(700, 300));
+            const bool guide = qobject_cast<QTextBrowser*>(help->text) != nullptr;
+            if (!guide)
+                QCOMPARE(help->screen_help->size(), about ? QSize(700, 450) : QSize(700, 300));
             QCOMPARE(help->screen_help->palette().color(QPalette::Window), QColor("#0ba5c1"));
             QVERIFY(!help->screen_help->isModal());
             texts << help->text->toPlainText();
+            titles << help->screen_help->windowTitle();
         }
         QCOMPARE(texts.count(Help::welcome_text()), 2);
-        QCOMPARE(texts.count(Help::documentary_text()), 1);
+        titles.sort();
+        QCOMPARE(titles,
+                 (QStringList{"About Orvalis", QString::fromUtf8("Orvalis \u2014 User Guide"),
+                              "Welcome to Orvalis", "Welcome to Orvalis"}));
         QCOMPARE(Help::welcome_text(),
                  QString("Welcome to the Orvalis! \n\nYou can create KPOINT files and plot "
                          "electronic band structures, density of     states (DOS), and partial "
                          "DOS which are computed using VASP.  \n\n Please check out the "
                          "documentaries for more information!  \n \n Thank you for choosing the "
                          "Orvalis"));
-        QCOMPARE(Help::documentary_text(),
-                 QString("Welcome to the Orvalis! \n\nI will update the documentaries at a later "
-                         "point!"));
+        // Documentations: the user guide of the repository, built in and shown rendered.
+        QFile source(QStringLiteral(ORVALIS_SOURCE_DIR "/docs/USER_GUIDE.md"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(Help::documentary_text(), QString::fromUtf8(source.readAll()));
+        Help* guide = nullptr;
+        for (Help* help : helps)
+            if (qobject_cast<QTextBrowser*>(help->text)) guide = help;
+        QVERIFY(guide);
+        const QTextDocument* doc = guide->text->document();
+        QVERIFY(!doc->toPlainText().contains("## "));  // rendered, not shown as source
+        int headings = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            headings += b.blockFormat().headingLevel() > 0;
+        QVERIFY2(headings >= 8, qPrintable(QString::number(headings)));
+        for (const char* word : {"PROCAR_band", "LORBIT", "ISPIN", "LNONCOLLINEAR", "POINTS.json",
+                                 "CONTCAR", "orvalis-cli", "~default.json", "Save as .csv"})
+            QVERIFY2(doc->toPlainText().contains(QString::fromLatin1(word)), word);
         const QString about = Help::about_text();
         QVERIFY(about.startsWith(
             "This is a program to plot electronic band structures, density of states (DOS),  "

@@ -21,7 +21,7 @@ const QString example_folder = QStringLiteral(ORVALIS_SOURCE_DIR "/examples/mode
 struct Harness : orvalis::test::MainWindowHarness {
     Harness() {
         open(example_folder);
-        m->load_electronic_properties();
+        load();
     }
 };
 
@@ -77,6 +77,7 @@ class PlotTest : public QObject {
 
         h.answer = true;
         h.m->plot_electronic_structure();
+        QVERIFY(h.m->wait_for_load());  // the new Load runs apart; the figure follows it
         QCOMPARE(h.questions.size(), 2);
         QVERIFY(h.m->session.last_load() != first);  // Yes: loaded anew, then drawn
         QCOMPARE(h.m->session.last_load()->list_energy[1], std::string("5.0"));

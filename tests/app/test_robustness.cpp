@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <deque>
@@ -115,8 +116,16 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                                           out + "/result.csv",
                                           work.path() + "/gone/fig.png"};
 
+    // The user's configuration (Open Recent and the choosers' folders) in a folder of its own.
+    QTemporaryDir configuration;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configuration.path());
     QMainWindow window;
     auto* m = new MainApplication(&window);
+    // A Load runs on another thread: a step ends when the Load it started has ended.
+    auto settle = [&] {
+        QVERIFY(m->wait_for_load());
+        QCoreApplication::processEvents();
+    };
     QStringList errors;
     std::deque<QString> trail;
     auto note = [&](const QString& s) {
@@ -218,7 +227,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                     kd->close_kpoints_button->click();
                     break;
             }
-            QCoreApplication::processEvents();
+            settle();
             if (m->session.last_load() != result_before) after_load();
             check(step);
             if (QTest::currentTestFailed()) break;
@@ -251,7 +260,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                     break;
                 }
             }
-            QCoreApplication::processEvents();
+            settle();
             if (m->session.last_load() != result_before) after_load();
             check(step);
             if (QTest::currentTestFailed()) break;
@@ -350,7 +359,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                 }
                 break;
         }
-        QCoreApplication::processEvents();
+        settle();
         if (m->session.last_load() != result_before) after_load();
         check(step);
         if (QTest::currentTestFailed()) break;

@@ -11,6 +11,7 @@
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
 #include "common/atomic_file.hpp"
+#include "figure/figure.hpp"
 #include "main_window_harness.hpp"
 
 namespace {
@@ -246,7 +247,9 @@ class SettingsTest : public QObject {
         h.m->size_x->set("10");
         h.m->close_update_graph();
         QVERIFY(!h.m->Top);
-        QCOMPARE(h.m->canvas->image().width(), 1000);
+        // 1000 pixels at 100 dpi; the plot area shows it at its own scale.
+        QCOMPARE(h.m->canvas->figure()->pixel_width(), 1000);
+        QCOMPARE(h.m->canvas->image().width(), qRound(1000 * h.m->canvas->scale()));
     }
 
     void wrongSizeEntryKeepsTheFileAsItWas() {

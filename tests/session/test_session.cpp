@@ -28,16 +28,20 @@ void write_folder(const TempFolder& f, const std::vector<std::string>& leave_out
     }
 }
 
-std::shared_ptr<orvalis::LoadResult> fake_load(int species, int orbital_columns) {
+std::shared_ptr<orvalis::LoadResult> fake_load(int species, int orbital_columns, int spins = 1) {
     auto r = std::make_shared<orvalis::LoadResult>();
     for (int i = 0; i < species; ++i) r->species.push_back("X" + std::to_string(i));
     r->Band.DOS_orbitals = orvalis::Array3(1, 1, static_cast<std::size_t>(orbital_columns));
+    r->spins = spins;
+    if (spins == 2) r->spin_down = std::make_shared<orvalis::LoadResult>(*r);
     return r;
 }
 
-// Controls by letters: L(oad), P(lot), E(lemental), O(rbital), S(ave); '-' for disabled.
-Controls controls(const char* five) {
-    return {five[0] == 'L', five[1] == 'P', five[2] == 'E', five[3] == 'O', five[4] == 'S'};
+// Controls by letters: L(oad), P(lot), E(lemental), O(rbital), S(ave), C (spin channels);
+// '-' for disabled.
+Controls controls(const char* six) {
+    return {six[0] == 'L', six[1] == 'P', six[2] == 'E',
+            six[3] == 'O', six[4] == 'S', six[5] == 'C'};
 }
 
 TEST(Session, EnablingTable) {
@@ -53,31 +57,41 @@ TEST(Session, EnablingTable) {
     auto open = [](const std::string& folder) {
         return [folder](Session& s) { s.open_file(folder); };
     };
-    auto load = [](int species, int orbitals) {
-        return [=](Session& s) { s.load_completed(fake_load(species, orbitals)); };
+    auto load = [](int species, int orbitals, int spins = 1) {
+        return [=](Session& s) { s.load_completed(fake_load(species, orbitals, spins)); };
     };
     auto plot = [](Session& s) { s.plot(); };
     auto clear = [](Session& s) { s.clear(); };
     // Each road starts from a new session; each step lists the controls enabled after it.
     const std::vector<std::vector<Step>> roads = {
-        {{"plot at start acts not", plot, "-----"},
-         {"open, cancelled", open(""), "-----"},
-         {"open, refused", open(bad.path()), "-----"},
-         {"open, accepted", open(good.path()), "L----"},
-         {"plot before Load acts not", plot, "L----"},
-         {"Load of 2 species, 3 columns", load(2, 3), "LPEO-"},
-         {"plot", plot, "LPEOS"},
-         {"New keeps Save", clear, "----S"},
-         {"plot after New draws the last Load again", plot, "----S"},
-         {"open, refused, keeps Save", open(bad.path()), "----S"},
-         {"plot after a new Open File acts not", plot, "----S"},
-         {"open, accepted", open(good.path()), "L---S"},
-         {"Load of 4 species, 9 columns", load(4, 9), "LP--S"}},
-        {{"open", open(good.path()), "L----"},
-         {"Load of 1 species, 2 columns", load(1, 2), "LP-O-"},
-         {"Load again of 3 species, 1 column: never disabled by a Load", load(3, 1), "LPEO-"},
+        {{"plot at start acts not", plot, "------"},
+         {"open, cancelled", open(""), "------"},
+         {"open, refused", open(bad.path()), "------"},
+         {"open, accepted", open(good.path()), "L-----"},
+         {"plot before Load acts not", plot, "L-----"},
+         {"Load of 2 species, 3 columns", load(2, 3), "LPEO--"},
+         {"plot", plot, "LPEOS-"},
+         {"New keeps Save", clear, "----S-"},
+         {"plot after New draws the last Load again", plot, "----S-"},
+         {"open, refused, keeps Save", open(bad.path()), "----S-"},
+         {"plot after a new Open File acts not", plot, "----S-"},
+         {"open, accepted", open(good.path()), "L---S-"},
+         {"Load of 4 species, 9 columns", load(4, 9), "LP--S-"}},
+        {{"open", open(good.path()), "L-----"},
+         {"Load of 1 species, 2 columns", load(1, 2), "LP-O--"},
+         {"Load again of 3 species, 1 column: never disabled by a Load", load(3, 1), "LPEO--"},
          {"projections disabled when settings are read",
-          [](Session& s) { s.disable_projections(); }, "LP---"}},
+          [](Session& s) { s.disable_projections(); }, "LP----"}},
+        // The spin choice follows the last Load: two channels enable it, one disables it; New
+        // and Open File leave it, as Plot VASP and Save still draw that Load.
+        {{"open", open(good.path()), "L-----"},
+         {"Load of two spin channels", load(2, 3, 2), "LPEO-C"},
+         {"plot", plot, "LPEOSC"},
+         {"New keeps the spin choice", clear, "----SC"},
+         {"open, accepted, keeps it", open(good.path()), "L---SC"},
+         {"open, refused, keeps it", open(bad.path()), "----SC"},
+         {"open, accepted", open(good.path()), "L---SC"},
+         {"Load of one channel disables it", load(2, 3), "LPEOS-"}},
     };
     for (const auto& road : roads) {
         Session s;
