@@ -406,7 +406,9 @@ class Reader {
   public:
     Reader(LineCursor& cursor, const std::string& file) : cur_(cursor), file_(file) {}
 
-    // A reader of `cursor` that knows what `first` found, reading spin channel `channel`.
+    // A reader of `cursor` that knows what `first` found, reading spin channel `channel`. At
+    // the start of a k-point block this is all a reader holds: a layout that kept more from
+    // block to block would have to be carried into the runs as well.
     Reader(LineCursor& cursor, const std::string& file, const Reader& first, std::size_t channel)
         : cur_(cursor),
           file_(file),
