@@ -62,10 +62,11 @@ class LineCursor {
     static constexpr std::size_t chunk = std::size_t{256} << 10;
 
     // The bytes of `src` from `offset` on, after `lines_before` lines; a file is read through
-    // `buffer`, which grows for a line longer than it.
+    // `buffer`, which grows for a line longer than it, `first_read` bytes at first (a look at a
+    // few lines), then twice as many each time until the buffer is filled at each read.
     LineCursor(const Source& src, const std::string& file, std::uint64_t offset, long lines_before,
-               std::vector<char>& buffer)
-        : src_(&src), file_(&file), buf_(&buffer), index_(lines_before) {
+               std::vector<char>& buffer, std::size_t first_read = chunk)
+        : src_(&src), file_(&file), buf_(&buffer), index_(lines_before), read_size_(first_read) {
         if (src.in_memory) {
             base_ = src.text.data();
             p_ = base_ + std::min<std::uint64_t>(offset, src.text.size());
@@ -171,11 +172,12 @@ class LineCursor {
         if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the buffer
         char* base = buf.data();
         std::size_t filled = have;
-        while (filled < buf.size()) {
-            const ssize_t n = src_->positional
-                                  ? ::pread(src_->fd, base + filled, buf.size() - filled,
-                                            static_cast<off_t>(read_offset_))
-                                  : ::read(src_->fd, base + filled, buf.size() - filled);
+        const std::size_t limit = std::min(buf.size(), have + std::max<std::size_t>(read_size_, 1));
+        read_size_ = std::min(read_size_ * 2, buf.size());
+        while (filled < limit) {
+            const ssize_t n = src_->positional ? ::pread(src_->fd, base + filled, limit - filled,
+                                                         static_cast<off_t>(read_offset_))
+                                               : ::read(src_->fd, base + filled, limit - filled);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw Error(*file_, 0, std::string("cannot be read: ") + std::strerror(errno));
@@ -202,6 +204,7 @@ class LineCursor {
     bool eof_ = true;
     long index_ = 0;  // lines consumed so far
     bool ended_ = true;
+    std::size_t read_size_;  // bytes of the next read
 };
 
 // Up to `max` whitespace-separated tokens of a line; `count` is the true number of tokens.
@@ -357,17 +360,25 @@ struct Layout {
     std::size_t charge_numbers = 0;
 };
 
-// A zeroed array of `n` numbers. A record of a large file holds tens of megabytes; the kernel is
-// asked for huge pages for them before they are first written, since faulting them in 4 KB at a
-// time costs about as much as reading the file.
+// A zeroed array of `n` numbers. A record of a large file holds tens of megabytes, and on a
+// virtual machine faulting fresh memory in 4 KB at a time costs as much as reading the file:
+// the kernel is asked for huge pages and to map the pages in one call before they are first
+// written. Either request may be refused; the array is the same.
 void zeroed(std::vector<double>& v, std::size_t n) {
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    constexpr std::uintptr_t page = 4096, huge = std::uintptr_t{2} << 20;
     v.clear();
     v.reserve(n);
-    if (n * sizeof(double) >= 2 * huge) {
-        const auto b = (reinterpret_cast<std::uintptr_t>(v.data()) + huge - 1) & ~(huge - 1);
-        const auto e = reinterpret_cast<std::uintptr_t>(v.data() + n) & ~(huge - 1);
-        if (e > b) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+    const std::size_t bytes = n * sizeof(double);
+    if (bytes >= 16 * page) {
+        const auto b = reinterpret_cast<std::uintptr_t>(v.data());
+        const auto e = reinterpret_cast<std::uintptr_t>(v.data() + n);
+        const auto huge_b = (b + huge - 1) & ~(huge - 1), huge_e = e & ~(huge - 1);
+        if (huge_e > huge_b)
+            ::madvise(reinterpret_cast<void*>(huge_b), huge_e - huge_b, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        const auto page_b = (b + page - 1) & ~(page - 1), page_e = e & ~(page - 1);
+        ::madvise(reinterpret_cast<void*>(page_b), page_e - page_b, MADV_POPULATE_WRITE);
+#endif
     }
     v.resize(n, 0.0);
 }
@@ -672,7 +683,7 @@ void Reader::read_column_header(Energy& e) {
 
 // The last token of an ion row, the ion's total, found from the end of the line; false when
 // the line holds no number there or nothing before it.
-bool ion_total(std::string_view line, double& v) {
+bool ion_total_checked(std::string_view line, double& v) {
     std::size_t end = line.size();
     while (end > 0 && is_blank(line[end - 1])) --end;
     std::size_t start = end;
@@ -680,6 +691,55 @@ bool ion_total(std::string_view line, double& v) {
     std::size_t before = start;
     while (before > 0 && is_blank(line[before - 1])) --before;
     return end > 0 && before > 0 && read_real(line.substr(start, end - start), v);
+}
+
+// The same for the rows VASP writes, "    1  0.012  0.000 ...  0.137": the total is read
+// digit by digit from the end of the line as the last token is found, exactly as
+// read_plain_decimal reads it forwards. Any other last token is left to ion_total_checked.
+inline bool ion_total(std::string_view line, double& v) {
+    static constexpr std::uint64_t powers[] = {
+        1,           10,           100,           1000,           10000,
+        100000,      1000000,      10000000,      100000000,      1000000000,
+        10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000};
+    const char* b = line.data();
+    const char* p = b + line.size();
+    while (p != b && is_blank(p[-1])) --p;
+    // Most totals are written "0.137": one digit, a point and three decimals after a blank.
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    if (p - b >= 6 && p[-4] == '.' && digit(p[-1]) < 10 && digit(p[-2]) < 10 && digit(p[-3]) < 10 &&
+        digit(p[-5]) < 10 && is_blank(p[-6])) {
+        const char* q = p - 6;
+        while (q != b && is_blank(q[-1])) --q;
+        if (q == b) return false;
+        v = static_cast<double>(digit(p[-5]) * 1000 + digit(p[-3]) * 100 + digit(p[-2]) * 10 +
+                                digit(p[-1])) /
+            1000.0;
+        return true;
+    }
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; p != b; --p) {
+        const unsigned d = static_cast<unsigned>(p[-1] - '0');
+        if (d < 10) {
+            if (count == 15) return ion_total_checked(line, v);
+            digits += d * powers[count++];
+        } else if (p[-1] == '.' && decimals < 0) {
+            decimals = count;
+        } else {
+            break;
+        }
+    }
+    const bool negative = p != b && p[-1] == '-';
+    if (negative) --p;
+    // The token must end here, with something before it.
+    if (count == 0 || p == b || !is_blank(p[-1])) return ion_total_checked(line, v);
+    const char* q = p - 1;
+    while (q != b && is_blank(q[-1])) --q;
+    if (q == b) return false;
+    double x = static_cast<double>(digits);
+    if (decimals > 0) x /= exact_powers_of_ten[decimals];
+    v = negative ? -x : x;
+    return true;
 }
 
 // The ion rows of one block of a band; only those of the total block (block 0) are kept. Nine
@@ -1234,7 +1294,7 @@ class FileRead {
     std::optional<Found> find_line(std::uint64_t from, std::uint64_t to, Match match,
                                    int lines_after, Worker& worker) {
         if (from >= to) return std::nullopt;
-        LineCursor cur(src_, file_, from > 0 ? from - 1 : 0, 0, worker.buffer);
+        LineCursor cur(src_, file_, from > 0 ? from - 1 : 0, 0, worker.buffer, 4096);
         if (from > 0) cur.skip();  // the rest of the line that holds the byte before `from`
         for (;;) {
             const std::uint64_t at = cur.offset();
@@ -1246,6 +1306,23 @@ class FileRead {
                 return Found{at, cur.offset()};
             }
         }
+    }
+
+    // The first matching line near `guess` in [lo, hi): within a few kilobytes of it, as in a
+    // file whose blocks are all as long as the first, or else from `back` bytes before it to two
+    // blocks after it.
+    template <class Match>
+    std::optional<Found> find_near(std::uint64_t guess, std::uint64_t lo, std::uint64_t hi,
+                                   std::uint64_t back, std::uint64_t block, Match match,
+                                   int lines_after, Worker& worker) {
+        constexpr std::uint64_t near = 4096;
+        auto before = [&](std::uint64_t by) { return std::max(lo, guess > by ? guess - by : 0); };
+        auto after = [&](std::uint64_t by) { return hi - guess > by ? guess + by : hi; };
+        if (guess >= hi) return std::nullopt;
+        if (auto f = find_line(before(std::min(near, block / 2)), after(near), match, lines_after,
+                               worker))
+            return f;
+        return find_line(before(back), after(2 * block + near), match, lines_after, worker);
     }
 
     void plan(std::size_t threads, Worker& worker) {
@@ -1275,19 +1352,13 @@ class FileRead {
             if (base >= size || n > (size - base) / block) return size;
             return base + n * block;
         };
-        auto window_end = [&](std::uint64_t at, std::uint64_t limit) {
-            const std::uint64_t reach = 2 * block + (std::uint64_t{64} << 10);
-            return at > limit || limit - at < reach ? limit : at + reach;
-        };
 
         // The header of spin down, where the spin-up blocks would end. Its counts must be those
         // of spin up; any other header is left to the reading in order to report.
         std::optional<Found> down;
         if (!r.noncollinear()) {
-            const std::uint64_t end_up = expected(pos_, nk - 1);
-            const std::uint64_t from = end_up - pos_ > 2 * block ? end_up - 2 * block : pos_;
-            down = find_line(
-                from, window_end(end_up, size),
+            down = find_near(
+                expected(pos_, nk - 1), pos_, size, 2 * block, block,
                 [&](std::string_view line) {
                     const std::size_t c = line.find_first_not_of(" \t");
                     if (c == std::string_view::npos || line[c] != '#') return false;
@@ -1335,14 +1406,13 @@ class FileRead {
             } else {
                 const std::uint64_t lo = c == 0 ? pos_ : down->after;
                 const std::uint64_t hi = c == 0 ? up_end : size;
-                // From half a block before where it is expected: a block a few bytes shorter
-                // than the first still shows its k-point line.
+                // Back to half a block before where it is expected: a block a few bytes
+                // shorter than the first still shows its k-point line.
                 const std::uint64_t guess =
                     c == 0 ? expected(pos_, i - 1) : expected(down->after, i);
-                const std::uint64_t at = std::max(lo, guess > block / 2 ? guess - block / 2 : 0);
                 long long number = 0;
-                auto f = find_line(
-                    at, window_end(at, hi),
+                auto f = find_near(
+                    guess, lo, hi, block / 2, block,
                     [&](std::string_view line) {
                         tokenize(line, t);
                         return t.count >= 2 && t[0] == "k-point" && read_whole(t[1], number);
