@@ -10,19 +10,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "analysis/task_pool.hpp"
 #include "common/error.hpp"
 
 namespace orvalis {
@@ -1098,76 +1095,7 @@ struct Worker {
     std::vector<char> buffer;
 };
 
-// Tasks worked off by the calling thread and by up to `max_threads - 1` more threads, started
-// as the queue fills; a task may queue further tasks. run() returns when every task is done.
-class TaskPool {
-  public:
-    using Task = std::function<void(Worker&)>;
-
-    explicit TaskPool(std::size_t max_threads)
-        : max_threads_(std::max<std::size_t>(1, max_threads)) {}
-    TaskPool(const TaskPool&) = delete;
-    TaskPool& operator=(const TaskPool&) = delete;
-    ~TaskPool() { join(); }
-
-    std::size_t max_threads() const { return max_threads_; }
-
-    void push(Task task) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(task));
-        if (queue_.size() > idle_ && threads_ < max_threads_) {
-            try {
-                extra_.emplace_back([this] { work(); });
-                ++threads_;
-                ++idle_;
-            } catch (const std::system_error&) {
-                // No thread to be had: those there work the queue off.
-            }
-        }
-        wake_.notify_one();
-    }
-
-    void run() {
-        work();
-        join();
-    }
-
-  private:
-    void work() {
-        Worker worker;
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return !queue_.empty() || active_ == 0; });
-            if (queue_.empty()) break;  // nothing queued, and no task left that could queue
-            Task task = std::move(queue_.front());
-            queue_.pop_front();
-            --idle_;
-            ++active_;
-            lock.unlock();
-            task(worker);
-            lock.lock();
-            --active_;
-            ++idle_;
-            if (active_ == 0 && queue_.empty()) wake_.notify_all();
-        }
-        wake_.notify_all();
-    }
-
-    void join() {
-        for (std::thread& t : extra_)
-            if (t.joinable()) t.join();
-        extra_.clear();
-    }
-
-    std::size_t max_threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> queue_;
-    std::size_t threads_ = 1;  // the calling thread
-    std::size_t idle_ = 1;     // threads waiting for a task, or about to
-    std::size_t active_ = 0;   // tasks running
-    std::vector<std::thread> extra_;
-};
+using ReadPool = TaskPool<Worker>;
 
 // A run of k-point blocks: blocks [first, last) of spin channel `channel`, whose first k-point
 // line was found at byte `offset`, and what reading it gave. Its line numbers count from its
@@ -1214,7 +1142,7 @@ class FileRead {
     ~FileRead() { close_file(); }
 
     // The first task of the file; queues its runs on `pool`.
-    void head(TaskPool& pool, Worker& worker) {
+    void head(ReadPool& pool, Worker& worker) {
         try {
             if (!src_.in_memory) open_file();
             cursor_ = std::make_unique<LineCursor>(src_, file_, 0, 0, buffer_);
@@ -1564,7 +1492,7 @@ class FileRead {
 
 std::vector<Procar> read_all(std::vector<std::unique_ptr<FileRead>>& files,
                              const ProcarSplit& split) {
-    TaskPool pool(split.threads != 0 ? split.threads : machine_threads());
+    ReadPool pool(split.threads != 0 ? split.threads : machine_threads());
     for (auto& f : files)
         pool.push([&pool, file = f.get()](Worker& worker) { file->head(pool, worker); });
     pool.run();
