@@ -1274,8 +1274,8 @@ class FileRead {
         const bool chosen = split_.pieces > 1 || !split_.run_starts.empty();
         if (!chosen && (threads < 2 || size - pos_ < min_split_bytes)) return;
 
-        // Where block n of a run of blocks starting at `base` lies if every block is as long
-        // as the first, and a search window after it.
+        // Where block n of the blocks from `base` on starts if every block is as long as the
+        // first (the end of the file when that lies beyond it).
         auto expected = [&](std::uint64_t base, std::size_t n) {
             if (base >= size || n > (size - base) / block) return size;
             return base + n * block;
@@ -1319,9 +1319,9 @@ class FileRead {
         std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
 
-        // Each start found at the first k-point line from where it is expected on. The number
-        // on that line says which block it starts; a start that is not after the one before it
-        // is dropped.
+        // Each start is the k-point line found near where it is expected; the number on that
+        // line says which block it starts. A start that is not after the one before it is
+        // dropped.
         Tokens t;
         for (std::size_t g : starts) {
             if (g == 0 || g >= total) continue;
