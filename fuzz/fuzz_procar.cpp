@@ -4,8 +4,9 @@
 //
 // Properties checked for every input:
 // - the reader either fills a record or throws orvalis::Error; nothing else escapes;
-// - the whole-text reader and the streaming file reader agree: the same record, or the same
-//   error at the same line for the same reason;
+// - the one-thread reader and the split reader (runs of k-point blocks read at once, cut where
+//   the input's hash says) agree: the same record, or the same error at the same line for the
+//   same reason; so do the whole-text reader and the streaming file reader;
 // - a record's arrays have the shapes its counts promise, and every value is finite; a file of
 //   two spin channels gives two records of the same counts;
 // - the analysis of a record never fails and gives finite projection weights in [-1, 1].
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "analysis/band_edge.hpp"
 #include "analysis/dos_histogram.hpp"
@@ -115,15 +117,55 @@ void analyse(Energy e) {
     }
 }
 
-// Checks the record of the whole-text reader alone; false when the streaming reader is to be
-// compared as well.
-bool check_record_only(const Outcome& whole, std::string_view text) {
-    if (std::hash<std::string_view>{}(text) % 64 == 0) return false;
-    if (whole.record) {
-        check_procar(*whole.record);
-        for (const Energy& e : whole.record->channels) analyse(e);
+// Where the split reader cuts the input, chosen by its hash so that a rerun of an input repeats
+// the read: a number of runs, a run at every k-point block, or runs at the blocks of the hash's
+// bits. One input in sixteen is read on two threads (starting threads costs more than reading
+// the small inputs a fuzzer makes); the cuts are the same on one.
+ProcarSplit split_for(std::string_view text) {
+    const std::size_t h = std::hash<std::string_view>{}(text);
+    ProcarSplit s;
+    s.threads = h % 16 == 0 ? 2 : 1;
+    switch ((h >> 4) % 3) {
+        case 0:
+            s.pieces = 2 + (h >> 8) % 6;
+            break;
+        case 1:
+            for (std::size_t g = 1; g < 24; ++g) s.run_starts.push_back(g);
+            break;
+        default:
+            for (std::size_t g = 1; g < 24; ++g)
+                if ((h >> (8 + g)) & 1) s.run_starts.push_back(g);
+            break;
     }
-    return true;
+    return s;
+}
+
+void check_same(const Outcome& a, const Outcome& b, const char* name_a, const char* name_b) {
+    FUZZ_CHECK(a.record.has_value() == b.record.has_value(), "%s: %s; %s: %s", name_a,
+               a.record ? "record" : a.reason.c_str(), name_b,
+               b.record ? "record" : b.reason.c_str());
+    if (!a.record) {
+        FUZZ_CHECK(a.line == b.line && a.reason == b.reason, "%s: line %ld %s\n%s: line %ld %s",
+                   name_a, a.line, a.reason.c_str(), name_b, b.line, b.reason.c_str());
+        return;
+    }
+    const Procar& pa = *a.record;
+    const Procar& pb = *b.record;
+    FUZZ_CHECK(pa.channels.size() == pb.channels.size() && pa.noncollinear == pb.noncollinear &&
+                   pa.layout == pb.layout,
+               "%s and %s give different layouts", name_a, name_b);
+    for (std::size_t c = 0; c < pa.channels.size(); ++c) {
+        const Energy& x = pa.channels[c];
+        const Energy& y = pb.channels[c];
+        FUZZ_CHECK(same(x.kpts, y.kpts) && same(x.weight, y.weight) &&
+                       same(x.energy.data, y.energy.data) && same(x.occ.data, y.occ.data) &&
+                       same(x.totDOS.data, y.totDOS.data) &&
+                       same(x.DOS_elements.data, y.DOS_elements.data) &&
+                       same(x.DOS_orbitals.data, y.DOS_orbitals.data) &&
+                       same(x.mz_total.data, y.mz_total.data) &&
+                       x.orbital_names == y.orbital_names && x.coord == y.coord,
+                   "%s and %s give different records", name_a, name_b);
+    }
 }
 
 }  // namespace
@@ -131,40 +173,21 @@ bool check_record_only(const Outcome& whole, std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = orvalis::fuzz::as_text(data, size);
     const Outcome whole = attempt([&] { return get_energies(text, "PROCAR"); });
-    // The streaming reader maps a fresh buffer of megabytes at every call, which under
-    // AddressSanitizer costs some hundred times the reading itself; it is compared on one
-    // input in 64 (chosen by the input's hash, so a rerun of an input repeats the comparison).
-    if (check_record_only(whole, text)) return 0;
+    const ProcarSplit split = split_for(text);
+    check_same(whole, attempt([&] { return get_energies(text, "PROCAR", split); }),
+               "one-thread reader", "split reader");
+    if (whole.record) {
+        check_procar(*whole.record);
+        for (const Energy& e : whole.record->channels) analyse(e);
+    }
+    // The streaming reader maps a fresh buffer at every call, which under AddressSanitizer
+    // costs some hundred times the reading itself; it is compared on one input in 64 (chosen by
+    // the input's hash, so a rerun of an input repeats the comparison), in order and split.
+    if (std::hash<std::string_view>{}(text) % 64 != 0) return 0;
     MemFile file(text);
-    const Outcome streamed = attempt([&] { return read_procar_file(file.path()); });
-
-    FUZZ_CHECK(whole.record.has_value() == streamed.record.has_value(),
-               "text reader: %s; file reader: %s", whole.record ? "record" : whole.reason.c_str(),
-               streamed.record ? "record" : streamed.reason.c_str());
-    if (!whole.record) {
-        FUZZ_CHECK(whole.line == streamed.line && whole.reason == streamed.reason,
-                   "text reader: line %ld %s\nfile reader: line %ld %s", whole.line,
-                   whole.reason.c_str(), streamed.line, streamed.reason.c_str());
-        return 0;
-    }
-    const Procar& pa = *whole.record;
-    const Procar& pb = *streamed.record;
-    FUZZ_CHECK(pa.channels.size() == pb.channels.size() && pa.noncollinear == pb.noncollinear &&
-                   pa.layout == pb.layout,
-               "the two readers give different layouts");
-    for (std::size_t c = 0; c < pa.channels.size(); ++c) {
-        const Energy& a = pa.channels[c];
-        const Energy& b = pb.channels[c];
-        FUZZ_CHECK(same(a.kpts, b.kpts) && same(a.weight, b.weight) &&
-                       same(a.energy.data, b.energy.data) && same(a.occ.data, b.occ.data) &&
-                       same(a.totDOS.data, b.totDOS.data) &&
-                       same(a.DOS_elements.data, b.DOS_elements.data) &&
-                       same(a.DOS_orbitals.data, b.DOS_orbitals.data) &&
-                       same(a.mz_total.data, b.mz_total.data) &&
-                       a.orbital_names == b.orbital_names && a.coord == b.coord,
-                   "the two readers give different records");
-    }
-    check_procar(pa);
-    for (const Energy& e : pa.channels) analyse(e);
+    check_same(whole, attempt([&] { return read_procar_file(file.path(), one_thread()); }),
+               "text reader", "file reader");
+    check_same(whole, attempt([&] { return read_procar_file(file.path(), split); }), "text reader",
+               "split file reader");
     return 0;
 }

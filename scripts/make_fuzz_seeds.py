@@ -89,6 +89,8 @@ write("procar", "model-cscl-lorbit10", procar_piece(example("PROCAR_band"), 2, 2
 write("procar", "synthetic-noncollinear", synthetic(noncollinear=1))
 write("procar", "synthetic-phase-two-rows", synthetic(phase="two-rows"))
 write("procar", "synthetic-phase-charge-spin2", synthetic(phase="charge", spins=2))
+# Six k-points of both spin channels: room for the split reader's runs of k-point blocks.
+write("procar", "synthetic-six-kpoints-spin2", synthetic(kpoints=6, bands=1, spins=2))
 
 # CONTCAR
 write("contcar", "mos2", open(real("MoS2", "CONTCAR")).read())

@@ -1,7 +1,5 @@
 #include "analysis/load_pipeline.hpp"
 
-#include <future>
-
 #include "analysis/band_edge.hpp"
 #include "analysis/contcar.hpp"
 #include "analysis/dos_histogram.hpp"
@@ -138,18 +136,12 @@ LoadResult load_electronic_properties(const std::string& folder,
         throw Error("Energy resolution / eV: " + energy_resolution + " must be greater than 0");
     dos_bin_count(w.minE, w.maxE, w.Eres);  // refuses a window of too many bins
 
-    // Both PROCAR files at once, one on a second thread.
-    auto dos_future =
-        std::async(std::launch::async, read_procar_file, join_path(folder, "PROCAR_DOS"));
-    Procar band;
-    std::exception_ptr band_error;
-    try {
-        band = read_procar_file(join_path(folder, "PROCAR_band"));
-    } catch (...) {
-        band_error = std::current_exception();
-    }
-    Procar dos = dos_future.get();  // the DOS file's error first, as it is the first file read
-    if (band_error) std::rethrow_exception(band_error);
+    // Both PROCAR files at once, each split at its k-point blocks over the machine's cores; the
+    // DOS file's error first, as it is the first file read.
+    std::vector<Procar> both =
+        read_procar_files({join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")});
+    Procar dos = std::move(both[0]);
+    Procar band = std::move(both[1]);
     check_same_run(band, dos);
     r.spins = static_cast<int>(band.channels.size());
     r.noncollinear = band.noncollinear;

@@ -1,61 +1,122 @@
 #include "analysis/procar_reader.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "analysis/task_pool.hpp"
 #include "common/error.hpp"
 
 namespace orvalis {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// The blanks between the tokens of a line, one table lookup per character.
+struct BlankTable {
+    bool blank[256] = {};
+    constexpr BlankTable() {
+        for (unsigned char c : {' ', '\t', '\r', '\f', '\v'}) blank[c] = true;
+    }
+};
+constexpr BlankTable blank_table;
 
-// Walks the lines of a PROCAR text in order without copying them. The text is either held
-// whole in memory or streamed from a file through one buffer of a few megabytes that is
-// refilled as the walk goes on: a PROCAR file may run to hundreds of megabytes, and its bytes
-// are needed only once. A line returned by next() stays valid until the next call. A final
-// line end does not start another line, as when a file is read as a list of lines.
+inline bool is_blank(char c) { return blank_table.blank[static_cast<unsigned char>(c)]; }
+
+// Where the bytes of a PROCAR file come from: a text held in memory, or an open file. A regular
+// file is read with pread at any offset, so that parts of it can be read at once on several
+// threads; anything else (a pipe) only in order, from where it stands.
+struct Source {
+    std::string_view text;
+    bool in_memory = true;
+    int fd = -1;
+    bool positional = false;
+    std::uint64_t size = 0;  // bytes; the largest number when not known
+    bool can_split() const { return in_memory || positional; }
+};
+
+// Walks the lines of a PROCAR text in order without copying them, from any byte offset on. The
+// text is either held whole in memory or read from a file through one buffer of a few hundred
+// kilobytes that is refilled as the walk goes on: a PROCAR file may run to gigabytes, and its
+// bytes are needed only once. A line returned by next() stays valid until the next call. A
+// final line end does not start another line, as when a file is read as a list of lines.
 class LineCursor {
   public:
-    explicit LineCursor(std::string_view text)
-        : p_(text.data()), end_(text.data() + text.size()), size_(text.size()) {}
+    static constexpr std::size_t chunk = std::size_t{256} << 10;
 
-    // Streams the open file `fd` (owned by the caller); `size` is its size in bytes when
-    // known, for the plausibility check of the header.
-    LineCursor(int fd, const std::string& file, std::uint64_t size)
-        : fd_(fd), file_(&file), buf_(chunk), eof_(false), size_(size) {
-        p_ = end_ = buf_.data();
+    // The bytes of `src` from `offset` on, after `lines_before` lines; a file is read through
+    // `buffer`, which grows for a line longer than it, `first_read` bytes at first (a look at a
+    // few lines), then twice as many each time until the buffer is filled at each read.
+    LineCursor(const Source& src, const std::string& file, std::uint64_t offset, long lines_before,
+               std::vector<char>& buffer, std::size_t first_read = chunk)
+        : src_(&src), file_(&file), buf_(&buffer), index_(lines_before), read_size_(first_read) {
+        if (src.in_memory) {
+            base_ = src.text.data();
+            p_ = base_ + std::min<std::uint64_t>(offset, src.text.size());
+            end_ = base_ + src.text.size();
+        } else {
+            if (buffer.size() < chunk) buffer.resize(chunk);
+            base_ = p_ = end_ = buffer.data();
+            base_offset_ = read_offset_ = offset;
+            eof_ = false;
+        }
     }
 
     // The next line without its line end, or nullopt at the end of the text.
     std::optional<std::string_view> next() {
+        std::string_view line;
+        if (next_in_buffer(line)) return line;
         if (!more()) return std::nullopt;
         const char* nl = line_end();
         const char* stop = nl ? nl : end_;
-        std::string_view line(p_, static_cast<std::size_t>(stop - p_));
+        line = std::string_view(p_, static_cast<std::size_t>(stop - p_));
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        advance(nl ? nl + 1 : end_);
+        p_ = nl ? nl + 1 : end_;
         ended_ = nl != nullptr;
         ++index_;
         return line;
     }
 
+    // The next line when it lies whole in the buffer, as almost every line does; false when the
+    // buffer must be refilled first or the text ends (next() does both).
+    bool next_in_buffer(std::string_view& line) {
+        if (p_ == end_) return false;
+        const char* nl =
+            static_cast<const char*>(std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
+        if (!nl) return false;
+        const char* stop = nl != p_ && nl[-1] == '\r' ? nl - 1 : nl;
+        line = std::string_view(p_, static_cast<std::size_t>(stop - p_));
+        p_ = nl + 1;
+        ended_ = true;
+        ++index_;
+        return true;
+    }
+
     // Steps over one line; false at the end of the text.
     bool skip() {
+        if (p_ != end_)
+            if (const void* nl = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_))) {
+                p_ = static_cast<const char*>(nl) + 1;
+                ++index_;
+                return true;
+            }
         if (!more()) return false;
         const char* nl = line_end();
-        advance(nl ? nl + 1 : end_);
+        p_ = nl ? nl + 1 : end_;
         ++index_;
         return true;
     }
@@ -63,20 +124,22 @@ class LineCursor {
     // Whether the line last returned by next() ended with a line end.
     bool line_ended() const { return ended_; }
 
+    // Lines walked over so far, those before the starting offset included.
+    long lines_read() const { return index_; }
+
     // 1-based number of the line that next() returns next.
     long next_line_number() const { return index_ + 1; }
 
+    // Byte offset in the text of the line that next() returns next.
+    std::uint64_t offset() const { return base_offset_ + static_cast<std::uint64_t>(p_ - base_); }
+
     // Bytes not yet walked over.
-    std::uint64_t remaining_bytes() const { return consumed_ <= size_ ? size_ - consumed_ : 0; }
-
-  private:
-    static constexpr std::size_t chunk = std::size_t{4} << 20;
-
-    void advance(const char* to) {
-        consumed_ += static_cast<std::uint64_t>(to - p_);
-        p_ = to;
+    std::uint64_t remaining_bytes() const {
+        const std::uint64_t at = offset();
+        return at <= src_->size ? src_->size - at : 0;
     }
 
+  private:
     bool more() {
         if (p_ == end_ && !eof_) refill();
         return p_ != end_;
@@ -88,8 +151,9 @@ class LineCursor {
         std::size_t searched = 0;
         for (;;) {
             const std::size_t have = static_cast<std::size_t>(end_ - p_);
-            if (const void* nl = std::memchr(p_ + searched, '\n', have - searched))
-                return static_cast<const char*>(nl);
+            if (have > searched)
+                if (const void* nl = std::memchr(p_ + searched, '\n', have - searched))
+                    return static_cast<const char*>(nl);
             if (eof_) return nullptr;
             searched = have;
             refill();
@@ -98,13 +162,19 @@ class LineCursor {
 
     // Moves the unread bytes to the front of the buffer and reads more after them.
     void refill() {
+        std::vector<char>& buf = *buf_;
         const std::size_t have = static_cast<std::size_t>(end_ - p_);
-        if (have > 0 && p_ != buf_.data()) std::memmove(buf_.data(), p_, have);
-        if (have == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than the buffer
-        char* base = buf_.data();
+        base_offset_ += static_cast<std::uint64_t>(p_ - base_);
+        if (have > 0 && p_ != buf.data()) std::memmove(buf.data(), p_, have);
+        if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the buffer
+        char* base = buf.data();
         std::size_t filled = have;
-        while (filled < buf_.size()) {
-            ssize_t n = ::read(fd_, base + filled, buf_.size() - filled);
+        const std::size_t limit = std::min(buf.size(), have + std::max<std::size_t>(read_size_, 1));
+        read_size_ = std::min(read_size_ * 2, buf.size());
+        while (filled < limit) {
+            const ssize_t n = src_->positional ? ::pread(src_->fd, base + filled, limit - filled,
+                                                         static_cast<off_t>(read_offset_))
+                                               : ::read(src_->fd, base + filled, limit - filled);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw Error(*file_, 0, std::string("cannot be read: ") + std::strerror(errno));
@@ -114,21 +184,24 @@ class LineCursor {
                 break;
             }
             filled += static_cast<std::size_t>(n);
+            read_offset_ += static_cast<std::uint64_t>(n);
         }
-        p_ = base;
+        base_ = p_ = base;
         end_ = base + filled;
     }
 
+    const Source* src_;
+    const std::string* file_;
+    std::vector<char>* buf_;
+    const char* base_ = nullptr;  // the byte at base_offset_
     const char* p_ = nullptr;
     const char* end_ = nullptr;
-    int fd_ = -1;
-    const std::string* file_ = nullptr;
-    std::vector<char> buf_;
+    std::uint64_t base_offset_ = 0;
+    std::uint64_t read_offset_ = 0;  // where the next read of the file starts
     bool eof_ = true;
-    std::uint64_t size_ = 0;
-    std::uint64_t consumed_ = 0;
     long index_ = 0;  // lines consumed so far
     bool ended_ = true;
+    std::size_t read_size_;  // bytes of the next read
 };
 
 // Up to `max` whitespace-separated tokens of a line; `count` is the true number of tokens.
@@ -153,15 +226,53 @@ void tokenize(std::string_view line, Tokens& t) {
     }
 }
 
+// Powers of ten held exactly by a double.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The numbers VASP writes, "-0.123" or "61.57147039": an optional minus sign, digits and at most
+// one point. With at most 15 digits the digits form an integer below 2^53, and dividing it by a
+// power of ten up to 10^22 (both exact in a double) gives the correctly rounded value, the one
+// from_chars gives. False for any other token, which from_chars then reads or refuses.
+inline bool read_plain_decimal(const char* b, const char* e, double& out) {
+    const bool negative = b != e && *b == '-';
+    if (negative) ++b;
+    std::uint64_t digits = 0;
+    int count = 0;
+    const char* p = b;
+    while (p != e && static_cast<unsigned>(*p - '0') < 10) {
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    count = static_cast<int>(p - b);
+    int decimals = 0;
+    if (p != e && *p == '.') {
+        const char* f = ++p;
+        while (p != e && static_cast<unsigned>(*p - '0') < 10) {
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        decimals = static_cast<int>(p - f);
+        count += decimals;
+    }
+    if (p != e || count == 0 || count > 15) return false;
+    double v = static_cast<double>(digits);
+    if (decimals > 0) v /= exact_powers_of_ten[decimals];
+    out = negative ? -v : v;
+    return true;
+}
+
 // A finite real that fills the whole token.
-bool read_real(std::string_view tok, double& out) {
+inline bool read_real(std::string_view tok, double& out) {
     const char* b = tok.data();
     const char* e = b + tok.size();
+    if (read_plain_decimal(b, e, out)) [[likely]]
+        return true;
     if (b != e && *b == '+') ++b;
     auto r = std::from_chars(b, e, out, std::chars_format::general);
     return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
 }
-
 bool read_whole(std::string_view tok, long long& out) {
     const char* b = tok.data();
     const char* e = b + tok.size();
@@ -246,11 +357,109 @@ struct Layout {
     std::size_t charge_numbers = 0;
 };
 
+// A zeroed array of `n` numbers. A record of a large file holds tens of megabytes, and on a
+// virtual machine faulting fresh memory in 4 KB at a time costs as much as reading the file:
+// the kernel is asked for huge pages and to map the pages in one call before they are first
+// written. Either request may be refused; the array is the same.
+void zeroed(std::vector<double>& v, std::size_t n) {
+    constexpr std::uintptr_t page = 4096, huge = std::uintptr_t{2} << 20;
+    v.clear();
+    v.reserve(n);
+    const std::size_t bytes = n * sizeof(double);
+    if (bytes >= 16 * page) {
+        const auto b = reinterpret_cast<std::uintptr_t>(v.data());
+        const auto e = reinterpret_cast<std::uintptr_t>(v.data() + n);
+        const auto huge_b = (b + huge - 1) & ~(huge - 1), huge_e = e & ~(huge - 1);
+        if (huge_e > huge_b)
+            ::madvise(reinterpret_cast<void*>(huge_b), huge_e - huge_b, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        const auto page_b = (b + page - 1) & ~(page - 1), page_e = e & ~(page - 1);
+        ::madvise(reinterpret_cast<void*>(page_b), page_e - page_b, MADV_POPULATE_WRITE);
+#endif
+    }
+    v.resize(n, 0.0);
+}
+
+Array2 zeros(std::size_t a, std::size_t b) {
+    Array2 r;
+    r.n0 = a;
+    r.n1 = b;
+    zeroed(r.data, a * b);
+    return r;
+}
+
+Array3 zeros(std::size_t a, std::size_t b, std::size_t c) {
+    Array3 r;
+    r.n0 = a;
+    r.n1 = b;
+    r.n2 = c;
+    zeroed(r.data, a * b * c);
+    return r;
+}
+
+std::string spin_down_kpoint_differs(std::size_t i) {
+    return "k-point " + std::to_string(i + 1) +
+           " of the spin-down blocks differs from that of spin up (number, coordinates or "
+           "weight); both spin directions must have the same k-points";
+}
+
+bool same_kpoint(const Energy& a, const Energy& b, std::size_t i) {
+    return a.kpts[i] == b.kpts[i] && a.coord[i] == b.coord[i] && a.weight[i] == b.weight[i];
+}
+
+// Reads the lines of one cursor by their places in the layout. The reader that walks a file in
+// order reads the header and the first k-point block, which fix the counts and the layout; a
+// reader of a run of later blocks starts with a copy of what that one found.
 class Reader {
   public:
     Reader(LineCursor& cursor, const std::string& file) : cur_(cursor), file_(file) {}
 
-    Procar run();
+    // A reader of `cursor` that knows what `first` found, reading spin channel `channel`. At
+    // the start of a k-point block this is all a reader holds: a layout that kept more from
+    // block to block would have to be carried into the runs as well.
+    Reader(LineCursor& cursor, const std::string& file, const Reader& first, std::size_t channel)
+        : cur_(cursor),
+          file_(file),
+          nk_(first.nk_),
+          nb_(first.nb_),
+          ni_(first.ni_),
+          no_(first.no_),
+          columns_(first.columns_),
+          names_(first.names_),
+          channel_(channel),
+          title_phase_(first.title_phase_),
+          layout_known_(first.layout_known_),
+          lay_(first.lay_) {}
+
+    // The title, the header and the first k-point block of spin up, into `p`; `first_block` is
+    // set to the offset of that block's k-point line.
+    void read_head(Procar& p, std::uint64_t& first_block);
+
+    // The arrays of one channel's record; `orbitals` for a spin-down record, whose orbital
+    // columns are known from spin up.
+    void start_channel(Energy& e, bool orbitals);
+
+    // K-point block `i` of the current channel into `e`. `up` is the spin-up record when `e`
+    // is that of spin down, whose k-points must be those of spin up; a reader of a run leaves
+    // that to the caller and notes the number of each k-point line in `kpoint_lines`.
+    void read_kpoint_block(std::size_t i, Energy& e, const Energy* up,
+                           std::vector<long>* kpoint_lines);
+
+    // After the last block of spin up: true after the header of spin down, checked against
+    // that of spin up, and the blank line after it; false at the end of the file.
+    bool read_down_header();
+
+    // After the last block of spin down: nothing but the end of the file.
+    void read_end();
+
+    std::string layout_text() const;
+    std::size_t nk() const { return nk_; }
+    std::size_t nb() const { return nb_; }
+    std::size_t ni() const { return ni_; }
+    std::size_t channel() const { return channel_; }
+    bool noncollinear() const { return lay_.noncollinear; }
+    // Whether the reader is at the start of a line that it has not looked at.
+    bool at_line_start() const { return !peeked_; }
 
   private:
     // The cursor's lines, with one line that can be looked at before it is taken: the first
@@ -342,7 +551,6 @@ class Reader {
     std::string layout_words() const;
 
     std::optional<Header> find_next_header(long& at, bool down_may_follow);
-    void read_channel(Energy& e, const Energy* up);
     void read_band(std::size_t i, std::size_t j, Energy& e);
     void read_kpoint_line(std::size_t i, Energy& e);
     void read_band_line(std::size_t i, std::size_t j, Energy& e);
@@ -472,7 +680,7 @@ void Reader::read_column_header(Energy& e) {
 
 // The last token of an ion row, the ion's total, found from the end of the line; false when
 // the line holds no number there or nothing before it.
-bool ion_total(std::string_view line, double& v) {
+bool ion_total_checked(std::string_view line, double& v) {
     std::size_t end = line.size();
     while (end > 0 && is_blank(line[end - 1])) --end;
     std::size_t start = end;
@@ -482,11 +690,63 @@ bool ion_total(std::string_view line, double& v) {
     return end > 0 && before > 0 && read_real(line.substr(start, end - start), v);
 }
 
-// The ion rows of one block of a band; only those of the total block (block 0) are kept.
+// The same for the rows VASP writes, "    1  0.012  0.000 ...  0.137": the total is read
+// digit by digit from the end of the line as the last token is found, exactly as
+// read_plain_decimal reads it forwards. Any other last token is left to ion_total_checked.
+inline bool ion_total(std::string_view line, double& v) {
+    static constexpr std::uint64_t powers[] = {
+        1,           10,           100,           1000,           10000,
+        100000,      1000000,      10000000,      100000000,      1000000000,
+        10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000};
+    const char* b = line.data();
+    const char* p = b + line.size();
+    while (p != b && is_blank(p[-1])) --p;
+    // Most totals are written "0.137": one digit, a point and three decimals after a blank.
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    if (p - b >= 6 && p[-4] == '.' && digit(p[-1]) < 10 && digit(p[-2]) < 10 && digit(p[-3]) < 10 &&
+        digit(p[-5]) < 10 && is_blank(p[-6])) {
+        const char* q = p - 6;
+        while (q != b && is_blank(q[-1])) --q;
+        if (q == b) return false;
+        v = static_cast<double>(digit(p[-5]) * 1000 + digit(p[-3]) * 100 + digit(p[-2]) * 10 +
+                                digit(p[-1])) /
+            1000.0;
+        return true;
+    }
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; p != b; --p) {
+        const unsigned d = static_cast<unsigned>(p[-1] - '0');
+        if (d < 10) {
+            if (count == 15) return ion_total_checked(line, v);
+            digits += d * powers[count++];
+        } else if (p[-1] == '.' && decimals < 0) {
+            decimals = count;
+        } else {
+            break;
+        }
+    }
+    const bool negative = p != b && p[-1] == '-';
+    if (negative) --p;
+    // The token must end here, with something before it.
+    if (count == 0 || p == b || !is_blank(p[-1])) return ion_total_checked(line, v);
+    const char* q = p - 1;
+    while (q != b && is_blank(q[-1])) --q;
+    if (q == b) return false;
+    double x = static_cast<double>(digits);
+    if (decimals > 0) x /= exact_powers_of_ten[decimals];
+    v = negative ? -x : x;
+    return true;
+}
+
+// The ion rows of one block of a band; only those of the total block (block 0) are kept. Nine
+// lines in ten of a PROCAR file are ion rows: they are taken straight from the cursor's buffer.
 void Reader::read_ion_rows(std::size_t i, std::size_t j, int block, Energy& e) {
     double* out = block == 0 ? &e.DOS_elements(j, i, 0) : nullptr;
     for (std::size_t k = 0; k < ni_; ++k) {
-        std::string_view line = need("an ion row");
+        std::string_view line;
+        if (peeked_ || !cur_.next_in_buffer(line)) [[unlikely]]
+            line = need("an ion row");
         double v = 0;
         if (!ion_total(line, v)) [[unlikely]]
             bad_ion_row(i, j, k, block, line);
@@ -584,7 +844,7 @@ void Reader::recognise_layout(Energy& e) {
         long long number = 0;
         if (t_.count >= 2 && read_whole(t_[0], number) && number == 1) {
             lay_.noncollinear = true;
-            e.mz_total = Array2(nb_, nk_);
+            e.mz_total = zeros(nb_, nk_);
             for (int block = 1; block < 4; ++block) {
                 read_ion_rows(0, 0, block, e);
                 read_total_row(0, 0, block, e);
@@ -660,8 +920,9 @@ void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
     skip_separator("the blank line after the band line");
     if (i == 0 && j == 0) {
         read_column_header(e);
-        e.DOS_orbitals = Array3(nb_, nk_, no_);
-        if (lay_.noncollinear) e.mz_total = Array2(nb_, nk_);
+        // The orbital columns of spin up are known from here on; those of spin down were
+        // known when its record was made.
+        if (channel_ == 0) e.DOS_orbitals = zeros(nb_, nk_, no_);
     } else {
         skip_separator("the column header");
     }
@@ -698,30 +959,27 @@ void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
     }
 }
 
-// Reads the k-point blocks of one channel into `e`; `up` is the spin-up record when `e` is
-// that of spin down, whose k-points must be those of spin up.
-void Reader::read_channel(Energy& e, const Energy* up) {
+void Reader::start_channel(Energy& e, bool orbitals) {
     e.file = file_;
     e.kpts.assign(nk_, 0.0);
     e.coord.assign(nk_, {0.0, 0.0, 0.0});
     e.weight.assign(nk_, 0.0);
-    e.energy = Array2(nb_, nk_);
-    e.occ = Array2(nb_, nk_);
-    e.totDOS = Array2(nb_, nk_);
-    e.DOS_elements = Array3(nb_, nk_, ni_);
-    for (std::size_t i = 0; i < nk_; ++i) {
-        const long at = next_at();
-        read_kpoint_line(i, e);
-        if (up && (e.kpts[i] != up->kpts[i] || e.coord[i] != up->coord[i] ||
-                   e.weight[i] != up->weight[i]))
-            fail(at, "k-point " + std::to_string(i + 1) +
-                         " of the spin-down blocks differs from that of spin up (number, "
-                         "coordinates or weight); both spin directions must have the same "
-                         "k-points");
-        skip_separator("the blank line after the k-point line");
-        for (std::size_t j = 0; j < nb_; ++j) read_band(i, j, e);
-        if (i + 1 < nk_) skip_separator("the blank line that closes the k-point block");
-    }
+    e.energy = zeros(nb_, nk_);
+    e.occ = zeros(nb_, nk_);
+    e.totDOS = zeros(nb_, nk_);
+    e.DOS_elements = zeros(nb_, nk_, ni_);
+    if (orbitals) e.DOS_orbitals = zeros(nb_, nk_, no_);
+}
+
+void Reader::read_kpoint_block(std::size_t i, Energy& e, const Energy* up,
+                               std::vector<long>* kpoint_lines) {
+    const long at = next_at();
+    read_kpoint_line(i, e);
+    if (up && !same_kpoint(e, *up, i)) fail(at, spin_down_kpoint_differs(i));
+    if (kpoint_lines) kpoint_lines->push_back(at);
+    skip_separator("the blank line after the k-point line");
+    for (std::size_t j = 0; j < nb_; ++j) read_band(i, j, e);
+    if (i + 1 < nk_) skip_separator("the blank line that closes the k-point block");
 }
 
 // What follows the last band of a channel: blank lines, and the header of the next set of
@@ -748,8 +1006,7 @@ std::optional<Header> Reader::find_next_header(long& at, bool down_may_follow) {
     }
 }
 
-Procar Reader::run() {
-    Procar p;
+void Reader::read_head(Procar& p, std::uint64_t& first_block) {
     auto title = take();
     if (!title) fail(0, "is empty; expected a PROCAR file");
     // "PROCAR lm decomposed + phase" (LORBIT = 12)
@@ -782,66 +1039,492 @@ Procar Reader::run() {
     skip_separator("the blank line after the header");
     p.channels.reserve(2);  // the spin-up record stays where it is when spin down is added
     p.channels.emplace_back();
-    read_channel(p.channels[0], nullptr);
+    start_channel(p.channels[0], false);
+    first_block = cur_.offset();
+    read_kpoint_block(0, p.channels[0], nullptr, nullptr);
+}
 
+bool Reader::read_down_header() {
     long at = 0;
-    if (auto down = find_next_header(at, true)) {
-        if (lay_.noncollinear)
-            fail(at,
-                 "a second set of blocks follows, but the bands of this file are those of a "
-                 "non-collinear run (total, mx, my, mz), which has only one; expected the end "
-                 "of the file");
-        if (down->nk != h->nk || down->nb != h->nb || down->ni != h->ni)
-            fail(at, "the header of the spin-down blocks announces " + std::to_string(down->nk) +
-                         " k-points, " + std::to_string(down->nb) + " bands and " +
-                         std::to_string(down->ni) + " ions, the spin-up blocks " +
-                         std::to_string(nk_) + ", " + std::to_string(nb_) + " and " +
-                         std::to_string(ni_) + "; both spin directions must have the same");
-        skip_separator("the blank line after the header");
-        channel_ = 1;
-        p.channels.emplace_back();
-        read_channel(p.channels[1], &p.channels[0]);
-        if (find_next_header(at, false))
-            fail(at,
-                 "a third set of blocks follows; a PROCAR file holds at most two spin "
-                 "directions");
+    auto down = find_next_header(at, true);
+    if (!down) return false;
+    if (lay_.noncollinear)
+        fail(at,
+             "a second set of blocks follows, but the bands of this file are those of a "
+             "non-collinear run (total, mx, my, mz), which has only one; expected the end "
+             "of the file");
+    if (down->nk != static_cast<long long>(nk_) || down->nb != static_cast<long long>(nb_) ||
+        down->ni != static_cast<long long>(ni_))
+        fail(at, "the header of the spin-down blocks announces " + std::to_string(down->nk) +
+                     " k-points, " + std::to_string(down->nb) + " bands and " +
+                     std::to_string(down->ni) + " ions, the spin-up blocks " + std::to_string(nk_) +
+                     ", " + std::to_string(nb_) + " and " + std::to_string(ni_) +
+                     "; both spin directions must have the same");
+    skip_separator("the blank line after the header");
+    channel_ = 1;
+    return true;
+}
+
+void Reader::read_end() {
+    long at = 0;
+    if (find_next_header(at, false))
+        fail(at,
+             "a third set of blocks follows; a PROCAR file holds at most two spin "
+             "directions");
+}
+
+std::string Reader::layout_text() const {
+    if (lay_.phase)
+        return lay_.charge ? "LORBIT = 12 or 14 (phase rows and charge lines skipped)"
+                           : "LORBIT = 12 (phase rows skipped)";
+    if (names_ == std::vector<std::string>{"s", "p", "d"} ||
+        names_ == std::vector<std::string>{"s", "p", "d", "f"})
+        return "LORBIT = 10";
+    return "LORBIT = 11";
+}
+
+// Reading a file in runs of k-point blocks on several threads.
+
+std::size_t machine_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+// What a thread keeps between its tasks: the buffer its cursors read the file into.
+struct Worker {
+    std::vector<char> buffer;
+};
+
+using ReadPool = TaskPool<Worker>;
+
+// A run of k-point blocks: blocks [first, last) of spin channel `channel`, whose first k-point
+// line was found at byte `offset`, and what reading it gave. Its line numbers count from its
+// first line; they become those of the file once the run is known to start where the blocks
+// before it end.
+struct Run {
+    std::size_t channel = 0, first = 0, last = 0;
+    std::uint64_t offset = 0;
+    bool read = false;
+    std::uint64_t end = 0;           // offset after its last block
+    long lines = 0;                  // lines of its blocks
+    std::vector<long> kpoint_lines;  // numbers of its k-point lines read, from its first block on
+    bool failed = false;
+    long error_line = 0;  // 0: a message without a line, such as a read error
+    std::string error_reason;
+    std::exception_ptr other;
+};
+
+// Bytes of a file below which the runs would cost more to plan and to start than they save.
+constexpr std::uint64_t min_split_bytes = std::uint64_t{4} << 20;
+
+// One PROCAR file being read. The first task reads its title, header and first k-point block in
+// order, which fixes the counts, the layout and the length of a block; it then finds where later
+// k-point blocks start (where a block of that length would end, the next k-point line) and
+// queues one task per run. The last run to finish puts the file together in order: it takes
+// each run whose start is exactly where the blocks before it end, and reads every other block
+// again in order, so the records and the first error are those of the one-thread reader.
+class FileRead {
+  public:
+    FileRead(std::string_view text, std::string file, const ProcarSplit& split)
+        : file_(std::move(file)), split_(split) {
+        src_.text = text;
+        src_.size = text.size();
     }
 
-    p.noncollinear = lay_.noncollinear;
-    if (lay_.phase)
-        p.layout = lay_.charge ? "LORBIT = 12 or 14 (phase rows and charge lines skipped)"
-                               : "LORBIT = 12 (phase rows skipped)";
-    else if (names_ == std::vector<std::string>{"s", "p", "d"} ||
-             names_ == std::vector<std::string>{"s", "p", "d", "f"})
-        p.layout = "LORBIT = 10";
-    else
-        p.layout = "LORBIT = 11";
-    return p;
+    struct AtPath {};
+    FileRead(AtPath, std::string path, const ProcarSplit& split)
+        : path_(std::move(path)), file_(path_), split_(split) {
+        src_.in_memory = false;
+    }
+
+    FileRead(const FileRead&) = delete;
+    FileRead& operator=(const FileRead&) = delete;
+    ~FileRead() { close_file(); }
+
+    // The first task of the file; queues its runs on `pool`.
+    void head(ReadPool& pool, Worker& worker) {
+        try {
+            if (!src_.in_memory) open_file();
+            cursor_ = std::make_unique<LineCursor>(src_, file_, 0, 0, buffer_);
+            reader_ = std::make_unique<Reader>(*cursor_, file_);
+            reader_->read_head(p_, first_block_);
+            sync();
+            plan(pool.max_threads(), worker);
+        } catch (...) {
+            error_ = std::current_exception();
+            finish_resources();
+            return;
+        }
+        if (runs_.empty()) {
+            finish();
+            return;
+        }
+        pending_ = runs_.size() + 1;
+        for (Run& run : runs_) {
+            try {
+                pool.push([this, &run](Worker& w) {
+                    read_run(run, w);
+                    run_done();
+                });
+            } catch (...) {
+                pending_.fetch_sub(1);  // read in order with the blocks around it
+            }
+        }
+        run_done();
+    }
+
+    Procar result() {
+        if (error_) std::rethrow_exception(error_);
+        return std::move(p_);
+    }
+
+    const ProcarSplitStats& stats() const { return stats_; }
+
+  private:
+    struct Found {
+        std::uint64_t at = 0, after = 0;
+    };
+
+    void open_file() {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw Error(path_, 0, std::string("cannot be read: ") + std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            throw Error(path_, 0, std::string("cannot be read: ") + std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) throw Error(path_, 0, "cannot be read: it is a folder");
+        src_.fd = fd_;
+        src_.positional = S_ISREG(st.st_mode);
+        src_.size = src_.positional ? static_cast<std::uint64_t>(st.st_size)
+                                    : std::numeric_limits<std::uint64_t>::max();
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+
+    void close_file() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    void finish_resources() {
+        reader_.reset();
+        cursor_.reset();
+        std::vector<char>().swap(buffer_);
+        close_file();
+    }
+
+    void sync() {
+        pos_ = cursor_->offset();
+        lines_ = cursor_->lines_read();
+    }
+
+    // The first line that starts in [from, to) and matches; `at` is its offset, `after` the
+    // offset `lines_after` lines after it.
+    template <class Match>
+    std::optional<Found> find_line(std::uint64_t from, std::uint64_t to, Match match,
+                                   int lines_after, Worker& worker) {
+        if (from >= to) return std::nullopt;
+        LineCursor cur(src_, file_, from > 0 ? from - 1 : 0, 0, worker.buffer, 4096);
+        if (from > 0) cur.skip();  // the rest of the line that holds the byte before `from`
+        for (;;) {
+            const std::uint64_t at = cur.offset();
+            if (at >= to) return std::nullopt;
+            auto line = cur.next();
+            if (!line) return std::nullopt;
+            if (match(*line)) {
+                for (int n = 0; n < lines_after; ++n) cur.skip();
+                return Found{at, cur.offset()};
+            }
+        }
+    }
+
+    // The first matching line near `guess` in [lo, hi): within a few kilobytes of it, as in a
+    // file whose blocks are all as long as the first, or else from `back` bytes before it to two
+    // blocks after it.
+    template <class Match>
+    std::optional<Found> find_near(std::uint64_t guess, std::uint64_t lo, std::uint64_t hi,
+                                   std::uint64_t back, std::uint64_t block, Match match,
+                                   int lines_after, Worker& worker) {
+        constexpr std::uint64_t near = 4096;
+        auto before = [&](std::uint64_t by) { return std::max(lo, guess > by ? guess - by : 0); };
+        auto after = [&](std::uint64_t by) { return hi - guess > by ? guess + by : hi; };
+        if (guess >= hi) return std::nullopt;
+        if (auto f = find_line(before(std::min(near, block / 2)), after(near), match, lines_after,
+                               worker))
+            return f;
+        return find_line(before(back), after(2 * block + near), match, lines_after, worker);
+    }
+
+    void plan(std::size_t threads, Worker& worker) {
+        if (!src_.can_split() || split_.pieces == 1 || !reader_->at_line_start()) return;
+        try {
+            plan_runs(threads, worker);
+        } catch (const Error&) {
+            // The bytes could not be looked at out of order: the file is read in order, which
+            // reports the fault where it meets it.
+            runs_.clear();
+        }
+        stats_.runs = runs_.size();
+    }
+
+    void plan_runs(std::size_t threads, Worker& worker) {
+        const Reader& r = *reader_;
+        const std::size_t nk = r.nk();
+        const std::uint64_t size = src_.size;
+        const std::uint64_t block = pos_ - first_block_;  // bytes of the first k-point block
+        if (block == 0 || pos_ >= size) return;
+        const bool chosen = split_.pieces > 1 || !split_.run_starts.empty();
+        if (!chosen && (threads < 2 || size - pos_ < min_split_bytes)) return;
+
+        // Where block n of the blocks from `base` on starts if every block is as long as the
+        // first (the end of the file when that lies beyond it).
+        auto expected = [&](std::uint64_t base, std::size_t n) {
+            if (base >= size || n > (size - base) / block) return size;
+            return base + n * block;
+        };
+
+        // The header of spin down, where the spin-up blocks would end. Its counts must be those
+        // of spin up; any other header is left to the reading in order to report.
+        std::optional<Found> down;
+        if (!r.noncollinear()) {
+            down = find_near(
+                expected(pos_, nk - 1), pos_, size, 2 * block, block,
+                [&](std::string_view line) {
+                    const std::size_t c = line.find_first_not_of(" \t");
+                    if (c == std::string_view::npos || line[c] != '#') return false;
+                    auto h = parse_header(line);
+                    return h && h->nk == static_cast<long long>(nk) &&
+                           h->nb == static_cast<long long>(r.nb()) &&
+                           h->ni == static_cast<long long>(r.ni());
+                },
+                1, worker);
+            if (down && down->after >= size) down.reset();
+        }
+        const std::uint64_t up_end = down ? down->at : size;
+
+        // The blocks at which runs start, counted over both channels.
+        const std::size_t total = (down ? 2 : 1) * nk;
+        std::vector<std::size_t> starts = split_.run_starts;
+        if (starts.empty()) {
+            std::size_t runs = 0;
+            if (split_.pieces > 1) {
+                runs = split_.pieces - 1;
+            } else {
+                const std::uint64_t per = std::clamp<std::uint64_t>(
+                    (size - pos_) / (8 * threads), std::uint64_t{1} << 20, std::uint64_t{8} << 20);
+                runs = static_cast<std::size_t>((size - pos_ + per - 1) / per);
+            }
+            runs = std::min(runs, total - 1);
+            for (std::size_t k = 0; k < runs; ++k) starts.push_back(1 + k * (total - 1) / runs);
+        }
+        if (down) starts.push_back(nk);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+        // Each start is the k-point line found near where it is expected; the number on that
+        // line says which block it starts. A start that is not after the one before it is
+        // dropped.
+        Tokens t;
+        for (std::size_t g : starts) {
+            if (g == 0 || g >= total) continue;
+            const std::size_t c = g / nk, i = g % nk;
+            Run run;
+            run.channel = c;
+            if (c == 1 && i == 0) {
+                run.first = 0;
+                run.offset = down->after;
+            } else {
+                const std::uint64_t lo = c == 0 ? pos_ : down->after;
+                const std::uint64_t hi = c == 0 ? up_end : size;
+                // Back to half a block before where it is expected: a block a few bytes
+                // shorter than the first still shows its k-point line.
+                const std::uint64_t guess =
+                    c == 0 ? expected(pos_, i - 1) : expected(down->after, i);
+                long long number = 0;
+                auto f = find_near(
+                    guess, lo, hi, block / 2, block,
+                    [&](std::string_view line) {
+                        tokenize(line, t);
+                        return t.count >= 2 && t[0] == "k-point" && read_whole(t[1], number);
+                    },
+                    0, worker);
+                if (!f || number < 1 || number > static_cast<long long>(nk)) continue;
+                run.first = static_cast<std::size_t>(number - 1);
+                run.offset = f->at;
+                if (c == 0 && run.first == 0) continue;
+            }
+            if (!runs_.empty()) {
+                const Run& before = runs_.back();
+                if (run.offset <= before.offset ||
+                    (run.channel == before.channel && run.first <= before.first))
+                    continue;
+            }
+            runs_.push_back(std::move(run));
+        }
+        for (std::size_t k = 0; k < runs_.size(); ++k)
+            runs_[k].last = k + 1 < runs_.size() && runs_[k + 1].channel == runs_[k].channel
+                                ? runs_[k + 1].first
+                                : nk;
+        if (std::any_of(runs_.begin(), runs_.end(),
+                        [](const Run& run) { return run.channel == 1; })) {
+            p_.channels.emplace_back();
+            reader_->start_channel(p_.channels[1], true);
+        }
+    }
+
+    void read_run(Run& run, Worker& worker) {
+        try {
+            LineCursor cur(src_, file_, run.offset, 0, worker.buffer);
+            Reader reader(cur, file_, *reader_, run.channel);
+            Energy& e = p_.channels[run.channel];
+            for (std::size_t i = run.first; i < run.last; ++i)
+                reader.read_kpoint_block(i, e, nullptr, &run.kpoint_lines);
+            run.end = cur.offset();
+            run.lines = cur.lines_read();
+        } catch (const Error& e) {
+            run.failed = true;
+            run.error_line = e.line();
+            run.error_reason = e.reason();
+        } catch (...) {
+            run.other = std::current_exception();
+        }
+        run.read = true;
+    }
+
+    void run_done() {
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) finish();
+    }
+
+    void finish() {
+        try {
+            read_in_order();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        finish_resources();
+    }
+
+    // A reader at pos_, the first byte not yet read in order.
+    Reader& reader_at_pos() {
+        if (cursor_->offset() != pos_ || cursor_->lines_read() != lines_) {
+            auto cursor = std::make_unique<LineCursor>(src_, file_, pos_, lines_, buffer_);
+            reader_ = std::make_unique<Reader>(*cursor, file_, *reader_, reader_->channel());
+            cursor_ = std::move(cursor);
+        }
+        return *reader_;
+    }
+
+    void read_in_order() {
+        advance(0, 1);
+        if (reader_at_pos().read_down_header()) {
+            sync();
+            if (p_.channels.size() < 2) {
+                p_.channels.emplace_back();
+                reader_->start_channel(p_.channels[1], true);
+            }
+            advance(1, 0);
+            reader_at_pos().read_end();
+        } else if (p_.channels.size() == 2) {
+            p_.channels.pop_back();
+        }
+        p_.noncollinear = reader_->noncollinear();
+        p_.layout = reader_->layout_text();
+    }
+
+    // The blocks of `channel` from block `i` on: a run read meanwhile that starts exactly at
+    // pos_ with block i gives what reading in order would give; any other block is read here.
+    void advance(std::size_t channel, std::size_t i) {
+        Energy& e = p_.channels[channel];
+        const Energy* up = channel == 1 ? &p_.channels[0] : nullptr;
+        const std::size_t nk = reader_->nk();
+        std::size_t next = 0;
+        while (i < nk) {
+            while (next < runs_.size() &&
+                   (runs_[next].channel < channel ||
+                    (runs_[next].channel == channel && runs_[next].first < i)))
+                ++next;
+            if (next < runs_.size()) {
+                const Run& run = runs_[next];
+                if (run.read && run.channel == channel && run.first == i && run.offset == pos_) {
+                    take(run, up);
+                    pos_ = run.end;
+                    lines_ += run.lines;
+                    i = run.last;
+                    ++stats_.runs_used;
+                    continue;
+                }
+            }
+            reader_at_pos().read_kpoint_block(i, e, up, nullptr);
+            sync();
+            ++i;
+        }
+    }
+
+    // The outcome of a run that starts where the blocks before it end, with its line numbers
+    // counted in the file.
+    void take(const Run& run, const Energy* up) {
+        if (up)
+            for (std::size_t n = 0; n < run.kpoint_lines.size(); ++n) {
+                const std::size_t i = run.first + n;
+                if (!same_kpoint(p_.channels[1], *up, i))
+                    throw Error(file_, lines_ + run.kpoint_lines[n], spin_down_kpoint_differs(i));
+            }
+        if (run.other) std::rethrow_exception(run.other);
+        if (run.failed)
+            throw Error(file_, run.error_line > 0 ? lines_ + run.error_line : 0, run.error_reason);
+    }
+
+    std::string path_;
+    std::string file_;
+    ProcarSplit split_;
+    Source src_;
+    int fd_ = -1;
+    std::vector<char> buffer_;  // of the reading in order
+    std::unique_ptr<LineCursor> cursor_;
+    std::unique_ptr<Reader> reader_;  // reads cursor_; what it found is copied into each run
+    Procar p_;
+    std::vector<Run> runs_;
+    std::atomic<std::size_t> pending_{0};
+    std::uint64_t first_block_ = 0;
+    std::uint64_t pos_ = 0;  // the first byte not yet read in order
+    long lines_ = 0;         // the lines before it
+    std::exception_ptr error_;
+    ProcarSplitStats stats_;
+};
+
+std::vector<Procar> read_all(std::vector<std::unique_ptr<FileRead>>& files,
+                             const ProcarSplit& split) {
+    ReadPool pool(split.threads != 0 ? split.threads : machine_threads());
+    for (auto& f : files)
+        pool.push([&pool, file = f.get()](Worker& worker) { file->head(pool, worker); });
+    pool.run();
+    if (split.stats)
+        for (const auto& f : files) {
+            split.stats->runs += f->stats().runs;
+            split.stats->runs_used += f->stats().runs_used;
+        }
+    std::vector<Procar> out;
+    out.reserve(files.size());
+    for (auto& f : files) out.push_back(f->result());
+    return out;
 }
 
 }  // namespace
 
-Procar get_energies(std::string_view text, const std::string& file) {
-    LineCursor cursor(text);
-    return Reader(cursor, file).run();
+Procar get_energies(std::string_view text, const std::string& file, const ProcarSplit& split) {
+    std::vector<std::unique_ptr<FileRead>> files;
+    files.push_back(std::make_unique<FileRead>(text, file, split));
+    return std::move(read_all(files, split).front());
 }
 
-Procar read_procar_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(path, 0, std::string("cannot be read: ") + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw Error(path, 0, std::string("cannot be read: ") + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw Error(path, 0, "cannot be read: it is a folder");
-    const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size)
-                                                   : std::numeric_limits<std::uint64_t>::max();
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    LineCursor cursor(fd, path, size);
-    return Reader(cursor, path).run();
+Procar read_procar_file(const std::string& path, const ProcarSplit& split) {
+    return std::move(read_procar_files({path}, split).front());
+}
+
+std::vector<Procar> read_procar_files(const std::vector<std::string>& paths,
+                                      const ProcarSplit& split) {
+    std::vector<std::unique_ptr<FileRead>> files;
+    for (const std::string& path : paths)
+        files.push_back(std::make_unique<FileRead>(FileRead::AtPath{}, path, split));
+    return read_all(files, split);
 }
 
 }  // namespace orvalis

@@ -1,5 +1,6 @@
 #pragma once
 // Reading a PROCAR file written by VASP into one Energy record per spin channel.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,42 @@ struct Procar {
     // "LORBIT = 12 or 14 (phase rows and charge lines skipped)".
     std::string layout;
 };
+
+// What a split read did: runs of k-point blocks planned, and those whose result was taken. A run
+// is taken only when it starts exactly where the blocks before it end; the blocks of a run that
+// does not are read again in order.
+struct ProcarSplitStats {
+    std::size_t runs = 0;
+    std::size_t runs_used = 0;
+};
+
+// How a PROCAR file is shared out over threads. Every k-point block holds the same number of
+// lines once the first band has shown the layout, so a file can be cut where a k-point line
+// starts: the first k-point block is read first, then runs of later blocks are read at once on
+// worker threads, each into its own k-points of the records, and put together in the order of
+// the file. The result, and every message with its line number, is that of reading the file in
+// order on one thread.
+struct ProcarSplit {
+    // The parts the file is read in. 1: in order on the calling thread, the one-thread reader.
+    // n > 1: the first k-point block and n - 1 runs of about as many blocks each (the spin-down
+    // blocks always start a run of their own). 0: runs of a few megabytes for a large file, in
+    // order for a small one.
+    std::size_t pieces = 0;
+    // The k-point blocks at which runs start, counted over both spin channels (k-point i of
+    // spin down is block nk + i); when not empty, used instead of `pieces`.
+    std::vector<std::size_t> run_starts;
+    // Threads that read the runs, the calling thread included; 0: the machine's cores.
+    std::size_t threads = 0;
+    // When set, the runs of the read are added to it.
+    ProcarSplitStats* stats = nullptr;
+};
+
+// The one-thread reader.
+inline ProcarSplit one_thread() {
+    ProcarSplit s;
+    s.pieces = 1;
+    return s;
+}
 
 // Reads the PROCAR text held in `text` (the whole file). The counts of k-points, bands and
 // ions come from the header on line 2; every further line is found by its place in the fixed
@@ -36,11 +73,20 @@ struct Procar {
 // and they must have the same counts, k-points and orbital columns. The layout is checked as it is
 // read: a line that is not what its place requires, a missing line or a token that is not a number
 // throws orvalis::Error(file, line, what was expected). `file` is used for messages and kept in
-// each record.
-Procar get_energies(std::string_view text, const std::string& file);
+// each record. Read in order on the calling thread unless `split` says otherwise.
+Procar get_energies(std::string_view text, const std::string& file,
+                    const ProcarSplit& split = one_thread());
 
-// Reads the file at `path` the same way, streaming it through a buffer of a few megabytes
-// instead of holding it whole: the records keep the parsed numbers, not the file's text.
-Procar read_procar_file(const std::string& path);
+// Reads the file at `path` the same way, never holding it whole: each thread reads its part
+// through a buffer of a few hundred kilobytes, and the records keep the parsed numbers, not the
+// file's text. A large regular file is split over the machine's cores unless `split` says
+// otherwise; a pipe is read in order.
+Procar read_procar_file(const std::string& path, const ProcarSplit& split = {});
+
+// Reads several PROCAR files at once, the runs of all of them shared out over one set of
+// threads (both files of a calculation folder keep both cores busy until both are read).
+// Throws the error of the first file in the order of `paths` that has one.
+std::vector<Procar> read_procar_files(const std::vector<std::string>& paths,
+                                      const ProcarSplit& split = {});
 
 }  // namespace orvalis

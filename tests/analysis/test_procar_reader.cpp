@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -173,6 +176,77 @@ TEST(ProcarReader, RefusesFilesOutsideTheLayout) {
         const std::string msg = error_of(c.text);
         EXPECT_EQ(msg.rfind(c.message, 0), 0u)
             << c.name << "\n  got:      " << msg << "\n  expected: " << c.message;
+    }
+}
+
+// Numbers are read as from_chars reads them, the plain decimals VASP writes by a shorter road:
+// a token that from_chars reads whole (after one "+") to a finite number gives that number bit for
+// bit, and any other token is refused, wherever it stands (ion total, band energy, orbital sum).
+TEST(ProcarReader, NumbersReadAsFromCharsReadsThem) {
+    const std::string good = procar_text(ProcarSpec{});
+    const char* tokens[] = {"0.137",
+                            "-0.137",
+                            "0.000",
+                            "-0.000",
+                            "9.999",
+                            "10.137",
+                            "-10.5",
+                            "12345.125",
+                            ".5",
+                            "5.",
+                            "-.5",
+                            "+0.5",
+                            "+-0.5",
+                            "1e-3",
+                            "1E+2",
+                            "0.1234567890123456789",
+                            "123456789012345",
+                            "1234567890123456",
+                            "0000000000000000.5",
+                            "x",
+                            "-",
+                            ".",
+                            "1.2.3",
+                            "--1",
+                            "0.137x",
+                            "0x1p3",
+                            "inf",
+                            "nan",
+                            "1e400",
+                            "0.-1",
+                            "1-2",
+                            "-0.13.7"};
+    struct Place {
+        int line;
+        std::string before, after;
+        std::function<double(const Energy&)> value;
+    } places[] = {
+        {9, "    1  0.000  0.001  0.002  ", "",
+         [](const Energy& e) { return e.DOS_elements(0, 0, 0); }},
+        {6, "band    1 # energy  ", " # occ.  2.00000000",
+         [](const Energy& e) { return e.energy(0, 0); }},
+        {11, "tot    ", "  0.021  0.022  0.023",
+         [](const Energy& e) { return e.DOS_orbitals(0, 0, 0); }},
+    };
+    for (const char* token : tokens) {
+        std::string_view t(token);
+        if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+        double expected = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), expected);
+        const bool valid =
+            r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(expected);
+        for (const Place& p : places) {
+            SCOPED_TRACE(std::string(token) + " on line " + std::to_string(p.line));
+            try {
+                const Energy e = read_one(replace_line(good, p.line, p.before + token + p.after));
+                ASSERT_TRUE(valid);
+                const double got = p.value(e);
+                EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got;
+            } catch (const Error& e) {
+                EXPECT_FALSE(valid) << e.what();
+                EXPECT_EQ(e.line(), p.line);
+            }
+        }
     }
 }
 
