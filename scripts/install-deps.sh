@@ -8,8 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config make
   # GUI toolkit
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  # figure engine: drawing and text
-  libcairo2-dev libpango1.0-dev
+  # figure engine: drawing, text and PNG compression
+  libcairo2-dev libpango1.0-dev zlib1g-dev
   # JSON and formatting
   nlohmann-json3-dev libfmt-dev
   # tests and benchmarks

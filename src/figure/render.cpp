@@ -15,9 +15,11 @@
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
 #include "figure/cairo_renderer.hpp"
+#include "figure/drawing_threads.hpp"
 #include "figure/figure_formats.hpp"
 #include "figure/math_text.hpp"
 #include "figure/path_simplify.hpp"
+#include "figure/png_encoder.hpp"
 #include "figure/ticks.hpp"
 
 namespace orvalis::figure {
@@ -609,9 +611,13 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Draws the figure, `width` x `height` device units, on `surface`; a raster surface may hold
+// only the rows from `first_row` on (a strip of a larger picture).
 void draw_on(cairo_surface_t* surface, const Figure& fig, double width, double height, double upp,
-             bool raster) {
+             bool raster, int first_row = 0) {
     cairo_t* cr = cairo_create(surface);
+    // A whole number of pixels: every shape falls on the strip's pixels as on the whole picture's.
+    if (first_row != 0) cairo_translate(cr, 0, -first_row);
     {
         CairoRenderer r(cr, width, height, upp, raster);
         draw_figure(fig, r);
@@ -657,60 +663,103 @@ std::string vector_bytes(const Figure& fig, VectorKind kind) {
     return out;
 }
 
-// Draws the figure into a new image of inches x dpi pixels.
-RasterImage draw_raster(const Figure& fig, double dpi) {
-    if (dpi <= 0) dpi = fig.dpi();
+// The pixel size of the figure at `dpi`; orvalis::Error where cairo cannot make such an image.
+std::pair<int, int> raster_size(const Figure& fig, double dpi) {
     double wf = std::round(fig.width_in() * dpi), hf = std::round(fig.height_in() * dpi);
     if (!(wf >= 1 && hf >= 1 && wf <= max_image_side && hf <= max_image_side))
         throw Error("a figure of " + std::to_string(wf) + " x " + std::to_string(hf) +
                     " pixels cannot be drawn");
-    RasterImage img;
-    img.width = static_cast<int>(wf);
-    img.height = static_cast<int>(hf);
-    img.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, img.width);
-    img.data.resize(static_cast<std::size_t>(img.stride) * img.height);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(img.data.data(), CAIRO_FORMAT_ARGB32,
-                                                             img.width, img.height, img.stride);
+    return {static_cast<int>(wf), static_cast<int>(hf)};
+}
+
+// Draws the rows first_row ... first_row + rows - 1 of the figure drawn at `dpi` (width x
+// height pixels in all) into `pixels`, `stride` bytes per row, cleared first.
+void draw_rows(const Figure& fig, double dpi, int width, int height, int first_row, int rows,
+               unsigned char* pixels, int stride) {
+    std::memset(pixels, 0, static_cast<std::size_t>(stride) * rows);
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, rows, stride);
     try {
-        draw_on(s, fig, img.width, img.height, dpi / 72.0, true);
+        draw_on(s, fig, width, height, dpi / 72.0, true, first_row);
     } catch (...) {
         cairo_surface_destroy(s);
         throw;
     }
     cairo_surface_finish(s);
     cairo_surface_destroy(s);
+}
+
+// Below this many pixels a picture is drawn on one thread: sharing it out costs more than it
+// saves.
+constexpr double min_shared_pixels = 100000;
+
+// Draws the figure into a new image of inches x dpi pixels; a large one in as many strips as
+// there are drawing threads, drawn side by side into the one image.
+RasterImage draw_raster(const Figure& fig, double dpi) {
+    if (dpi <= 0) dpi = fig.dpi();
+    auto [width, height] = raster_size(fig, dpi);
+    RasterImage img;
+    img.width = width;
+    img.height = height;
+    img.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, img.width);
+    img.data.resize(static_cast<std::size_t>(img.stride) * img.height);
+    const double pixels = double(width) * height;
+    const int strips = pixels < min_shared_pixels
+                           ? 1
+                           : static_cast<int>(std::min<std::size_t>(drawing_threads(), height));
+    const int rows_per_strip = (height + strips - 1) / strips;
+    run_drawing_jobs(static_cast<std::size_t>(strips), [&](std::size_t i) {
+        const int first = static_cast<int>(i) * rows_per_strip;
+        const int rows = std::min(rows_per_strip, height - first);
+        if (rows <= 0) return;
+        draw_rows(fig, dpi, width, height, first, rows,
+                  img.data.data() + static_cast<std::size_t>(first) * img.stride, img.stride);
+    });
     return img;
 }
 
-std::uint32_t crc32(const unsigned char* p, std::size_t n, std::uint32_t crc = 0xFFFFFFFFu) {
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+// A PNG of the figure at `dpi`, drawn and encoded strip by strip on the drawing threads: each
+// strip's pixels live only while it is encoded, so a figure of tens of thousands of pixels
+// a side needs no more memory than a few strips. `alpha`: RGBA rather than RGB.
+struct EncodedPng {
+    std::string bytes;
+    bool opaque = true;
+};
+EncodedPng encode_png(const Figure& fig, double dpi, bool alpha) {
+    auto [width, height] = raster_size(fig, dpi);
+    const PngShape shape{width, height, alpha, dpi};
+    // About a million pixels a strip, and no more than 64 strips: each strip draws the whole
+    // figure clipped to its rows, so the strips of a very large picture are made taller.
+    const int rows_per_strip = std::max({1, (1 << 20) / width, (height + 63) / 64});
+    const int strips = (height + rows_per_strip - 1) / rows_per_strip;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    std::vector<PngStrip> encoded(static_cast<std::size_t>(strips));
+    run_drawing_jobs(encoded.size(), [&](std::size_t i) {
+        // Kept by each thread from strip to strip and figure to figure.
+        thread_local std::vector<unsigned char> buffer;
+        const int first = static_cast<int>(i) * rows_per_strip;
+        const int rows = std::min(rows_per_strip, height - first);
+        // The row above the strip too: the row filters look at it.
+        const int above = first > 0 ? 1 : 0;
+        buffer.resize(static_cast<std::size_t>(stride) * (rows + above));
+        draw_rows(fig, dpi, width, height, first - above, rows + above, buffer.data(), stride);
+        encoded[i] =
+            png_strip(shape, buffer.data() + static_cast<std::size_t>(above) * stride, stride, rows,
+                      above ? buffer.data() : nullptr, i + 1 == encoded.size());
+    });
+    EncodedPng out;
+    std::size_t size = 0;
+    for (const PngStrip& s : encoded) size += s.chunk.size();
+    out.bytes = png_head(shape);
+    out.bytes.reserve(out.bytes.size() + size + 64);
+    std::uint32_t adler = 1;
+    for (const PngStrip& s : encoded) {
+        out.bytes += s.chunk;
+        adler = png_combine_adler(adler, s.adler, s.raw_length);
+        out.opaque = out.opaque && s.opaque;
     }
-    return crc;
-}
-
-void put_be32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-// Adds the pHYs chunk that tells viewers and word processors the print size (the dpi), right
-// after the IHDR chunk.
-void add_resolution(std::string& png, double dpi) {
-    constexpr std::size_t after_ihdr = 8 + 4 + 4 + 13 + 4;
-    if (png.size() < after_ihdr || png.substr(12, 4) != "IHDR") return;
-    auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
-    std::string chunk;
-    put_be32(chunk, 9);
-    std::string body = "pHYs";
-    put_be32(body, per_metre);
-    put_be32(body, per_metre);
-    body.push_back(1);  // unit: metre
-    chunk += body;
-    put_be32(chunk,
-             crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()) ^ 0xFFFFFFFFu);
-    png.insert(after_ihdr, chunk);
+    out.bytes += png_tail(adler);
+    return out;
 }
 
 std::string lower_extension(const std::string& path) {
@@ -757,16 +806,13 @@ std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi) 
 RasterImage render_image(const Figure& fig, double dpi) { return draw_raster(fig, dpi); }
 
 std::string png_bytes(const Figure& fig, double dpi) {
-    RasterImage img = draw_raster(fig, dpi);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(img.data.data(), CAIRO_FORMAT_ARGB32,
-                                                             img.width, img.height, img.stride);
-    std::string out;
-    cairo_status_t st = cairo_surface_write_to_png_stream(s, append_to_string, &out);
-    cairo_surface_destroy(s);
-    if (st != CAIRO_STATUS_SUCCESS)
-        throw Error(std::string("encoding the PNG failed: ") + cairo_status_to_string(st));
-    add_resolution(out, dpi > 0 ? dpi : fig.dpi());
-    return out;
+    if (dpi <= 0) dpi = fig.dpi();
+    // RGB where every pixel is opaque, RGBA otherwise, as cairo's own PNG writer decides: the
+    // figure's background tells which it will be, and the strips' pixels confirm it.
+    const bool alpha = !(fig.background.a >= 1);
+    EncodedPng png = encode_png(fig, dpi, alpha);
+    if (png.opaque == alpha) png = encode_png(fig, dpi, !png.opaque);
+    return std::move(png.bytes);
 }
 
 std::string pdf_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::pdf); }

@@ -2,6 +2,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "../temp_folder.hpp"
 #include "common/error.hpp"
+#include "figure/cairo_renderer.hpp"
 #include "figure/figure.hpp"
 #include "figure/figure_formats.hpp"
 #include "figure/render.hpp"
@@ -161,4 +163,114 @@ TEST(Output, ScreenImageAndPngAreTheSameDrawing) {
         differ += std::memcmp(d + y * stride, img.data.data() + y * img.stride, 4 * img.width) != 0;
     cairo_surface_destroy(s);
     EXPECT_EQ(differ, 0);
+}
+
+namespace {
+
+// A figure with everything a band-structure figure draws: many crossing and dashed lines,
+// filled areas, formulas, a legend, a picture, grid lines; at 300 dpi it spans many strips.
+std::shared_ptr<Figure> busy_figure(Color background) {
+    auto fig = std::make_shared<Figure>(6, 4);
+    fig->background = background;
+    Axes& band = fig->add_axes(two_columns(), 0);
+    Axes& dos = fig->add_axes(two_columns(), 1);
+    std::vector<double> k;
+    for (int i = 0; i < 120; ++i) k.push_back(i / 119.0);
+    for (int b = 0; b < 40; ++b) {
+        std::vector<double> e;
+        for (double x : k) e.push_back(-6 + 0.3 * b + 0.8 * std::cos(7 * x * (1 + b % 3) + b));
+        LineOptions opt{b % 2 ? named_color("black") : named_color("red"), 1.5, {}};
+        if (b % 3 == 0) opt.dashes = {3.7, 1.6};
+        band.plot(k, e, opt);
+    }
+    band.set_ylim(-5, 5);
+    band.grid(true);
+    band.set_ticks(Axis::x, {0, 0.4, 1}, {"$\\Gamma$", "M$\\mid$ K", "A"});
+    band.set_ylabel("$E-E_F$ / eV");
+    std::vector<double> energy, dos_values;
+    for (int i = 0; i < 400; ++i) {
+        energy.push_back(-5 + i / 40.0);
+        dos_values.push_back(1 + std::sin(3.0 * i / 40.0));
+    }
+    dos.fill_betweenx(energy, dos_values, 0, Color{0.7, 0.7, 0.7, 0.6});
+    dos.plot(dos_values, energy, LineOptions{named_color("green"), 2, "Total DOS"});
+    dos.set_ylim(-5, 5);
+    dos.legend(LegendOptions{12, {}});
+    auto picture = std::make_shared<RasterImage>();
+    picture->width = picture->height = 16;
+    picture->stride = 64;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint32_t v = 0xFF000000u | (x * 16u << 16) | (y * 16u << 8) | 0x80u;
+            picture->data.insert(picture->data.end(), reinterpret_cast<unsigned char*>(&v),
+                                 reinterpret_cast<unsigned char*>(&v) + 4);
+        }
+    Axes& inset = fig->add_axes(Rect{0.4, 0.7, 0.5, 0.85});
+    inset.show_picture(picture);
+    return fig;
+}
+
+// The figure drawn as one picture on one thread, and what cairo's own PNG writer makes of it.
+struct WholePicture {
+    RasterImage image;
+    std::string png;
+};
+WholePicture draw_whole(const Figure& fig, double dpi) {
+    WholePicture w;
+    w.image.width = static_cast<int>(std::round(fig.width_in() * dpi));
+    w.image.height = static_cast<int>(std::round(fig.height_in() * dpi));
+    w.image.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w.image.width);
+    w.image.data.assign(static_cast<std::size_t>(w.image.stride) * w.image.height, 0);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        w.image.data.data(), CAIRO_FORMAT_ARGB32, w.image.width, w.image.height, w.image.stride);
+    cairo_t* cr = cairo_create(s);
+    {
+        CairoRenderer r(cr, w.image.width, w.image.height, dpi / 72.0, true);
+        draw_figure(fig, r);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* out, const unsigned char* d, unsigned int n) {
+            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(d), n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &w.png);
+    cairo_surface_destroy(s);
+    return w;
+}
+
+int rows_that_differ(const RasterImage& a, const RasterImage& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int differ = 0;
+    for (int y = 0; y < a.height; ++y)
+        differ += std::memcmp(a.data.data() + static_cast<std::size_t>(y) * a.stride,
+                              b.data.data() + static_cast<std::size_t>(y) * b.stride,
+                              4 * static_cast<std::size_t>(a.width)) != 0;
+    return differ;
+}
+
+RasterImage decoded(const std::string& png) {
+    auto img = decode_png(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+    return img ? *img : RasterImage{};
+}
+
+}  // namespace
+
+// The screen image is drawn in strips on several threads and the PNG strip by strip; both
+// must give exactly the pixels of the figure drawn whole, and the PNG the colour type and
+// colours cairo's own writer gives (RGB when opaque; RGBA, unpremultiplied, when not).
+TEST(Output, StripsGiveThePixelsOfTheWholePicture) {
+    for (Color background : {Color{1, 1, 1, 1}, Color{1, 1, 0.9, 0.5}}) {
+        auto fig = busy_figure(background);
+        for (double dpi : {100.0, 300.0}) {
+            SCOPED_TRACE("dpi " + std::to_string(dpi) + ", alpha " + std::to_string(background.a));
+            WholePicture whole = draw_whole(*fig, dpi);
+            EXPECT_EQ(rows_that_differ(render_image(*fig, dpi), whole.image), 0);
+            std::string png = png_bytes(*fig, dpi);
+            EXPECT_EQ(png[25], whole.png[25]) << "colour type";
+            EXPECT_EQ(rows_that_differ(decoded(png), decoded(whole.png)), 0);
+        }
+    }
 }

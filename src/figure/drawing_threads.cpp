@@ -1,0 +1,128 @@
+#include "figure/drawing_threads.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace orvalis::figure {
+
+namespace {
+
+// One batch of jobs: the next job to claim, the jobs finished, the first failure.
+struct Batch {
+    std::size_t count = 0;
+    const std::function<void(std::size_t)>* job = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex error_mutex;
+
+    // Claims and runs jobs until none is left.
+    void work() {
+        for (;;) {
+            std::size_t i = next.fetch_add(1);
+            if (i >= count) return;
+            if (failed.load()) continue;
+            try {
+                (*job)(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(error_mutex);
+                if (!error) error = std::current_exception();
+                failed = true;
+            }
+        }
+    }
+};
+
+class Helpers {
+  public:
+    Helpers() {
+        unsigned cores = std::thread::hardware_concurrency();
+        std::size_t wanted = std::min<std::size_t>(cores > 1 ? cores - 1 : 0, 7);
+        for (std::size_t i = 0; i < wanted; ++i) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: those there do the work
+            }
+        }
+    }
+    ~Helpers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    std::size_t threads() const { return threads_.size() + 1; }
+
+    void run(std::size_t count, const std::function<void(std::size_t)>& job) {
+        Batch batch;
+        batch.count = count;
+        batch.job = &job;
+        std::unique_lock<std::mutex> in_use(busy_, std::try_to_lock);
+        if (in_use.owns_lock() && !threads_.empty() && count > 1) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                batch_ = &batch;
+                ++generation_;
+                working_ = threads_.size();
+            }
+            wake_.notify_all();
+            batch.work();
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return working_ == 0; });
+            batch_ = nullptr;
+        } else {
+            batch.work();
+        }
+        if (batch.error) std::rethrow_exception(batch.error);
+    }
+
+  private:
+    void serve() {
+        std::size_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+            Batch* batch = batch_;
+            lock.unlock();
+            batch->work();
+            lock.lock();
+            if (--working_ == 0) done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex busy_;  // held by the one call that has the helpers
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    Batch* batch_ = nullptr;
+    std::size_t generation_ = 0;
+    std::size_t working_ = 0;
+    bool stopping_ = false;
+};
+
+Helpers& helpers() {
+    static Helpers h;
+    return h;
+}
+
+}  // namespace
+
+void run_drawing_jobs(std::size_t count, const std::function<void(std::size_t)>& job) {
+    helpers().run(count, job);
+}
+
+std::size_t drawing_threads() { return helpers().threads(); }
+
+}  // namespace orvalis::figure
