@@ -103,7 +103,7 @@ void BM_PlotToScreenImage(benchmark::State& state) {
     }
     state.SetLabel("200 bands x 500 k-points, DOS 2000 bins, energy window -5..5 eV");
 }
-BENCHMARK(BM_PlotToScreenImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotToScreenImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Worst case: every band inside the window.
 void BM_PlotToScreenImageAllBandsInView(benchmark::State& state) {
@@ -115,7 +115,7 @@ void BM_PlotToScreenImageAllBandsInView(benchmark::State& state) {
     }
     state.SetLabel("all 200 bands in view");
 }
-BENCHMARK(BM_PlotToScreenImageAllBandsInView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotToScreenImageAllBandsInView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both spin channels: twice the band lines, half of them dashed.
 void BM_SpinPolarisedPlotToScreenImage(benchmark::State& state) {
@@ -127,7 +127,25 @@ void BM_SpinPolarisedPlotToScreenImage(benchmark::State& state) {
     }
     state.SetLabel("2 x 200 bands, spin down dashed, DOS mirrored");
 }
-BENCHMARK(BM_SpinPolarisedPlotToScreenImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinPolarisedPlotToScreenImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame of a pan: the figure stands, the energy range of the band axes moves by a few
+// pixels and the screen image is drawn again (as the plot area does on each mouse move).
+void BM_PanFrame(benchmark::State& state) {
+    static const Data d = make_data();
+    Figure fig = build(d, -5, 5);
+    render_image(fig);
+    Axes& band = *fig.axes()[0];
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift > 1 ? 0 : shift + 0.02;
+        band.set_ylim(-5 + shift, 5 + shift);
+        RasterImage img = render_image(fig);
+        benchmark::DoNotOptimize(img.data.data());
+    }
+    state.SetLabel("band axes panned, 850 x 500 px");
+}
+BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlotToPng300Dpi(benchmark::State& state) {
     static const Data d = make_data();
@@ -138,7 +156,18 @@ void BM_PlotToPng300Dpi(benchmark::State& state) {
     }
     state.SetLabel("saved at 12 x 8 in, 300 dpi");
 }
-BENCHMARK(BM_PlotToPng300Dpi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotToPng300Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlotToPng2400Dpi(benchmark::State& state) {
+    static const Data d = make_data();
+    for (auto _ : state) {
+        Figure fig = build(d, -5, 5);
+        fig.set_size_inches(12, 8);
+        benchmark::DoNotOptimize(png_bytes(fig, 2400).size());
+    }
+    state.SetLabel("saved at 12 x 8 in, 2400 dpi (28800 x 19200 px)");
+}
+BENCHMARK(BM_PlotToPng2400Dpi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

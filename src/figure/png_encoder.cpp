@@ -14,9 +14,9 @@ namespace orvalis::figure {
 
 namespace {
 
-// Fast settings: figures are mostly flat colour, which the row filters turn into runs of
-// zeros; a low level compresses those nearly as well as the default and several times faster.
-constexpr int compression_level = 2;
+// zlib's fastest matching (levels 1 to 3): on a figure it takes half the time of the default
+// level, for files about a third larger (a 300 dpi figure: 0.56 instead of 0.45 MB).
+constexpr int compression_level = 3;
 
 void put_be32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -69,75 +69,51 @@ void to_png_bytes(const unsigned char* row, int width, bool alpha, unsigned char
     }
 }
 
-// The Paeth predictor: of left, above and upper left, the one nearest to left + above -
-// upper left (ties in that order), written without branches so the loop vectorises.
-inline int paeth(int a, int b, int c) {
-    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    int ab = pb < pa ? b : a;
-    int min_ab = pb < pa ? pb : pa;
-    return pc < min_ab ? c : ab;
+// Sum of the bytes read as signed numbers, by magnitude: how far a filtered row is from all
+// zeros.
+unsigned magnitude(const unsigned char* __restrict o, std::size_t n) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        int v = static_cast<signed char>(o[i]);
+        sum += static_cast<unsigned>(v < 0 ? -v : v);
+    }
+    return sum;
 }
 
-// The row filtered by each of the five PNG filters; the one whose bytes, read as signed,
-// sum to the least magnitude is kept (the choice common PNG writers make). out[0] is the
-// filter type.
+// A row filtered for compression: as it is (None), as differences to the pixel on the left
+// (Sub) or to the pixel above (Up), whichever is nearest to all zeros (the choice common PNG
+// writers make). A figure is flat colour and lines, where these three do as well as the
+// Average and Paeth filters to within a few per cent, at a fraction of the cost. The first
+// byte of a filtered row is its filter type.
 class RowFilter {
   public:
-    explicit RowFilter(std::size_t row_bytes, int bpp) : n_(row_bytes), bpp_(bpp) {
-        for (auto& c : candidates_) c.resize(n_ + 1);
+    RowFilter(std::size_t row_bytes, std::size_t bpp) : n_(row_bytes), bpp_(bpp) {
+        for (int type = 0; type < 3; ++type) {
+            rows_[type].resize(n_ + 1);
+            rows_[type][0] = static_cast<unsigned char>(type);
+        }
     }
     const std::vector<unsigned char>& filter(const unsigned char* __restrict cur,
                                              const unsigned char* __restrict up) {
-        const std::size_t n = n_, b = static_cast<std::size_t>(bpp_);
-        for (int type = 0; type < 5; ++type)
-            candidates_[type][0] = static_cast<unsigned char>(type);
-        unsigned char* __restrict none = candidates_[0].data() + 1;
-        unsigned char* __restrict sub = candidates_[1].data() + 1;
-        unsigned char* __restrict upf = candidates_[2].data() + 1;
-        unsigned char* __restrict avg = candidates_[3].data() + 1;
-        unsigned char* __restrict pae = candidates_[4].data() + 1;
-        // The first pixel has no left neighbour (taken as 0).
-        for (std::size_t i = 0; i < b && i < n; ++i) {
-            none[i] = cur[i];
-            sub[i] = cur[i];
-            upf[i] = static_cast<unsigned char>(cur[i] - up[i]);
-            avg[i] = static_cast<unsigned char>(cur[i] - up[i] / 2);
-            pae[i] = static_cast<unsigned char>(cur[i] - up[i]);
-        }
-        unsigned sums[5] = {0, 0, 0, 0, 0};
-        auto magnitude = [](unsigned char v) {
-            return static_cast<unsigned>(std::abs(static_cast<int>(static_cast<signed char>(v))));
-        };
-        for (std::size_t i = 0; i < b && i < n; ++i) {
-            sums[0] += magnitude(none[i]);
-            sums[1] += magnitude(sub[i]);
-            sums[2] += magnitude(upf[i]);
-            sums[3] += magnitude(avg[i]);
-            sums[4] += magnitude(pae[i]);
-        }
-        for (std::size_t i = b; i < n; ++i) {
-            const int left = cur[i - b], above = up[i], corner = up[i - b], v = cur[i];
-            none[i] = static_cast<unsigned char>(v);
-            sub[i] = static_cast<unsigned char>(v - left);
-            upf[i] = static_cast<unsigned char>(v - above);
-            avg[i] = static_cast<unsigned char>(v - ((left + above) >> 1));
-            pae[i] = static_cast<unsigned char>(v - paeth(left, above, corner));
-            sums[0] += magnitude(none[i]);
-            sums[1] += magnitude(sub[i]);
-            sums[2] += magnitude(upf[i]);
-            sums[3] += magnitude(avg[i]);
-            sums[4] += magnitude(pae[i]);
-        }
+        const std::size_t n = n_, b = std::min(bpp_, n_);
+        unsigned char* __restrict none = rows_[0].data() + 1;
+        unsigned char* __restrict sub = rows_[1].data() + 1;
+        unsigned char* __restrict upf = rows_[2].data() + 1;
+        std::memcpy(none, cur, n);
+        std::memcpy(sub, cur, b);  // the first pixel has nothing on its left
+        for (std::size_t i = b; i < n; ++i)
+            sub[i] = static_cast<unsigned char>(cur[i] - cur[i - b]);
+        for (std::size_t i = 0; i < n; ++i) upf[i] = static_cast<unsigned char>(cur[i] - up[i]);
+        const unsigned sums[3] = {magnitude(none, n), magnitude(sub, n), magnitude(upf, n)};
         std::size_t best = 0;
-        for (std::size_t type = 1; type < 5; ++type)
+        for (std::size_t type = 1; type < 3; ++type)
             if (sums[type] < sums[best]) best = type;
-        return candidates_[best];
+        return rows_[best];
     }
 
   private:
-    std::size_t n_;
-    int bpp_;
-    std::vector<unsigned char> candidates_[5];
+    std::size_t n_, bpp_;
+    std::vector<unsigned char> rows_[3];
 };
 
 }  // namespace
@@ -171,7 +147,7 @@ PngStrip png_strip(const PngShape& shape, const unsigned char* pixels, std::size
     const std::size_t row_bytes = static_cast<std::size_t>(shape.width) * bpp;
     std::vector<unsigned char> up(row_bytes, 0), cur(row_bytes);
     if (above) to_png_bytes(above, shape.width, shape.alpha, up.data());
-    RowFilter filter(row_bytes, bpp);
+    RowFilter filter(row_bytes, static_cast<std::size_t>(bpp));
 
     PngStrip strip;
     strip.opaque = rows_opaque(pixels, stride, shape.width, rows);
