@@ -134,18 +134,21 @@ BENCHMARK(BM_SpinPolarisedPlotToScreenImage)->Unit(benchmark::kMillisecond)->Use
 void BM_PanFrame(benchmark::State& state) {
     static const Data d = make_data();
     Figure fig = build(d, -5, 5);
-    render_image(fig);
+    const double dpi = static_cast<double>(state.range(0));
+    render_image(fig, dpi);
     Axes& band = *fig.axes()[0];
     double shift = 0;
     for (auto _ : state) {
         shift = shift > 1 ? 0 : shift + 0.02;
         band.set_ylim(-5 + shift, 5 + shift);
-        RasterImage img = render_image(fig);
+        RasterImage img = render_image(fig, dpi);
         benchmark::DoNotOptimize(img.data.data());
     }
-    state.SetLabel("band axes panned, 850 x 500 px");
+    state.SetLabel("band axes panned, " + std::to_string(std::lround(8.5 * dpi)) + " x " +
+                   std::to_string(5 * state.range(0)) + " px");
 }
-BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At the figure's own 100 dpi, and enlarged to fill a large screen (or on a high-density one).
+BENCHMARK(BM_PanFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlotToPng300Dpi(benchmark::State& state) {
     static const Data d = make_data();

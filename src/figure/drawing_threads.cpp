@@ -16,20 +16,20 @@ namespace {
 // One batch of jobs: the next job to claim, the jobs finished, the first failure.
 struct Batch {
     std::size_t count = 0;
-    const std::function<void(std::size_t)>* job = nullptr;
+    const DrawingJob* job = nullptr;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr error;
     std::mutex error_mutex;
 
     // Claims and runs jobs until none is left.
-    void work() {
+    void work(std::size_t thread) {
         for (;;) {
             std::size_t i = next.fetch_add(1);
             if (i >= count) return;
             if (failed.load()) continue;
             try {
-                (*job)(i);
+                (*job)(i, thread);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(error_mutex);
                 if (!error) error = std::current_exception();
@@ -46,7 +46,7 @@ class Helpers {
         std::size_t wanted = std::min<std::size_t>(cores > 1 ? cores - 1 : 0, 7);
         for (std::size_t i = 0; i < wanted; ++i) {
             try {
-                threads_.emplace_back([this] { serve(); });
+                threads_.emplace_back([this, i] { serve(i + 1); });
             } catch (const std::system_error&) {
                 break;  // no more threads to be had: those there do the work
             }
@@ -63,7 +63,7 @@ class Helpers {
 
     std::size_t threads() const { return threads_.size() + 1; }
 
-    void run(std::size_t count, const std::function<void(std::size_t)>& job) {
+    void run(std::size_t count, const DrawingJob& job) {
         Batch batch;
         batch.count = count;
         batch.job = &job;
@@ -76,18 +76,18 @@ class Helpers {
                 working_ = threads_.size();
             }
             wake_.notify_all();
-            batch.work();
+            batch.work(0);
             std::unique_lock<std::mutex> lock(mutex_);
             done_.wait(lock, [this] { return working_ == 0; });
             batch_ = nullptr;
         } else {
-            batch.work();
+            batch.work(0);
         }
         if (batch.error) std::rethrow_exception(batch.error);
     }
 
   private:
-    void serve() {
+    void serve(std::size_t thread) {
         std::size_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -96,7 +96,7 @@ class Helpers {
             seen = generation_;
             Batch* batch = batch_;
             lock.unlock();
-            batch->work();
+            batch->work(thread);
             lock.lock();
             if (--working_ == 0) done_.notify_all();
         }
@@ -119,9 +119,7 @@ Helpers& helpers() {
 
 }  // namespace
 
-void run_drawing_jobs(std::size_t count, const std::function<void(std::size_t)>& job) {
-    helpers().run(count, job);
-}
+void run_drawing_jobs(std::size_t count, const DrawingJob& job) { helpers().run(count, job); }
 
 std::size_t drawing_threads() { return helpers().threads(); }
 

@@ -8,12 +8,14 @@
 
 namespace orvalis::figure {
 
-// Runs job(0) ... job(count - 1), on the calling thread and on the helper threads (one fewer
-// than the machine has cores, at most 7), and returns when all are done. Jobs run in any
-// order. When a job throws, the jobs not yet begun are left out and the first exception is
-// thrown here. While another thread's call is running, the jobs run on the calling thread
-// alone.
-void run_drawing_jobs(std::size_t count, const std::function<void(std::size_t)>& job);
+// Runs job(0, t) ... job(count - 1, t), on the calling thread and on the helper threads (one
+// fewer than the machine has cores, at most 7), and returns when all are done. Jobs run in any
+// order; `t`, below drawing_threads(), tells which thread runs the job, so that a caller can
+// give each thread a buffer of its own. When a job throws, the jobs not yet begun are left out and
+// the first exception is thrown here. While another thread's call is running, the jobs run on the
+// calling thread alone.
+using DrawingJob = std::function<void(std::size_t job, std::size_t thread)>;
+void run_drawing_jobs(std::size_t count, const DrawingJob& job);
 
 // How many threads run_drawing_jobs uses (the calling thread included).
 std::size_t drawing_threads();

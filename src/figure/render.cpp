@@ -708,7 +708,7 @@ RasterImage draw_raster(const Figure& fig, double dpi) {
                            ? 1
                            : static_cast<int>(std::min<std::size_t>(drawing_threads(), height));
     const int rows_per_strip = (height + strips - 1) / strips;
-    run_drawing_jobs(static_cast<std::size_t>(strips), [&](std::size_t i) {
+    run_drawing_jobs(static_cast<std::size_t>(strips), [&](std::size_t i, std::size_t) {
         const int first = static_cast<int>(i) * rows_per_strip;
         const int rows = std::min(rows_per_strip, height - first);
         if (rows <= 0) return;
@@ -734,9 +734,10 @@ EncodedPng encode_png(const Figure& fig, double dpi, bool alpha) {
     const int strips = (height + rows_per_strip - 1) / rows_per_strip;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     std::vector<PngStrip> encoded(static_cast<std::size_t>(strips));
-    run_drawing_jobs(encoded.size(), [&](std::size_t i) {
-        // Kept by each thread from strip to strip and figure to figure.
-        thread_local std::vector<unsigned char> buffer;
+    // One strip buffer per thread, kept from strip to strip.
+    std::vector<std::vector<unsigned char>> buffers(drawing_threads());
+    run_drawing_jobs(encoded.size(), [&](std::size_t i, std::size_t thread) {
+        std::vector<unsigned char>& buffer = buffers[thread];
         const int first = static_cast<int>(i) * rows_per_strip;
         const int rows = std::min(rows_per_strip, height - first);
         // The row above the strip too: the row filters look at it.
