@@ -1,5 +1,7 @@
 #include "figure/drawing_threads.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -52,23 +54,17 @@ class Helpers {
             }
         }
     }
-    ~Helpers() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
     std::size_t threads() const { return threads_.size() + 1; }
 
     void run(std::size_t count, const DrawingJob& job) {
         Batch batch;
         batch.count = count;
         batch.job = &job;
-        std::unique_lock<std::mutex> in_use(busy_, std::try_to_lock);
-        if (in_use.owns_lock() && !threads_.empty() && count > 1) {
+        // A process forked from this one (Python's multiprocessing, say) has none of the
+        // helper threads: it draws on its own thread.
+        const bool helpers_here = ::getpid() == owner_;
+        std::unique_lock<std::mutex> in_use(busy_, std::defer_lock);
+        if (helpers_here && in_use.try_lock() && !threads_.empty() && count > 1) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 batch_ = &batch;
@@ -91,8 +87,7 @@ class Helpers {
         std::size_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) return;
+            wake_.wait(lock, [&] { return generation_ != seen; });
             seen = generation_;
             Batch* batch = batch_;
             lock.unlock();
@@ -102,6 +97,7 @@ class Helpers {
         }
     }
 
+    const pid_t owner_ = ::getpid();  // the process the threads run in
     std::vector<std::thread> threads_;
     std::mutex busy_;  // held by the one call that has the helpers
     std::mutex mutex_;
@@ -109,12 +105,13 @@ class Helpers {
     Batch* batch_ = nullptr;
     std::size_t generation_ = 0;
     std::size_t working_ = 0;
-    bool stopping_ = false;
 };
 
+// Never destroyed: the helpers wait for work until the process ends, and a forked process,
+// which has none of them, must not wait for them to stop.
 Helpers& helpers() {
-    static Helpers h;
-    return h;
+    static Helpers* h = new Helpers;
+    return *h;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Files and images of a figure: sizes in pixels and points, true EPS, one drawing path.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -273,4 +275,25 @@ TEST(Output, StripsGiveThePixelsOfTheWholePicture) {
             EXPECT_EQ(rows_that_differ(decoded(png), decoded(whole.png)), 0);
         }
     }
+}
+
+// A process forked after the drawing threads started (as Python's multiprocessing does) has
+// none of them: it must draw on its own thread, not wait for helpers that are not there.
+TEST(Output, AForkedProcessDrawsWithoutTheHelperThreads) {
+    auto fig = busy_figure(Color{1, 1, 1, 1});
+    const RasterImage before = render_image(*fig, 100);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);  // a drawing that waits for missing threads ends here, as a failure
+        bool same = rows_that_differ(render_image(*fig, 100), before) == 0 &&
+                    decode_png(reinterpret_cast<const unsigned char*>(png_bytes(*fig, 150).data()),
+                               png_bytes(*fig, 150).size())
+                        .has_value();
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the forked process did not finish its drawing";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
