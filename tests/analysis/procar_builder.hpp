@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvalis::test {
@@ -149,6 +150,48 @@ inline std::string spin_procar_text(const ProcarSpec& up, const ProcarSpec& down
     std::string out = procar_text(up);
     out.erase(out.size() - up.kpoint_separator.size() - 1);
     return out + channel_text(down);
+}
+
+// Random damage as a broken copy of a file shows it: one byte changed to a character that
+// matters to a reader, dropped, or doubled, at a place drawn from a fixed sequence, so a
+// failing round can be run again. `extra` adds a replacement character.
+class Damage {
+  public:
+    explicit Damage(std::string extra = "")
+        : replacements_(std::string(" \n-.e9x\0#:", 10) + extra) {}
+    std::string operator()(const std::string& good) {
+        std::string text = good;
+        const std::size_t at = next() % text.size();
+        switch (next() % 3) {
+            case 0:
+                text[at] = replacements_[next() % replacements_.size()];
+                break;
+            case 1:
+                text.erase(at, 1);
+                break;
+            default:
+                text.insert(at, 1, text[at]);
+                break;
+        }
+        return text;
+    }
+
+  private:
+    unsigned long long next() { return x_ ^= x_ << 13, x_ ^= x_ >> 7, x_ ^= x_ << 17; }
+    std::string replacements_;
+    unsigned long long x_ = 0x9E3779B97F4A7C15ull;
+};
+
+// CONTCAR, POINTS.json and KPOINTS of a small GaAs folder: 1 + 1 ions, the path Gamma-X, X-M
+// with 2 + 2 points.
+inline std::vector<std::pair<std::string, std::string>> gaas_path_files() {
+    return {
+        {"CONTCAR", "GaAs\n1.0\n1 0 0\n0 1 0\n0 0 1\nGa As\n1 1\nDirect\n0 0 0\n0.25 0.25 0.25\n"},
+        {"POINTS.json", "[2, 2]"},
+        {"KPOINTS",
+         "Electronic band structure of Cubic, primitive, cP \n4 \nReciprocal \n"
+         "0.0000 0.0000 0.0000     1   \\Gamma \n0.0000 0.5000 0.0000     1   X \n\n"
+         "0.0000 0.5000 0.0000     1   X \n0.5000 0.5000 0.0000     1   M \n\n"}};
 }
 
 }  // namespace orvalis::test

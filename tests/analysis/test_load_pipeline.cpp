@@ -31,13 +31,7 @@ void write_small_folder(const TempFolder& f) {
     dos.energy = [](int i, int j) { return -1.5 + j + 0.25 * i; };  // VBM -1.0 (band 0 occupied)
     f.write("PROCAR_band", test::procar_text(band));
     f.write("PROCAR_DOS", test::procar_text(dos));
-    f.write("CONTCAR",
-            "GaAs\n1.0\n1 0 0\n0 1 0\n0 0 1\nGa As\n1 1\nDirect\n0 0 0\n0.25 0.25 0.25\n");
-    f.write("POINTS.json", "[2, 2]");
-    f.write("KPOINTS",
-            "Electronic band structure of Cubic, primitive, cP \n4 \nReciprocal \n"
-            "0.0000 0.0000 0.0000     1   \\Gamma \n0.0000 0.5000 0.0000     1   X \n\n"
-            "0.0000 0.5000 0.0000     1   X \n0.5000 0.5000 0.0000     1   M \n\n");
+    for (const auto& [name, text] : test::gaas_path_files()) f.write(name, text);
 }
 
 LoadResult load(const std::string& folder, const std::string& minE = "-5",

@@ -290,31 +290,17 @@ TEST(ProcarLayouts, DamagedBytesAreReadOrRefused) {
     nc.noncollinear = true;
     nc.phase = PhaseRows::one_per_ion;
     nc.charge_line = true;
-    const char replacements[] = {' ', '\n', '-', '.', 'e', '9', 'x', '\0', '#', ':', '1'};
-    unsigned long long x = 0x9E3779B97F4A7C15ull;
-    auto next = [&] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+    test::Damage damage("1");
     for (const std::string& good : {spin_procar_text(up, spin_down(up)), procar_text(nc)}) {
         const bool two = good.find("# of k-points", 40) != std::string::npos;
         for (int round = 0; round < 3000; ++round) {
-            std::string text = good;
-            const std::size_t at = next() % text.size();
-            switch (next() % 3) {
-                case 0:
-                    text[at] = replacements[next() % sizeof replacements];
-                    break;
-                case 1:
-                    text.erase(at, 1);
-                    break;
-                default:
-                    text.insert(at, 1, text[at]);
-                    break;
-            }
+            const std::string text = damage(good);
             std::unique_ptr<char[]> buf(new char[text.size()]);
             std::memcpy(buf.get(), text.data(), text.size());
             try {
                 Procar p = get_energies(std::string_view(buf.get(), text.size()), "PROCAR_band");
-                EXPECT_EQ(p.channels.size(), two ? 2u : 1u) << at;
-                EXPECT_EQ(p.noncollinear, !two) << at;
+                EXPECT_EQ(p.channels.size(), two ? 2u : 1u) << "round " << round;
+                EXPECT_EQ(p.noncollinear, !two) << "round " << round;
                 for (const Energy& e : p.channels) EXPECT_EQ(e.nk(), 2u);
             } catch (const Error& e) {
                 EXPECT_EQ(e.file(), "PROCAR_band");

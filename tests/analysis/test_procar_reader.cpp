@@ -300,23 +300,9 @@ TEST(ProcarReader, DamagedBytesAreReadOrRefused) {
     ProcarSpec s;
     s.coordinate = [](int i, int c) { return c == 1 ? -0.25 * i : 0.125 * c; };
     const std::string good = procar_text(s);
-    const char replacements[] = {' ', '\n', '-', '.', 'e', '9', 'x', '\0', '#', ':'};
-    unsigned long long x = 0x9E3779B97F4A7C15ull;
-    auto next = [&] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+    test::Damage damage;
     for (int round = 0; round < 3000; ++round) {
-        std::string text = good;
-        const std::size_t at = next() % text.size();
-        switch (next() % 3) {
-            case 0:
-                text[at] = replacements[next() % sizeof replacements];
-                break;
-            case 1:
-                text.erase(at, 1);
-                break;
-            default:
-                text.insert(at, 1, text[at]);
-                break;
-        }
+        const std::string text = damage(good);
         std::unique_ptr<char[]> buf(new char[text.size()]);
         std::memcpy(buf.get(), text.data(), text.size());
         try {

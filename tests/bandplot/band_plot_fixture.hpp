@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analysis/load_pipeline.hpp"
+#include "bandplot/band_plot.hpp"
+#include "figure/axes.hpp"
 
 namespace orvalis::test {
 
@@ -66,6 +68,34 @@ inline LoadResult spin_load(const LoadShape& shape = {}) {
     up.spins = down->spins = 2;
     up.spin_down = std::move(down);
     return up;
+}
+
+// The plot choices of the main window: the DOS radio button (1 total, 2 per species, 3 per
+// orbital column) and the two colourings of the bands.
+inline BandPlotOptions options(int dos_choice = 1, bool elemental = false, bool orbital = false) {
+    BandPlotOptions o;
+    o.dos_choice = dos_choice;
+    o.elemental_on_bands = elemental;
+    o.orbital_on_bands = orbital;
+    return o;
+}
+
+// The artists of one kind on an axes, in drawing order.
+template <class Kind>
+std::vector<const Kind*> artists_of(const figure::Axes& ax, figure::ArtistKind kind) {
+    std::vector<const Kind*> out;
+    for (const auto& a : ax.artists())
+        if (a->kind == kind) out.push_back(static_cast<const Kind*>(a.get()));
+    return out;
+}
+inline std::vector<const figure::Line*> lines_of(const figure::Axes& ax) {
+    return artists_of<figure::Line>(ax, figure::ArtistKind::line);
+}
+inline std::vector<const figure::LineCollection*> collections_of(const figure::Axes& ax) {
+    return artists_of<figure::LineCollection>(ax, figure::ArtistKind::line_collection);
+}
+inline std::vector<const figure::Text*> texts_of(const figure::Axes& ax) {
+    return artists_of<figure::Text>(ax, figure::ArtistKind::text);
 }
 
 }  // namespace orvalis::test

@@ -16,40 +16,14 @@
 
 using namespace orvalis;
 using namespace orvalis::figure;
+using test::collections_of;
+using test::lines_of;
 using test::LoadShape;
+using test::options;
 using test::small_load;
+using test::texts_of;
 
 namespace {
-
-BandPlotOptions options(int dos_choice = 1, bool elemental = false, bool orbital = false) {
-    BandPlotOptions o;
-    o.dos_choice = dos_choice;
-    o.elemental_on_bands = elemental;
-    o.orbital_on_bands = orbital;
-    return o;
-}
-
-std::vector<const Line*> lines_of(const Axes& ax) {
-    std::vector<const Line*> out;
-    for (const auto& a : ax.artists())
-        if (a->kind == ArtistKind::line) out.push_back(static_cast<const Line*>(a.get()));
-    return out;
-}
-
-std::vector<const LineCollection*> collections_of(const Axes& ax) {
-    std::vector<const LineCollection*> out;
-    for (const auto& a : ax.artists())
-        if (a->kind == ArtistKind::line_collection)
-            out.push_back(static_cast<const LineCollection*>(a.get()));
-    return out;
-}
-
-std::vector<const Text*> texts_of(const Axes& ax) {
-    std::vector<const Text*> out;
-    for (const auto& a : ax.artists())
-        if (a->kind == ArtistKind::text) out.push_back(static_cast<const Text*>(a.get()));
-    return out;
-}
 
 const Line* labelled(const Axes& ax, const std::string& label) {
     for (const Line* l : lines_of(ax))

@@ -20,40 +20,17 @@
 
 using namespace orvalis;
 using namespace orvalis::figure;
+using test::collections_of;
+using test::lines_of;
 using test::LoadShape;
+using test::options;
 using test::small_load;
 using test::spin_load;
 
 namespace {
 
-BandPlotOptions options(int dos_choice = 1, bool elemental = false, bool orbital = false) {
-    BandPlotOptions o;
-    o.dos_choice = dos_choice;
-    o.elemental_on_bands = elemental;
-    o.orbital_on_bands = orbital;
-    return o;
-}
-
-std::vector<const Line*> lines_of(const Axes& ax) {
-    std::vector<const Line*> out;
-    for (const auto& a : ax.artists())
-        if (a->kind == ArtistKind::line) out.push_back(static_cast<const Line*>(a.get()));
-    return out;
-}
-
 std::vector<const Fill*> fills_of(const Axes& ax) {
-    std::vector<const Fill*> out;
-    for (const auto& a : ax.artists())
-        if (a->kind == ArtistKind::fill) out.push_back(static_cast<const Fill*>(a.get()));
-    return out;
-}
-
-std::vector<const LineCollection*> collections_of(const Axes& ax) {
-    std::vector<const LineCollection*> out;
-    for (const auto& a : ax.artists())
-        if (a->kind == ArtistKind::line_collection)
-            out.push_back(static_cast<const LineCollection*>(a.get()));
-    return out;
+    return test::artists_of<Fill>(ax, ArtistKind::fill);
 }
 
 // The band lines of the band axes: every line but the grey tick lines and the zero line.
@@ -221,13 +198,7 @@ TEST(BandPlotSpin, TwoChannelFolderThroughTheLoad) {
     dos_down.projection = [](int, int, int, int c) { return 5.0 + c; };  // spin down the larger
     f.write("PROCAR_band", test::spin_procar_text(band_up, band_down));
     f.write("PROCAR_DOS", test::spin_procar_text(dos_up, dos_down));
-    f.write("CONTCAR",
-            "GaAs\n1.0\n1 0 0\n0 1 0\n0 0 1\nGa As\n1 1\nDirect\n0 0 0\n0.25 0.25 0.25\n");
-    f.write("POINTS.json", "[2, 2]");
-    f.write("KPOINTS",
-            "Electronic band structure of Cubic, primitive, cP \n4 \nReciprocal \n"
-            "0.0000 0.0000 0.0000     1   \\Gamma \n0.0000 0.5000 0.0000     1   X \n\n"
-            "0.0000 0.5000 0.0000     1   X \n0.5000 0.5000 0.0000     1   M \n\n");
+    for (const auto& [name, text] : test::gaas_path_files()) f.write(name, text);
     const LoadResult load = load_folder(f.path());
     ASSERT_TRUE(load.spin_down);
 

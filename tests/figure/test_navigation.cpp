@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "figure/navigation.hpp"
+#include "two_columns.hpp"
 
 using namespace orvalis::figure;
 
@@ -15,14 +16,8 @@ namespace {
 // by -5 to 5 eV, and above the band axes' top left an axes that pan and zoom leave alone.
 std::shared_ptr<Figure> two_panels(double dpi = 100) {
     auto fig = std::make_shared<Figure>(8.5, 5, dpi);
-    GridSpec g;
-    g.ncols = 2;
-    g.width_ratios = {2, 1};
-    g.left = 0.1;
-    g.right = 0.95;
-    g.wspace = 0.15;
     for (int i : {0, 1}) {
-        Axes& ax = fig->add_axes(g, i);
+        Axes& ax = fig->add_axes(orvalis::test::two_columns(), i);
         ax.set_xlim(0, 1);
         ax.set_ylim(-5, 5);
     }

@@ -17,24 +17,15 @@
 #include "figure/figure.hpp"
 #include "figure/figure_formats.hpp"
 #include "figure/render.hpp"
+#include "two_columns.hpp"
 
 using namespace orvalis::figure;
 using orvalis::test::png_size;
 using orvalis::test::read_all;
+using orvalis::test::two_columns;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Two columns, widths 2 : 1, as a band-structure figure has them.
-GridSpec two_columns() {
-    GridSpec g;
-    g.ncols = 2;
-    g.width_ratios = {2, 1};
-    g.left = 0.1;
-    g.right = 0.95;
-    g.wspace = 0.15;
-    return g;
-}
 
 std::shared_ptr<Figure> sample_figure(double w, double h) {
     auto fig = std::make_shared<Figure>(w, h);
