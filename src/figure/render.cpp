@@ -81,6 +81,7 @@ std::vector<double> device_dashes(const std::vector<double>& dashes_pt, double u
 void stroke_clipped_polyline(Ctx& c, const std::vector<Point>& pts, const Rect& keep,
                              const StrokeStyle& s) {
     std::vector<Point> run;
+    const bool dashed = !s.dashes.empty();
     double along = 0;      // length of the line up to the current point
     double run_start = 0;  // ... up to the first point of `run`
     auto flush = [&] {
@@ -109,7 +110,8 @@ void stroke_clipped_polyline(Ctx& c, const std::vector<Point>& pts, const Rect& 
             along = 0;
             continue;
         }
-        if (have_previous) along += std::hypot(p.x - previous.x, p.y - previous.y);
+        // Only a dashed line needs to know how far along it a run starts.
+        if (have_previous && dashed) along += std::hypot(p.x - previous.x, p.y - previous.y);
         if (!run.empty() && outside_same_side(run.back(), p)) {
             flush();
         }
