@@ -469,7 +469,7 @@ void MainApplication::build_plot_area() {
     // input panel's last row in both cases (the spacer there).
     const int spare_row = 18;
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
-    canvas->spare_height = [this, spare_row] { return grid->cellRect(spare_row, 3).height(); };
+    canvas->spare_height = [g = grid, spare_row] { return g->cellRect(spare_row, 3).height(); };
     const auto place_spare_height = [this, spare_row] {
         const int fit = canvas->fit_to_window() ? 1 : 0;
         grid->setRowStretch(8, fit);
