@@ -11,6 +11,7 @@
 #include <QSizePolicy>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 #include "common/error.hpp"
 #include "figure/figure.hpp"
@@ -54,8 +55,9 @@ void FigureCanvas::set_figure(std::shared_ptr<Figure> fig) {
 double FigureCanvas::fit_scale() const {
     const auto f = figure();
     if (!f || f->pixel_width() <= 0 || f->pixel_height() <= 0) return 1;
+    const int room_height = height() + (spare_height ? spare_height() : 0);
     const double s =
-        std::min(width() / double(f->pixel_width()), height() / double(f->pixel_height()));
+        std::min(width() / double(f->pixel_width()), room_height / double(f->pixel_height()));
     return s > 0 ? s : 1;
 }
 
@@ -63,9 +65,12 @@ double FigureCanvas::scale() const { return fit_ ? fit_scale() : std::min(zoom_,
 
 void FigureCanvas::set_zoom(double zoom, bool fit) {
     const double before = scale();
+    const double zoom_before = zoom_;
     const bool fit_before = fit_;
     zoom_ = std::max(min_zoom, zoom);
     fit_ = fit;
+    // The area asks the window for room for the figure at its new size.
+    if (zoom_ != zoom_before || fit_ != fit_before) updateGeometry();
     if (scale() != before) {
         nav_.cancel_drag();
         update();
@@ -99,7 +104,9 @@ QPointF FigureCanvas::figure_pixel(QPointF p) const {
     return QPointF(p.x() / s, p.y() / s);
 }
 
-void FigureCanvas::resizeEvent(QResizeEvent*) {
+void FigureCanvas::resizeEvent(QResizeEvent* e) {
+    // At a chosen zoom the height asked for follows the width (see sizeHint).
+    if (!fit_ && e->size().width() != e->oldSize().width()) updateGeometry();
     if (figure() && scale() != image_scale_) {
         nav_.cancel_drag();
         emit scale_changed();
@@ -117,9 +124,18 @@ void FigureCanvas::show_message(const QString& text) {
 }
 
 QSize FigureCanvas::sizeHint() const {
-    // The figure at its own dpi: what the plot area asks for when the window has room.
-    if (auto f = figure()) return QSize(f->pixel_width(), f->pixel_height());
-    return QSize(850, 500);
+    const auto f = figure();
+    if (!f || f->pixel_width() <= 0 || f->pixel_height() <= 0) return QSize(850, 500);
+    const QSize own(f->pixel_width(), f->pixel_height());
+    // Fitted to the window, the area takes all the room there is; it asks for the figure at
+    // its own dpi.
+    if (fit_) return own;
+    // At a chosen zoom it asks for the figure at that size and, once laid out, for no more
+    // height than the figure takes at the width the area has, so the toolbar under the area
+    // stands right under the figure.
+    double shown = zoom_;
+    if (isVisible()) shown = std::min(shown, width() / double(own.width()));
+    return QSize(int(std::ceil(own.width() * zoom_)), int(std::ceil(own.height() * shown)));
 }
 
 const QImage& FigureCanvas::image() {

@@ -41,10 +41,14 @@ class FigureCanvas : public QWidget {
     QImage figure_image() const;
 
     // How large the figure is shown: the shown scale is the chosen zoom (1: the figure's own
-    // dpi) or, where the area is smaller than that, as large as fits.
+    // dpi) or, where the room is smaller than that, as large as fits.
     double scale() const;
-    // The largest scale at which the whole figure fits the canvas.
+    // The largest scale at which the whole figure fits the room: the canvas and the spare
+    // height below it.
     double fit_scale() const;
+    // The height the window leaves empty below the canvas, which the canvas takes when the
+    // figure is enlarged or fitted to the window; none where nothing tells it.
+    std::function<int()> spare_height;
     double zoom() const { return zoom_; }
     // Fill the area, whatever its size (the zoom follows the area).
     void set_fit_to_window(bool on);

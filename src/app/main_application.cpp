@@ -449,8 +449,9 @@ void MainApplication::build_buttons() {
     apply_controls();
 }
 
-// One canvas and its toolbar, given a new figure at every drawing. The canvas takes every
-// pixel the window has beside the panels and above the toolbar; the figure in it is scaled to
+// One canvas and its toolbar, given a new figure at every drawing. The canvas takes the width
+// the window has beside the panels, and the height of the figure it shows (all the height
+// above the toolbar when the figure is fitted to the window); the figure in it is scaled to
 // fit, so nothing is ever covered or cut off.
 void MainApplication::build_plot_area() {
     canvas = new FigureCanvas(central);
@@ -459,9 +460,21 @@ void MainApplication::build_plot_area() {
     toolbar = new NavigationToolbar(canvas, central);
     place_in_grid(grid, toolbar, {14, 3, 1, 4, 0, 0, 0, 0, 0, Qt::AlignLeft | Qt::AlignVCenter});
 
-    // The plot area takes the height the window has beyond the controls through the empty
-    // last row of the input panel, so the controls keep their size and order.
-    grid->setRowStretch(8, 1);
+    // Where the window's height beyond the controls goes. Fitted to the window, the plot area
+    // takes all of it through the empty last row of the input panel, so the controls keep
+    // their size and order. At a chosen size the plot area is only as tall as the figure it
+    // shows, so the toolbar and the Save row stay right under the figure, and the rest goes to
+    // an empty row under everything, which the canvas counts as room to grow into (Ctrl +,
+    // fit to window). What a figure taller than the controls beside it needs goes to the
+    // input panel's last row in both cases (the spacer there).
+    const int spare_row = 18;
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
+    canvas->spare_height = [g = grid, spare_row] { return g->cellRect(spare_row, 3).height(); };
+    const auto place_spare_height = [this, spare_row] {
+        const int fit = canvas->fit_to_window() ? 1 : 0;
+        grid->setRowStretch(8, fit);
+        grid->setRowStretch(spare_row, 1 - fit);
+    };
     // The canvas's width beyond the toolbar and the dpi and Save controls goes to its last
     // column, so those controls sit right after the toolbar.
     grid->setColumnStretch(13, 1);
@@ -480,7 +493,9 @@ void MainApplication::build_plot_area() {
     // Whoever fills the window with the figure on a large screen wants it so next time too.
     const QString fit_key = QStringLiteral("view/fitToWindow");
     canvas->set_fit_to_window(user_settings->value(fit_key, false).toBool());
-    connect(canvas, &FigureCanvas::scale_changed, this, [this, fit_key] {
+    place_spare_height();
+    connect(canvas, &FigureCanvas::scale_changed, this, [this, fit_key, place_spare_height] {
+        if (grid->rowStretch(8) != int(canvas->fit_to_window())) place_spare_height();
         if (user_settings->value(fit_key, false).toBool() != canvas->fit_to_window())
             user_settings->setValue(fit_key, canvas->fit_to_window());
     });

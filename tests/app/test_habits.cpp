@@ -160,18 +160,33 @@ class TestHabits : public QObject {
         if (screen.width() >= 1600) QVERIFY(room);
         QCOMPARE(m.canvas->scale(), room ? 1.0 : m.canvas->fit_scale());
         QVERIFY(m.canvas->scale() > 0.8);  // a scaled figure stays readable
+        // The toolbar stands right under the figure as shown (its row a few pixels taller),
+        // however much height the window has to spare.
+        const auto gap_under_figure = [&] {
+            QCoreApplication::processEvents();  // the window lays itself out anew
+            const double shown_height = fig->pixel_height() * m.canvas->scale();
+            return in_window(m.toolbar).top() - (in_window(m.canvas).top() + shown_height);
+        };
+        QVERIFY2(gap_under_figure() > -0.5 && gap_under_figure() < 6,
+                 qPrintable(QString::number(gap_under_figure())));
         // Fit to window fills the plot area, keeping the aspect; Ctrl 0 goes back to 100 dpi.
         m.toolbar->fit_action()->trigger();
         QCOMPARE(m.canvas->scale(), m.canvas->fit_scale());
         QVERIFY(std::abs(shown.width() / shown.height() - 850.0 / 500.0) < 1e-9);
         if (screen.width() >= 1920) QVERIFY(m.canvas->scale() > 1.2);
+        QCoreApplication::processEvents();
+        const QSizeF fitted = QSizeF(fig->pixel_width(), fig->pixel_height()) * m.canvas->scale();
+        QVERIFY(fitted.width() <= m.canvas->width() + 0.5 &&
+                fitted.height() <= m.canvas->height() + 0.5);
         m.actual_size_action->trigger();
         QCOMPARE(m.canvas->scale(), room ? 1.0 : m.canvas->fit_scale());
         QVERIFY(!m.toolbar->fit_action()->isChecked());
+        QVERIFY(gap_under_figure() > -0.5 && gap_under_figure() < 6);
     }
 
-    // Enlarge and Shrink step the shown size; enlarging stops at the plot area (and then
-    // follows it), and what is saved keeps the figure's own size.
+    // Enlarge and Shrink step the shown size and the plot area with it; enlarging stops at
+    // the room the window has (and then follows it), and what is saved keeps the figure's own
+    // size.
     void zoomStepsKeepTheSavedSize() {
         QTemporaryDir out;
         Harness h;
@@ -183,6 +198,8 @@ class TestHabits : public QObject {
         m.enlarge_action->trigger();
         QCOMPARE(m.canvas->scale(), 1.25);
         QCOMPARE(m.toolbar->scale_text(), QString("125 %"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m.canvas->height(), 625);  // the plot area grows with the figure
         m.shrink_action->trigger();
         m.shrink_action->trigger();
         QCOMPARE(m.canvas->scale(), 0.8);
