@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,10 @@ namespace orvalis::figure {
 CairoRenderer::CairoRenderer(cairo_t* cr, double width, double height, double units_per_point,
                              bool raster)
     : cr_(cr), width_(width), height_(height), upp_(units_per_point), raster_(raster) {
+    // What the surface holds of the page, in page units (a strip's surface is shifted up).
+    cairo_clip_extents(cr_, &drawn_.x0, &drawn_.y0, &drawn_.x1, &drawn_.y1);
+    drawn_ = {std::max(drawn_.x0, 0.0), std::max(drawn_.y0, 0.0), std::min(drawn_.x1, width),
+              std::min(drawn_.y1, height)};
     context_ = pango_cairo_create_context(cr_);
     // Unhinted metrics and unrounded glyph positions: a text has the same proportions at
     // every dpi, so a figure looks alike on screen, in a PNG at 300 dpi and in a PDF.

@@ -24,6 +24,7 @@ class CairoRenderer final : public Renderer {
     double units_per_point() const override { return upp_; }
     bool is_raster() const override { return raster_; }
 
+    Rect drawn_area() const override { return drawn_; }
     void push_clip(const Rect& r) override;
     void pop_clip() override;
 
@@ -50,6 +51,7 @@ class CairoRenderer final : public Renderer {
     cairo_t* cr_;
     double width_, height_, upp_;
     bool raster_;
+    Rect drawn_;  // the surface's extent on the page
     PangoContext* context_ = nullptr;
     PangoLayout* layout_ = nullptr;
 };

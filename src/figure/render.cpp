@@ -74,6 +74,8 @@ std::vector<double> device_dashes(const std::vector<double>& dashes_pt, double u
     return out;
 }
 
+Rect grown(const Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
+
 // Device points of a polyline, split where points are not finite or where a stretch lies
 // wholly outside `keep` (bands far outside the energy window cost nothing). A dashed line keeps
 // its pattern running across the stretches left out, so it looks as if drawn whole; after a
@@ -84,8 +86,22 @@ void stroke_clipped_polyline(Ctx& c, const std::vector<Point>& pts, const Rect& 
     const bool dashed = !s.dashes.empty();
     double along = 0;      // length of the line up to the current point
     double run_start = 0;  // ... up to the first point of `run`
+    // A run wholly outside the part of the page being drawn shows nothing there: a strip of a
+    // picture drawn in strips leaves out the runs of the other strips, and the work of thinning
+    // them. The stroke reaches at most five widths past its points (a mitred corner).
+    const Rect drawn = grown(c.r.drawn_area(), 5 * s.width + 1);
+    auto shows = [&] {
+        Rect b{run[0].x, run[0].y, run[0].x, run[0].y};
+        for (const Point& p : run) {
+            b.x0 = std::min(b.x0, p.x);
+            b.x1 = std::max(b.x1, p.x);
+            b.y0 = std::min(b.y0, p.y);
+            b.y1 = std::max(b.y1, p.y);
+        }
+        return b.x1 >= drawn.x0 && b.x0 <= drawn.x1 && b.y1 >= drawn.y0 && b.y0 <= drawn.y1;
+    };
     auto flush = [&] {
-        if (run.size() >= 2) {
+        if (run.size() >= 2 && shows()) {
             if (s.dashes.empty()) {
                 c.r.stroke_polyline(simplify_polyline(run, c.simplify_tolerance), s);
             } else {
@@ -142,8 +158,6 @@ std::vector<Point> device_points(const Affine& t, const std::vector<double>& x,
 }
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-Rect grown(const Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
 
 void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
     bool clipped = a.clip;

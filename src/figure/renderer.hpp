@@ -45,6 +45,10 @@ class Renderer {
     // Pixels (true) or points of a vector file (false).
     virtual bool is_raster() const = 0;
 
+    // The part of the page that is being drawn, in device units: the whole page, or one strip
+    // of a picture drawn in strips. Nothing drawn wholly outside it shows.
+    virtual Rect drawn_area() const { return {0, 0, width(), height()}; }
+
     virtual void push_clip(const Rect& r) = 0;
     virtual void pop_clip() = 0;
 
