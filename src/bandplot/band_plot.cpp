@@ -416,6 +416,111 @@ LineCollection& rgbline(Axes& ax, const std::vector<double>& k, const std::vecto
     return ax.add_line_collection(std::move(starts), std::move(ends), std::move(cols), thick_line);
 }
 
+namespace {
+
+// The figure and its axes: bands left and DOS right, or the one panel asked for.
+BandPlot empty_panels(const PlotSettings& s) {
+    BandPlot p;
+    p.fig = std::make_shared<Figure>(s.figure_size_x, s.figure_size_y, screen_dpi);
+    p.fig->set_default_font(s.font, s.size_band_energy);
+    if (s.panels == "bands") {
+        p.ax1 = &p.fig->add_axes(one_panel_layout(), 0);
+    } else if (s.panels == "dos") {
+        p.ax2 = &p.fig->add_axes(one_panel_layout(), 0);
+    } else {
+        GridSpec main = main_layout();
+        p.ax1 = &p.fig->add_axes(main, 0);
+        p.ax2 = &p.fig->add_axes(main, 1);
+    }
+    return p;
+}
+
+// Ranges, grid and labels of the band axes, and a vertical line at every high-symmetry point,
+// labelled with its name.
+void band_axes_frame(Axes& ax1, const LoadResult& load, const PlotSettings& s,
+                     const BandPlotOptions& o) {
+    const double emin = o.min_energy, emax = o.max_energy;
+    ax1.set_xlim(0, 1.0);
+    ax1.set_ylim(emin, emax);
+    ax1.grid(s.grid_energy);
+    if (s.label_ticks) ax1.set_xlabel("Wavevector $k$", text_font(s.font, s.size_band_x));
+    if (s.label_energy) ax1.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
+    for (double d : load.distance) ax1.plot({d, d}, {emin, emax}, line_style(tick_line_color));
+    ax1.set_ticks(Axis::x, load.distance, load.ticks);
+    ax1.set_tick_label_size(Axis::x, s.size_band_ticks);
+}
+
+// Ranges and labels of the DOS axes and the total DOS of every side: a grey area between the
+// axis and a darker grey line. The DOS runs to the right, and for two channels spin down to
+// the left as well.
+void dos_axes_with_total(Axes& ax2, const std::vector<DosSide>& sides, double max_dos,
+                         bool band_axes_shown, const PlotSettings& s, const BandPlotOptions& o) {
+    ax2.set_xlim(sides.size() == 2 ? -max_dos : dos_axis_floor, max_dos);
+    ax2.set_ylim(o.min_energy, o.max_energy);
+    ax2.set_tick_label_size(Axis::x, s.size_DOS_number);
+    for (const DosSide& side : sides) {
+        const Energy& dos = side.load->DOS;
+        if (dos.energy_DOS.size() != dos.totDOS_DOS.size())
+            throw Error(dos.file, 0,
+                        "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
+                            " values for an energy grid of " +
+                            std::to_string(dos.energy_DOS.size()));
+        ax2.fill_betweenx(dos.energy_DOS, signed_values(dos.totDOS_DOS, side.mirrored), 0,
+                          total_dos_fill, total_dos_fill);
+    }
+    for (const DosSide& side : sides) {
+        const Energy& dos = side.load->DOS;
+        LineOptions line{total_dos_line, default_line_width, "Total DOS"};
+        if (side.mirrored) {
+            line.label.clear();
+            line.dashes = spin_down_dashes(default_line_width);
+        }
+        ax2.plot(signed_values(dos.totDOS_DOS, side.mirrored), dos.energy_DOS, line);
+    }
+    if (s.label_DOS) ax2.set_xlabel(dos_label(s, false), text_font(s.font, s.size_DOS_y));
+    if (s.label_energy_DOS)
+        ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_DOS_y));
+    else if (!band_axes_shown && s.label_energy)  // the DOS alone carries the energy label
+        ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
+}
+
+// The bands of every channel in one colour, one line per band and run of the path: no stroke
+// joins the two sides of a break.
+void plain_bands(Axes& ax1, const std::vector<BandChannel>& bands, Color color) {
+    for (const BandChannel& ch : bands) {
+        const Energy& band = ch.load->Band;
+        if (band.kpts.size() != band.nk())
+            throw Error(band.file, 0, "k-axis positions do not match the k-points");
+        const auto runs = path_runs(band.nk(), ch.load->breaks);
+        for (std::size_t b = 0; b < band.nb(); ++b) {
+            const std::vector<double> row = band_row(band.energy, b);
+            for (const auto& run : runs)
+                ax1.plot(slice(band.kpts, run), slice(row, run),
+                         LineOptions{color, default_line_width, {}, ch.dashes});
+        }
+    }
+}
+
+// Legend entries that say which lines are spin up (solid) and spin down (dashed).
+void spin_entries(Axes& ax, Color color, double width) {
+    ax.plot({}, {}, LineOptions{color, width, "Spin up"});
+    ax.plot({}, {}, LineOptions{color, width, "Spin down", spin_down_dashes(width)});
+}
+
+// The Fermi level across the DOS, reaching past both ends of the visible range, the DOS grid
+// and tick labels as set, and the legend.
+void finish_dos_axes(Axes& ax2, double max_dos, bool two_channels, const PlotSettings& s) {
+    ax2.grid(s.grid_DOS);
+    ax2.set_tick_labels_visible(Axis::y, s.ticks_energy_DOS);
+    ax2.set_tick_labels_visible(Axis::x, s.ticks_DOS);
+    const double left = two_channels ? -max_dos : 0;
+    ax2.plot({left - dos_zero_line_overhang, max_dos + dos_zero_line_overhang}, {0, 0},
+             line_style(black, thick_line));
+    ax2.legend(LegendOptions{dos_legend_size, {}});
+}
+
+}  // namespace
+
 BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
                          const BandPlotOptions& o) {
     // The view the settings choose (the Load itself with the built-in settings, not copied;
@@ -427,137 +532,44 @@ BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
     const bool two_channels = channels.size() == 2;
     const LoadResult& load = *channels.front();
     check_projection_choice(load, o);
-    const double emin = o.min_energy, emax = o.max_energy;
-    const std::string panels = s.panels == "bands" || s.panels == "dos" ? s.panels : "both";
 
-    BandPlot p;
-    p.fig = std::make_shared<Figure>(s.figure_size_x, s.figure_size_y, screen_dpi);
-    p.fig->set_default_font(s.font, s.size_band_energy);
-    if (panels == "both") {
-        GridSpec main = main_layout();
-        p.ax1 = &p.fig->add_axes(main, 0);
-        p.ax2 = &p.fig->add_axes(main, 1);
-    } else if (panels == "bands") {
-        p.ax1 = &p.fig->add_axes(one_panel_layout(), 0);
-    } else {
-        p.ax2 = &p.fig->add_axes(one_panel_layout(), 0);
-    }
+    BandPlot p = empty_panels(s);
     const Color band_color = Color::rgb(s.color[0], s.color[1], s.color[2]);
     const bool projections = o.elemental_on_bands || o.orbital_on_bands;
-    // Legend entries that say which lines are spin up (solid) and spin down (dashed).
-    auto spin_entries = [&](Axes& ax) {
-        const Color c = projections ? black : band_color;
-        const double w = projections ? thick_line : default_line_width;
-        ax.plot({}, {}, LineOptions{c, w, "Spin up"});
-        ax.plot({}, {}, LineOptions{c, w, "Spin down", spin_down_dashes(w)});
-    };
-
-    if (p.ax1) {
-        Axes& ax1 = *p.ax1;
-        ax1.set_xlim(0, 1.0);
-        ax1.set_ylim(emin, emax);
-        ax1.grid(s.grid_energy);
-        if (s.label_ticks) ax1.set_xlabel("Wavevector $k$", text_font(s.font, s.size_band_x));
-        if (s.label_energy) ax1.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
-
-        // A vertical line at every high-symmetry point, labelled with its name.
-        for (double d : load.distance) ax1.plot({d, d}, {emin, emax}, line_style(tick_line_color));
-        ax1.set_ticks(Axis::x, load.distance, load.ticks);
-        ax1.set_tick_label_size(Axis::x, s.size_band_ticks);
-    }
+    const double band_width = projections ? thick_line : default_line_width;
     const double max_dos =
         o.max_dos_auto || s.dos_scale_auto ? drawn_dos_maximum(channels, o) : o.max_dos;
-
     std::vector<DosSide> sides;
-    for (std::size_t i = 0; i < channels.size(); ++i)
-        sides.push_back(DosSide{channels[i].get(), two_channels && i == 1});
+    std::vector<BandChannel> bands;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const bool down = two_channels && i == 1;
+        sides.push_back(DosSide{channels[i].get(), down});
+        bands.push_back(BandChannel{channels[i].get(),
+                                    down ? spin_down_dashes(band_width) : std::vector<double>{}});
+    }
+
+    // In drawing order: the frames, the total DOS, the bands (spin up, then spin down dashed),
+    // the DOS curves, the Fermi level and the legends.
+    if (p.ax1) band_axes_frame(*p.ax1, load, s, o);
+    if (p.ax2) dos_axes_with_total(*p.ax2, sides, max_dos, p.ax1 != nullptr, s, o);
+    if (p.ax1 && projections) projection_step(p, bands, s, o);
+    if (p.ax1 && !projections) plain_bands(*p.ax1, bands, band_color);
+    const Color spin_color = projections ? black : band_color;
     if (p.ax2) {
-        // The DOS runs to the right, and for two channels spin down to the left as well.
-        Axes& ax2 = *p.ax2;
-        ax2.set_xlim(two_channels ? -max_dos : dos_axis_floor, max_dos);
-        ax2.set_ylim(emin, emax);
-        ax2.set_tick_label_size(Axis::x, s.size_DOS_number);
-        // Total DOS: a grey area between the axis and a darker grey line.
-        for (const DosSide& side : sides) {
-            const Energy& dos = side.load->DOS;
-            if (dos.energy_DOS.size() != dos.totDOS_DOS.size())
-                throw Error(dos.file, 0,
-                            "total DOS: " + std::to_string(dos.totDOS_DOS.size()) +
-                                " values for an energy grid of " +
-                                std::to_string(dos.energy_DOS.size()));
-            ax2.fill_betweenx(dos.energy_DOS, signed_values(dos.totDOS_DOS, side.mirrored), 0,
-                              total_dos_fill, total_dos_fill);
-        }
-        for (const DosSide& side : sides) {
-            const Energy& dos = side.load->DOS;
-            LineOptions line{total_dos_line, default_line_width, "Total DOS"};
-            if (side.mirrored) {
-                line.label.clear();
-                line.dashes = spin_down_dashes(default_line_width);
-            }
-            ax2.plot(signed_values(dos.totDOS_DOS, side.mirrored), dos.energy_DOS, line);
-        }
-
-        if (s.label_DOS) ax2.set_xlabel(dos_label(s, false), text_font(s.font, s.size_DOS_y));
-        if (s.label_energy_DOS)
-            ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_DOS_y));
-        else if (!p.ax1 && s.label_energy)  // the DOS alone carries the energy label
-            ax2.set_ylabel("$E-E_F$ / eV", text_font(s.font, s.size_band_y));
+        if (o.dos_choice == 2) plot_pDOS(*p.ax2, sides, s, o);
+        if (o.dos_choice == 3) plot_oDOS(*p.ax2, sides, s);
+        if (two_channels) spin_entries(*p.ax2, spin_color, band_width);
     }
-
-    // Bands: spin up, then spin down dashed.
-    if (p.ax1) {
-        Axes& ax1 = *p.ax1;
-        const double width = projections ? thick_line : default_line_width;
-        std::vector<BandChannel> bands;
-        for (std::size_t i = 0; i < channels.size(); ++i)
-            bands.push_back(BandChannel{channels[i].get(), two_channels && i == 1
-                                                               ? spin_down_dashes(width)
-                                                               : std::vector<double>{}});
-        if (projections) {
-            projection_step(p, bands, s, o);
-        } else {
-            for (const BandChannel& ch : bands) {
-                const Energy& band = ch.load->Band;
-                if (band.kpts.size() != band.nk())
-                    throw Error(band.file, 0, "k-axis positions do not match the k-points");
-                // One line per run of the path: no stroke joins the two sides of a break.
-                const auto runs = path_runs(band.nk(), ch.load->breaks);
-                for (std::size_t b = 0; b < band.nb(); ++b) {
-                    const std::vector<double> row = band_row(band.energy, b);
-                    for (const auto& run : runs)
-                        ax1.plot(slice(band.kpts, run), slice(row, run),
-                                 LineOptions{band_color, default_line_width, {}, ch.dashes});
-                }
-            }
-        }
-    }
-
-    if (p.ax2) {
-        Axes& ax2 = *p.ax2;
-        if (o.dos_choice == 2) plot_pDOS(ax2, sides, s, o);
-        if (o.dos_choice == 3) plot_oDOS(ax2, sides, s);
-        if (two_channels) spin_entries(ax2);
-    }
-
     if (p.ax1) {
         p.ax1->plot({0, 1}, {0, 0}, line_style(black, thick_line));
         p.ax1->set_tick_labels_visible(Axis::y, s.ticks_energy);
         p.ax1->set_tick_labels_visible(Axis::x, s.ticks_wavevector);
     }
     if (p.ax2) {
-        Axes& ax2 = *p.ax2;
-        ax2.grid(s.grid_DOS);
-        ax2.set_tick_labels_visible(Axis::y, s.ticks_energy_DOS);
-        ax2.set_tick_labels_visible(Axis::x, s.ticks_DOS);
-        // The Fermi level across the DOS, reaching past both ends of the visible range.
-        const double left = two_channels ? -max_dos : 0;
-        ax2.plot({left - dos_zero_line_overhang, max_dos + dos_zero_line_overhang}, {0, 0},
-                 line_style(black, thick_line));
-        ax2.legend(LegendOptions{dos_legend_size, {}});
+        finish_dos_axes(*p.ax2, max_dos, two_channels, s);
     } else if (two_channels) {
         // The bands alone: their own legend says which lines are which channel.
-        spin_entries(*p.ax1);
+        spin_entries(*p.ax1, spin_color, band_width);
         p.ax1->legend(LegendOptions{dos_legend_size, {}});
     }
     return p;
