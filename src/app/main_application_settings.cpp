@@ -270,6 +270,127 @@ auto find_place(const Places& places, const char* key) {
 
 void paint_swatch(QFrame* swatch, const QString& hex) { apply_background(swatch, hex); }
 
+// The grid of the Edit Graph window: each control in its cell with its ridged caption in the
+// cell to its left.
+struct DialogGrid {
+    QDialog* top;
+    QGridLayout* g;
+
+    void caption(const QString& text, int row, int column, int pady, int ipadx,
+                 const QString& tip = {}) const {
+        auto* label = new QLabel(text, top);
+        style_ridge_label(label);
+        if (!tip.isEmpty()) label->setToolTip(tip);
+        place_in_grid(g, label, {row, column, 1, 1, 10, pady, pady, ipadx, 0, Qt::AlignCenter});
+    }
+    void place(QWidget* w, int row, int column, int columnspan = 1, int padx = 10, int pady = 10,
+               int ipadx = 0) const {
+        place_in_grid(g, w,
+                      {row, column, 1, columnspan, padx, pady, pady, ipadx, 0, Qt::AlignCenter});
+    }
+    // An entry 24 characters of its font wide, named for the tests and the accessibility tools.
+    QLineEdit* entry(const QString& caption) const {
+        auto* e = new QLineEdit(top);
+        e->setObjectName(caption + QStringLiteral(" entry"));
+        e->setFixedWidth(e->fontMetrics().averageCharWidth() * 24 + 6);
+        return e;
+    }
+    QComboBox* menu(const QString& caption) const {
+        auto* m = new QComboBox(top);
+        m->setObjectName(caption + QStringLiteral(" menu"));
+        return m;
+    }
+};
+
+// The thirteen sizes: an entry bound to its variable, marked while its text is not a usable
+// value, with its ridged caption to the left.
+void size_entries(const DialogGrid& d, const std::vector<DoubleVar*>& vars,
+                  std::vector<std::pair<DoubleVar*, QPointer<QLineEdit>>>& entries) {
+    const QString stored_only = QStringLiteral(
+        "Kept in the defaults file with \"Save as Default\"; it does not move or size the "
+        "figure.");
+    const auto& numbers = orvalis::number_settings();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const orvalis::NumberSetting& field = numbers[i];
+        const EntryPlace p = find_place(entry_places, field.key);
+        const QString caption = QString::fromLatin1(field.caption);
+        const bool stored = field.kind == orvalis::NumberKind::geometry;
+        QLineEdit* entry = d.entry(caption);
+        bind_line_edit(entry, vars[i]);
+        if (stored) entry->setToolTip(stored_only);
+        mark_entry(entry, acceptable(field, entry->text()));
+        QObject::connect(
+            entry, &QLineEdit::textChanged, entry,
+            [entry, &field](const QString& text) { mark_entry(entry, acceptable(field, text)); });
+        d.place(entry, p.row, p.column, 1, 10, p.pady);
+        d.caption(caption, p.row, p.column - 1, p.pady, p.label_ipadx,
+                  stored ? stored_only : QString());
+        entries.emplace_back(vars[i], entry);
+    }
+}
+
+// The ten display switches.
+void switch_boxes(const DialogGrid& d, const std::vector<BoolVar*>& vars) {
+    const auto& switches = orvalis::switch_settings();
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        const SwitchPlace p = find_place(switch_places, switches[i].key);
+        auto* box = new QCheckBox(QString::fromLatin1(switches[i].caption), d.top);
+        bind_check_box(box, vars[i]);
+        d.place(box, p.row, p.column, p.columnspan, 0, 10, p.ipadx);
+    }
+}
+
+// The variables of the figure options beyond the switches.
+struct FigureOptionVars {
+    StringVar* kaxis;
+    StringVar* dos_mode;
+    DoubleVar* dos_sigma;
+    BoolVar* dos_scale_auto;
+    StringVar* panels;
+};
+
+// The figure options in two columns of their own to the right, so every control of the first
+// design keeps its place: each a choice or entry with its ridged caption.
+void figure_option_column(const DialogGrid& d, const FigureOptionVars& v) {
+    auto word_menu = [&](const QString& caption, const std::vector<std::string>& words,
+                         const QStringList& shown, StringVar* var, int row) {
+        QComboBox* menu = d.menu(caption);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            menu->addItem(shown[int(i)], QString::fromStdString(words[i]));
+        // As wide as the entries, so the column's choices line up.
+        menu->setFixedWidth(menu->fontMetrics().averageCharWidth() * 24 + 6);
+        bind_word_menu(menu, var);
+        d.place(menu, row, 5);
+        d.caption(caption, row, 4, 10, 0);
+    };
+    word_menu(QStringLiteral("K-axis"), orvalis::kaxis_options(),
+              {QStringLiteral("counts"), QStringLiteral("true distance")}, v.kaxis, 1);
+    word_menu(QStringLiteral("DOS"), orvalis::dos_mode_options(),
+              {QStringLiteral("histogram"), QStringLiteral("smeared")}, v.dos_mode, 2);
+
+    QLineEdit* sigma = d.entry(QString::fromLatin1(sigma_caption));
+    sigma->setToolTip(QStringLiteral("Width of the Gaussians of the smeared DOS"));
+    bind_line_edit(sigma, v.dos_sigma);
+    auto mark = [sigma](const QString& text) {
+        mark_entry(sigma, read_sigma(text).value.has_value());
+    };
+    mark(sigma->text());
+    QObject::connect(sigma, &QLineEdit::textChanged, sigma, mark);
+    d.place(sigma, 3, 5);
+    d.caption(QString::fromLatin1(sigma_caption), 3, 4, 10, 0);
+
+    auto* automatic = new QCheckBox(QStringLiteral("Automatic DOS Scale"), d.top);
+    automatic->setObjectName(QStringLiteral("Automatic DOS Scale"));
+    automatic->setToolTip(
+        QStringLiteral("The DOS axis to 1.1 times the largest DOS in the energy window"));
+    bind_check_box(automatic, v.dos_scale_auto);
+    d.place(automatic, 4, 4, 2, 0);
+
+    word_menu(QStringLiteral("Panels"), orvalis::panels_options(),
+              {QStringLiteral("both"), QStringLiteral("bands only"), QStringLiteral("DOS only")},
+              v.panels, 5);
+}
+
 // The Edit Graph window. Closing it with the window's X or Escape keeps the edits for the next
 // drawing without redrawing, but only when every size entry holds a usable value: otherwise it
 // says which entry is wrong and stays open, so a wrong value never reaches a figure.
@@ -325,6 +446,7 @@ void MainApplication::Edit_graph() {
     g->setSpacing(0);
     g->setSizeConstraint(QLayout::SetNoConstraint);
     g->setRowStretch(14, 1);
+    const DialogGrid d{top, g};
     dialog_entries.clear();
 
     auto heading = [&](const QString& text, int column) {
@@ -334,125 +456,38 @@ void MainApplication::Edit_graph() {
     };
     heading(QStringLiteral("Labels/Ticks"), 0);
     heading(QStringLiteral("Figure"), 2);
-
-    // The thirteen sizes: an entry bound to its variable, marked while its text is not a
-    // usable value, with its ridged caption to the left.
-    const QString stored_only = QStringLiteral(
-        "Kept in the defaults file with \"Save as Default\"; it does not move or size the "
-        "figure.");
-    const auto& numbers = orvalis::number_settings();
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const orvalis::NumberSetting& field = numbers[i];
-        const EntryPlace p = find_place(entry_places, field.key);
-        const QString caption = QString::fromLatin1(field.caption);
-        auto* entry = new QLineEdit(top);
-        entry->setObjectName(caption + QStringLiteral(" entry"));
-        // 24 characters of the entry's font, as wide as the dialog allows.
-        entry->setFixedWidth(entry->fontMetrics().averageCharWidth() * 24 + 6);
-        bind_line_edit(entry, number_vars[i]);
-        if (!(field.kind != orvalis::NumberKind::geometry)) entry->setToolTip(stored_only);
-        mark_entry(entry, acceptable(field, entry->text()));
-        connect(entry, &QLineEdit::textChanged, entry, [entry, &field](const QString& text) {
-            mark_entry(entry, acceptable(field, text));
-        });
-        place_in_grid(g, entry, {p.row, p.column, 1, 1, 10, p.pady, p.pady, 0, 0, Qt::AlignCenter});
-        auto* label = new QLabel(caption, top);
-        style_ridge_label(label);
-        if (!(field.kind != orvalis::NumberKind::geometry)) label->setToolTip(stored_only);
-        place_in_grid(
-            g, label,
-            {p.row, p.column - 1, 1, 1, 10, p.pady, p.pady, p.label_ipadx, 0, Qt::AlignCenter});
-        dialog_entries.emplace_back(number_vars[i], entry);
-    }
+    size_entries(d, number_vars, dialog_entries);
 
     // Font and two-colour scheme: an option menu in row 8 with its ridged caption to the left.
     auto option_menu = [&](const QString& caption, const QStringList& options, StringVar* var,
                            int column, int label_ipadx) {
-        auto* menu = new QComboBox(top);
-        menu->setObjectName(caption + QStringLiteral(" menu"));
+        QComboBox* menu = d.menu(caption);
         menu->addItems(options);
         bind_combo_box(menu, var);
-        place_in_grid(g, menu, {8, column, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
-        auto* label = new QLabel(caption, top);
-        style_ridge_label(label);
-        place_in_grid(g, label, {8, column - 1, 1, 1, 10, 10, 10, label_ipadx, 0, Qt::AlignCenter});
+        d.place(menu, 8, column);
+        d.caption(caption, 8, column - 1, 10, label_ipadx);
     };
     option_menu(QStringLiteral("Font"), font_options, initial_font, 1, 32);
     option_menu(QStringLiteral("Color for 2 Elements"), color_2plot_options, initial_color_2plot, 3,
                 2);
-
-    // The ten display switches.
-    const auto& switches = orvalis::switch_settings();
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        const SwitchPlace p = find_place(switch_places, switches[i].key);
-        auto* box = new QCheckBox(QString::fromLatin1(switches[i].caption), top);
-        bind_check_box(box, switch_vars[i]);
-        place_in_grid(g, box,
-                      {p.row, p.column, 1, p.columnspan, 0, 10, 10, p.ipadx, 0, Qt::AlignCenter});
-    }
+    switch_boxes(d, switch_vars);
 
     // Band colour: the chooser's button and the swatch showing the colour.
     auto* colour_button = new QPushButton(QStringLiteral("Color Band Structure"), top);
     colour_button->setFont(font_window);
     connect(colour_button, &QPushButton::clicked, this, &MainApplication::choose_color);
-    place_in_grid(g, colour_button, {7, 2, 1, 1, 10, 10, 10, 13, 0, Qt::AlignCenter});
+    d.place(colour_button, 7, 2, 1, 10, 10, 13);
     frame = new QFrame(top);
     frame->setObjectName(QStringLiteral("swatch"));
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setLineWidth(1);
     frame->setFixedSize(60, 30);
     paint_swatch(frame, hx);
-    place_in_grid(g, frame, {7, 3, 1, 1, 10, 10, 10, 10, 0, Qt::AlignCenter});
+    d.place(frame, 7, 3, 1, 10, 10, 10);
 
-    // The figure options beyond the switches, in two columns of their own to the right, so
-    // every control above keeps its place: each a choice or entry with its ridged caption.
     heading(QStringLiteral("Options"), 4);
-    auto word_menu = [&](const QString& caption, const std::vector<std::string>& words,
-                         const QStringList& shown, StringVar* var, int row) {
-        auto* menu = new QComboBox(top);
-        menu->setObjectName(caption + QStringLiteral(" menu"));
-        for (std::size_t i = 0; i < words.size(); ++i)
-            menu->addItem(shown[int(i)], QString::fromStdString(words[i]));
-        // As wide as the entries, so the column's choices line up.
-        menu->setFixedWidth(menu->fontMetrics().averageCharWidth() * 24 + 6);
-        bind_word_menu(menu, var);
-        place_in_grid(g, menu, {row, 5, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
-        auto* label = new QLabel(caption, top);
-        style_ridge_label(label);
-        place_in_grid(g, label, {row, 4, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
-        return menu;
-    };
-    word_menu(QStringLiteral("K-axis"), orvalis::kaxis_options(),
-              {QStringLiteral("counts"), QStringLiteral("true distance")}, kaxis_var, 1);
-    word_menu(QStringLiteral("DOS"), orvalis::dos_mode_options(),
-              {QStringLiteral("histogram"), QStringLiteral("smeared")}, dos_mode_var, 2);
-    {
-        auto* entry = new QLineEdit(top);
-        entry->setObjectName(QString::fromLatin1(sigma_caption) + QStringLiteral(" entry"));
-        entry->setFixedWidth(entry->fontMetrics().averageCharWidth() * 24 + 6);
-        entry->setToolTip(QStringLiteral("Width of the Gaussians of the smeared DOS"));
-        bind_line_edit(entry, dos_sigma_var);
-        auto mark = [entry](const QString& text) {
-            mark_entry(entry, read_sigma(text).value.has_value());
-        };
-        mark(entry->text());
-        connect(entry, &QLineEdit::textChanged, entry, mark);
-        place_in_grid(g, entry, {3, 5, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
-        auto* label = new QLabel(QString::fromLatin1(sigma_caption), top);
-        style_ridge_label(label);
-        place_in_grid(g, label, {3, 4, 1, 1, 10, 10, 10, 0, 0, Qt::AlignCenter});
-    }
-    {
-        auto* box = new QCheckBox(QStringLiteral("Automatic DOS Scale"), top);
-        box->setObjectName(QStringLiteral("Automatic DOS Scale"));
-        box->setToolTip(
-            QStringLiteral("The DOS axis to 1.1 times the largest DOS in the energy window"));
-        bind_check_box(box, dos_scale_auto_var);
-        place_in_grid(g, box, {4, 4, 1, 2, 0, 10, 10, 0, 0, Qt::AlignCenter});
-    }
-    word_menu(QStringLiteral("Panels"), orvalis::panels_options(),
-              {QStringLiteral("both"), QStringLiteral("bands only"), QStringLiteral("DOS only")},
-              panels_var, 5);
+    figure_option_column(d,
+                         {kaxis_var, dos_mode_var, dos_sigma_var, dos_scale_auto_var, panels_var});
     g->setColumnStretch(4, 0);
     g->setColumnStretch(6, 1);
     top->resize(std::max(top->width(), g->sizeHint().width()), top->height());
@@ -460,11 +495,11 @@ void MainApplication::Edit_graph() {
     auto* close_button = new QPushButton(QStringLiteral("Save/Close"), top);
     close_button->setFont(font_window);
     connect(close_button, &QPushButton::clicked, this, &MainApplication::close_update_graph);
-    place_in_grid(g, close_button, {13, 3, 1, 1, 10, 10, 10, 35, 0, Qt::AlignCenter});
+    d.place(close_button, 13, 3, 1, 10, 10, 35);
     auto* default_button = new QPushButton(QStringLiteral("Save as Default"), top);
     default_button->setFont(font_window);
     connect(default_button, &QPushButton::clicked, this, [this] { default_(); });
-    place_in_grid(g, default_button, {12, 0, 1, 1, 10, 10, 10, 35, 0, Qt::AlignCenter});
+    d.place(default_button, 12, 0, 1, 10, 10, 35);
 
     top->show();
 }
