@@ -365,6 +365,134 @@ KAxis get_distance(Energy& band, const std::vector<long long>& Kpoint_mesh,
     return axis;
 }
 
+namespace {
+
+// Line mode: N points on each straight segment between two end points, evenly spaced along
+// the true length of the segment.
+std::vector<PathPoint> line_mode_path(const KpointsFile& kp, const Energy& band,
+                                      const KpointScale& wave, KAxis& axis) {
+    const std::size_t nk = band.nk();
+    std::vector<PathPoint> path;
+    const auto segments = static_cast<long long>(kp.points.size() / 2);
+    const long long per = kp.count;
+    const bool fits = per <= std::numeric_limits<long long>::max() / segments;
+    if (!fits || per * segments != static_cast<long long>(nk))
+        throw Error(kp.path, 2,
+                    "gives " + std::to_string(per) + " k-points per segment for " +
+                        std::to_string(segments) + " segments, " +
+                        (fits ? std::to_string(per * segments) : std::string("more than 2^63")) +
+                        " k-points, but " + band.file + " has " + std::to_string(nk));
+    path.reserve(nk);
+    const double steps = static_cast<double>(per - 1);
+    double run = 0.0;
+    for (std::size_t g = 0; g < kp.points.size(); g += 2) {
+        const KpointLine& a = kp.points[g];
+        const KpointLine& b = kp.points[g + 1];
+        const double len = length(minus(wave(b.k), wave(a.k)));
+        for (long long i = 0; i < per; ++i) {
+            PathPoint p;
+            // i / (per - 1) is exactly 1 at the end point, which then lies at run + len,
+            // exactly where the next segment starts.
+            p.s = run + len * (static_cast<double>(i) / steps);
+            if (i == 0) {
+                p.label = typeset_label(a.label);
+                p.k = a.k;
+                p.join = g > 0;
+            } else if (i == per - 1) {
+                p.label = typeset_label(b.label);
+                p.k = b.k;
+            }
+            path.push_back(std::move(p));
+        }
+        run = run + len;
+    }
+    axis.kpoints.resize(nk);
+    std::iota(axis.kpoints.begin(), axis.kpoints.end(), std::size_t{0});
+    axis.source = KpathSource::line_mode;
+    return path;
+}
+
+// The k-points of the band path in an explicit list: every point, or in a hybrid-functional
+// run only the points of weight 0 (the others are the self-consistent mesh), which must then
+// be the points of weight 0 in the band run's PROCAR too.
+std::vector<std::size_t> drawn_kpoints(const KpointsFile& kp, const Energy& band) {
+    const std::size_t nk = band.nk();
+    std::vector<std::size_t> drawn;
+    std::vector<std::size_t> zero;
+    for (std::size_t i = 0; i < kp.points.size(); ++i)
+        if (kp.points[i].weight == 0.0) zero.push_back(i);
+    const bool hybrid = !zero.empty() && zero.size() < kp.points.size();
+    if (hybrid) {
+        drawn = zero;
+        if (band.weight.size() == nk) {
+            const auto band_zero =
+                static_cast<std::size_t>(std::count(band.weight.begin(), band.weight.end(), 0.0));
+            if (band_zero != zero.size())
+                throw Error(kp.path, 0,
+                            "lists " + std::to_string(zero.size()) +
+                                " k-points of weight 0 (the band path of a hybrid-functional "
+                                "run), but " +
+                                band.file + " has " + std::to_string(band_zero) +
+                                " k-points of weight 0");
+            for (std::size_t i = 0; i < nk; ++i)
+                if ((kp.points[i].weight == 0.0) != (band.weight[i] == 0.0))
+                    throw Error(kp.path, kp.points[i].line,
+                                "k-point " + std::to_string(i + 1) + " has weight " +
+                                    (kp.points[i].weight == 0.0 ? "0" : "above 0") +
+                                    " here but weight " +
+                                    (band.weight[i] == 0.0 ? "0" : "above 0") + " in " + band.file);
+        }
+    } else {
+        drawn.resize(nk);
+        std::iota(drawn.begin(), drawn.end(), std::size_t{0});
+    }
+    return drawn;
+}
+
+// An explicit list whose high-symmetry points carry labels: the drawn points at their true
+// distances along the path; a blank line, or a label repeated, joins two segments there.
+std::vector<PathPoint> labelled_list_path(const KpointsFile& kp, const Energy& band,
+                                          const KpointScale& wave, KAxis& axis) {
+    const std::size_t nk = band.nk();
+    std::vector<PathPoint> path;
+    if (kp.count != static_cast<long long>(nk))
+        throw Error(kp.path, 2,
+                    "lists " + std::to_string(kp.count) + " k-points on line 2, but " + band.file +
+                        " has " + std::to_string(nk));
+    axis.kpoints = drawn_kpoints(kp, band);
+    // A blank line between two path points (or anywhere among the points between them).
+    std::vector<bool> gap(axis.kpoints.size(), false);
+    bool blank_separated = false;
+    for (std::size_t j = 1; j < axis.kpoints.size(); ++j) {
+        for (std::size_t i = axis.kpoints[j - 1] + 1; i <= axis.kpoints[j]; ++i)
+            if (kp.points[i].after_blank) gap[j] = true;
+        blank_separated = blank_separated || gap[j];
+    }
+    path.reserve(axis.kpoints.size());
+    double run = 0.0;
+    Vec3 before{};
+    for (std::size_t j = 0; j < axis.kpoints.size(); ++j) {
+        const KpointLine& q = kp.points[axis.kpoints[j]];
+        PathPoint p;
+        p.label = typeset_label(q.label);
+        p.k = q.k;
+        if (j > 0) {
+            const std::string& prev = path.back().label;
+            p.join = gap[j] ||
+                     (!p.label.empty() && !prev.empty() && (p.label == prev || !blank_separated));
+        }
+        const Vec3 w = wave(q.k);
+        if (j > 0 && !p.join) run += length(minus(w, before));
+        before = w;
+        p.s = run;
+        path.push_back(std::move(p));
+    }
+    axis.source = KpathSource::labelled;
+    return path;
+}
+
+}  // namespace
+
 KAxis kaxis_from_kpoints(const KpointsFile& kp, const Energy& band, const LatticeVectors& lattice) {
     if (kp.mode == KpointsMode::automatic_mesh)
         throw Error(kp.path, 2,
@@ -374,112 +502,11 @@ KAxis kaxis_from_kpoints(const KpointsFile& kp, const Energy& band, const Lattic
                     "lists its k-points without labels, so it does not say where the "
                     "high-symmetry points lie; label them (\"0.5 0.0 0.0 0 ! M\") or add the "
                     "POINTS.json written with it");
-    const std::size_t nk = band.nk();
     const KpointScale wave(kp.cartesian, lattice);
-    std::vector<PathPoint> path;
     KAxis axis;
-
-    if (kp.mode == KpointsMode::line_mode) {
-        const auto segments = static_cast<long long>(kp.points.size() / 2);
-        const long long per = kp.count;
-        const bool fits = per <= std::numeric_limits<long long>::max() / segments;
-        if (!fits || per * segments != static_cast<long long>(nk))
-            throw Error(
-                kp.path, 2,
-                "gives " + std::to_string(per) + " k-points per segment for " +
-                    std::to_string(segments) + " segments, " +
-                    (fits ? std::to_string(per * segments) : std::string("more than 2^63")) +
-                    " k-points, but " + band.file + " has " + std::to_string(nk));
-        path.reserve(nk);
-        const double steps = static_cast<double>(per - 1);
-        double run = 0.0;
-        for (std::size_t g = 0; g < kp.points.size(); g += 2) {
-            const KpointLine& a = kp.points[g];
-            const KpointLine& b = kp.points[g + 1];
-            const double len = length(minus(wave(b.k), wave(a.k)));
-            for (long long i = 0; i < per; ++i) {
-                PathPoint p;
-                // i / (per - 1) is exactly 1 at the end point, which then lies at run + len,
-                // exactly where the next segment starts.
-                p.s = run + len * (static_cast<double>(i) / steps);
-                if (i == 0) {
-                    p.label = typeset_label(a.label);
-                    p.k = a.k;
-                    p.join = g > 0;
-                } else if (i == per - 1) {
-                    p.label = typeset_label(b.label);
-                    p.k = b.k;
-                }
-                path.push_back(std::move(p));
-            }
-            run = run + len;
-        }
-        axis.kpoints.resize(nk);
-        std::iota(axis.kpoints.begin(), axis.kpoints.end(), std::size_t{0});
-        axis.source = KpathSource::line_mode;
-    } else {
-        if (kp.count != static_cast<long long>(nk))
-            throw Error(kp.path, 2,
-                        "lists " + std::to_string(kp.count) + " k-points on line 2, but " +
-                            band.file + " has " + std::to_string(nk));
-        std::vector<std::size_t> zero;
-        for (std::size_t i = 0; i < kp.points.size(); ++i)
-            if (kp.points[i].weight == 0.0) zero.push_back(i);
-        const bool hybrid = !zero.empty() && zero.size() < kp.points.size();
-        if (hybrid) {
-            axis.kpoints = zero;
-            if (band.weight.size() == nk) {
-                const auto band_zero = static_cast<std::size_t>(
-                    std::count(band.weight.begin(), band.weight.end(), 0.0));
-                if (band_zero != zero.size())
-                    throw Error(kp.path, 0,
-                                "lists " + std::to_string(zero.size()) +
-                                    " k-points of weight 0 (the band path of a hybrid-functional "
-                                    "run), but " +
-                                    band.file + " has " + std::to_string(band_zero) +
-                                    " k-points of weight 0");
-                for (std::size_t i = 0; i < nk; ++i)
-                    if ((kp.points[i].weight == 0.0) != (band.weight[i] == 0.0))
-                        throw Error(kp.path, kp.points[i].line,
-                                    "k-point " + std::to_string(i + 1) + " has weight " +
-                                        (kp.points[i].weight == 0.0 ? "0" : "above 0") +
-                                        " here but weight " +
-                                        (band.weight[i] == 0.0 ? "0" : "above 0") + " in " +
-                                        band.file);
-            }
-        } else {
-            axis.kpoints.resize(nk);
-            std::iota(axis.kpoints.begin(), axis.kpoints.end(), std::size_t{0});
-        }
-        // A blank line between two path points (or anywhere among the points between them).
-        std::vector<bool> gap(axis.kpoints.size(), false);
-        bool blank_separated = false;
-        for (std::size_t j = 1; j < axis.kpoints.size(); ++j) {
-            for (std::size_t i = axis.kpoints[j - 1] + 1; i <= axis.kpoints[j]; ++i)
-                if (kp.points[i].after_blank) gap[j] = true;
-            blank_separated = blank_separated || gap[j];
-        }
-        path.reserve(axis.kpoints.size());
-        double run = 0.0;
-        Vec3 before{};
-        for (std::size_t j = 0; j < axis.kpoints.size(); ++j) {
-            const KpointLine& q = kp.points[axis.kpoints[j]];
-            PathPoint p;
-            p.label = typeset_label(q.label);
-            p.k = q.k;
-            if (j > 0) {
-                const std::string& prev = path.back().label;
-                p.join = gap[j] || (!p.label.empty() && !prev.empty() &&
-                                    (p.label == prev || !blank_separated));
-            }
-            const Vec3 w = wave(q.k);
-            if (j > 0 && !p.join) run += length(minus(w, before));
-            before = w;
-            p.s = run;
-            path.push_back(std::move(p));
-        }
-        axis.source = KpathSource::labelled;
-    }
+    const std::vector<PathPoint> path = kp.mode == KpointsMode::line_mode
+                                            ? line_mode_path(kp, band, wave, axis)
+                                            : labelled_list_path(kp, band, wave, axis);
     path_axis(path, kp.path, axis);
     return axis;
 }
