@@ -677,14 +677,7 @@ void MainApplication::start_load(std::function<void()> then) {
 void MainApplication::finish_load(const std::shared_ptr<RunningLoad>& run) {
     run->thread->wait();
     run->thread->deleteLater();
-    if (running_load_ == run) {
-        running_load_.reset();
-        progress_timer_->stop();
-        load_progress_label->hide();
-        load_progress->hide();
-        cancel_load_button->hide();
-        apply_controls();
-    }
+    if (running_load_ == run) end_load_progress();
     if (run->cancel.cancelled()) return;  // given up: nothing of it is used
     if (run->failed) {
         show_error(run->error);
@@ -692,6 +685,16 @@ void MainApplication::finish_load(const std::shared_ptr<RunningLoad>& run) {
     }
     load_completed(run->result);
     if (run->then) run->then();
+}
+
+// No Load runs any more: the progress line goes and the controls follow the session again.
+void MainApplication::end_load_progress() {
+    running_load_.reset();
+    progress_timer_->stop();
+    load_progress_label->hide();
+    load_progress->hide();
+    cancel_load_button->hide();
+    apply_controls();
 }
 
 void MainApplication::show_load_progress() {
@@ -709,12 +712,7 @@ void MainApplication::cancel_load() {
     running_load_->cancel.cancel();
     // The thread ends at the next step of the Load and its result is dropped; the window goes
     // on at once with the last Load.
-    running_load_.reset();
-    progress_timer_->stop();
-    load_progress_label->hide();
-    load_progress->hide();
-    cancel_load_button->hide();
-    apply_controls();
+    end_load_progress();
     say(QStringLiteral("Load cancelled; the last Load is kept."));
 }
 

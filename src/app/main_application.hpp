@@ -261,6 +261,7 @@ class MainApplication : public QObject {
     // or Cancel).
     void start_load(std::function<void()> then);
     void finish_load(const std::shared_ptr<RunningLoad>& run);
+    void end_load_progress();
     void show_load_progress();
     // Draws (or saves) the last Load with the entries as they are.
     void draw(bool save, const QString& filename_to_save);
