@@ -713,7 +713,9 @@ constexpr double min_shared_pixels = 100000;
 // there are drawing threads, drawn side by side into the one image.
 RasterImage draw_raster(const Figure& fig, double dpi) {
     if (dpi <= 0) dpi = fig.dpi();
-    auto [width, height] = raster_size(fig, dpi);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const std::pair<int, int> extent = raster_size(fig, dpi);
+    const int width = extent.first, height = extent.second;
     RasterImage img;
     img.width = width;
     img.height = height;
@@ -742,7 +744,8 @@ struct EncodedPng {
     bool opaque = true;
 };
 EncodedPng encode_png(const Figure& fig, double dpi, bool alpha) {
-    auto [width, height] = raster_size(fig, dpi);
+    const std::pair<int, int> extent = raster_size(fig, dpi);
+    const int width = extent.first, height = extent.second;
     const PngShape shape{width, height, alpha, dpi};
     // About a million pixels a strip, and no more than 64 strips: each strip draws the whole
     // figure clipped to its rows, so the strips of a very large picture are made taller.
