@@ -131,9 +131,11 @@ BENCHMARK(BM_SpinPolarisedPlotToScreenImage)->Unit(benchmark::kMillisecond)->Use
 
 // One frame of a pan: the figure stands, the energy range of the band axes moves by a few
 // pixels and the screen image is drawn again (as the plot area does on each mouse move).
+// Arguments: dpi, and 1 for both spin channels (spin down dashed).
 void BM_PanFrame(benchmark::State& state) {
     static const Data d = make_data();
-    Figure fig = build(d, -5, 5);
+    const bool spin = state.range(1) == 1;
+    Figure fig = build(d, -5, 5, spin);
     const double dpi = static_cast<double>(state.range(0));
     render_image(fig, dpi);
     Axes& band = *fig.axes()[0];
@@ -145,10 +147,17 @@ void BM_PanFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(img.data.data());
     }
     state.SetLabel("band axes panned, " + std::to_string(std::lround(8.5 * dpi)) + " x " +
-                   std::to_string(5 * state.range(0)) + " px");
+                   std::to_string(5 * state.range(0)) + " px" +
+                   (spin ? ", two spin channels" : ""));
 }
-// At the figure's own 100 dpi, and enlarged to fill a large screen (or on a high-density one).
-BENCHMARK(BM_PanFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At the figure's own 100 dpi, enlarged to fill a large screen (or on a high-density one), and
+// with both spin channels.
+BENCHMARK(BM_PanFrame)
+    ->Args({100, 0})
+    ->Args({200, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PlotToPng300Dpi(benchmark::State& state) {
     static const Data d = make_data();
