@@ -208,6 +208,8 @@ void MainApplication::build_panels() {
     scroll->setObjectName(QStringLiteral("scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Not a stop of its own for Tab; it follows the focus to the control that has it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     central = new QWidget;
     central->setObjectName(QStringLiteral("central"));
     grid = new QGridLayout(central);
