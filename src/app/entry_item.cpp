@@ -51,9 +51,12 @@ EntryItem::EntryItem(QWidget* parent_, QString name_, int row_, int column_, int
 QGridLayout* EntryItem::grid() const { return qobject_cast<QGridLayout*>(parent->layout()); }
 
 void EntryItem::create_EntryItem(int padx_label, int pady_label, int ipadx_label) {
-    QGridLayout* g = grid();
-    remove_from_grid(g, entry_cell_);
-    remove_from_grid(g, label_cell_);
+    if (placed_in_) {
+        remove_from_grid(placed_in_, entry_cell_);
+        remove_from_grid(placed_in_, label_cell_);
+    }
+    QGridLayout* g = in_grid ? in_grid : grid();
+    placed_in_ = g;
     label->setMinimumSize(0, 0);
     entry_cell_ = place_in_grid(
         g, entry, {row, column, 1, columnspan, padx, pady, pady, ipadx, 0, Qt::AlignCenter});

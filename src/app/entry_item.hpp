@@ -23,8 +23,9 @@ class EntryItem : public QObject {
               EntryState state = EntryState::normal, int ipadx = 0,
               QStringList options = {QStringLiteral("0")});
 
-    // Places the entry at (row, column) and the caption one column to its left. Called again
-    // after `row` changed, it moves both to the new row.
+    // Places the entry at (row, column) and the caption one column to its left, in `in_grid`
+    // (the parent's grid when null). Called again after `row`, `column` or `in_grid` changed,
+    // it moves both there.
     void create_EntryItem(int padx_label = 10, int pady_label = 6, int ipadx_label = 0);
 
     // Shows `new_name` (also in a read-only entry). Numbers show in their shortest decimal
@@ -53,9 +54,11 @@ class EntryItem : public QObject {
     QLineEdit* entry;
     QLabel* label;
     QComboBox* menu;  // built with the item, never placed
+    QGridLayout* in_grid = nullptr;
 
   private:
     QGridLayout* grid() const;
+    QGridLayout* placed_in_ = nullptr;  // the grid holding the two cells below
     QLayout* entry_cell_ = nullptr;
     QLayout* label_cell_ = nullptr;
 };

@@ -44,3 +44,19 @@ GridPosition grid_position(QGridLayout* grid, const QWidget* widget) {
     }
     return pos;
 }
+
+namespace {
+void collect_widgets(QLayout* layout, QList<QWidget*>& out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget()) out << item->widget();
+        if (item->layout()) collect_widgets(item->layout(), out);
+    }
+}
+}  // namespace
+
+QList<QWidget*> widgets_in_grid(QGridLayout* grid) {
+    QList<QWidget*> out;
+    collect_widgets(grid, out);
+    return out;
+}

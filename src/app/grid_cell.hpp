@@ -31,3 +31,6 @@ struct GridPosition {
     int row = -1, column = -1, rowspan = 0, columnspan = 0;
 };
 GridPosition grid_position(QGridLayout* grid, const QWidget* widget);
+
+// The widgets `grid` holds, directly or inside the layouts it holds, in its order.
+QList<QWidget*> widgets_in_grid(QGridLayout* grid);

@@ -18,11 +18,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "analysis/csv_export.hpp"
 #include "app/bindings.hpp"
@@ -97,6 +99,29 @@ QString with_shortcut(const QString& text, const QKeySequence& key) {
            QStringLiteral(")");
 }
 
+// Where the plot area and its controls stand. In a window wide enough for the export controls
+// (dpi, Save, Save as .csv) beside the toolbar: the canvas beside the panels, the toolbar under
+// it, the export controls to its right.
+const Qt::Alignment toolbar_align = Qt::AlignLeft | Qt::AlignVCenter;
+const CellPlacement canvas_beside_panels{1, 3, 13, 11, 0, 0, 0, 0, 0, {}};
+const CellPlacement toolbar_under_canvas{14, 3, 1, 4, 0, 0, 0, 0, 0, toolbar_align};
+const int dpi_row = 14, dpi_column = 8;
+const CellPlacement save_beside_toolbar{14, 9, 1, 2, 0, 10, 10, 28, 0};
+const CellPlacement save_csv_under_save{15, 9, 1, 2, 0, 10, 10, 4, 0};
+// In a narrower window, a column of its own beside the panels: the canvas, the toolbar under
+// it, the dpi entry with Save under the toolbar, Save as .csv under Save, and a last row for
+// the rest of the height.
+const CellPlacement canvas_in_column{0, 0, 1, 4, 0, 0, 0, 0, 0, {}};
+const CellPlacement toolbar_in_column{1, 0, 1, 3, 0, 0, 0, 0, 0, toolbar_align};
+const int column_dpi_row = 2, column_dpi_column = 1;
+const CellPlacement save_in_column{2, 2, 1, 1, 0, 10, 10, 28, 0};
+const CellPlacement save_csv_in_column{3, 2, 1, 1, 0, 10, 10, 4, 0};
+const int column_spare_row = 4;
+// The input panel's last row (empty: the height a fitted plot area beside the panels needs
+// beyond them) and the empty row under everything (the rest of the window's height).
+const int panel_last_row = 8;
+const int spare_row = 18;
+
 }  // namespace
 
 // A Load on its own thread: the job with its copies, the flag that gives it up, and what it
@@ -136,6 +161,7 @@ MainApplication::MainApplication(QMainWindow* parent_) : QObject(parent_), paren
 
     initial_parameters();
     create_empty_plot();
+    set_least_size();
 }
 
 MainApplication::~MainApplication() {
@@ -175,15 +201,26 @@ void MainApplication::install_default_seams() {
 
 // The input panel (top left) and the DOS panel below it, each with its caption drawn over it.
 void MainApplication::build_panels() {
-    central = new QWidget(parent);
+    // The controls stand in a scroll area: a window made smaller than they need (Escape, a
+    // small screen) scrolls them instead of pushing one over another. Wherever the window has
+    // room, the area shows them whole and no scroll bar appears.
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Not a stop of its own for Tab; it follows the focus to the control that has it.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    central = new QWidget;
     central->setObjectName(QStringLiteral("central"));
-    parent->setCentralWidget(central);
     grid = new QGridLayout(central);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    // The window may be made smaller than its controls (Escape); they are then cut off.
+    // The least size of the controls is set by set_least_size, not by the layout itself.
     grid->setSizeConstraint(QLayout::SetNoConstraint);
     central->setMinimumSize(1, 1);
+    scroll->setWidget(central);
+    parent->setCentralWidget(scroll);
+    central->installEventFilter(this);
 
     input = new QFrame(central);
     input->setMinimumSize(395, 308);
@@ -357,7 +394,7 @@ void MainApplication::build_entries() {
     ymax = new EntryItem(central, QStringLiteral("maximum DOS"), 5);
     ymax->create_EntryItem(10, 6, 29);
     ymax->set_name(QString::fromLatin1(orvalis::defaults::max_dos));
-    set_dpi = new EntryItem(central, QStringLiteral("dpi"), 14, 8);
+    set_dpi = new EntryItem(central, QStringLiteral("dpi"), dpi_row, dpi_column);
     set_dpi->create_EntryItem(10, 6, 40);
 }
 
@@ -419,10 +456,11 @@ orvalis::SpinChoice MainApplication::spin_choice() const {
 
 void MainApplication::build_buttons() {
     auto make_button = [this](const QString& text, const CellPlacement& where,
-                              void (MainApplication::*action)()) {
+                              void (MainApplication::*action)(), QLayout** cell = nullptr) {
         auto* b = new QPushButton(text, central);
         b->setFont(font_window);
-        place_in_grid(grid, b, where);
+        QLayout* placed = place_in_grid(grid, b, where);
+        if (cell) *cell = placed;
         connect(b, &QPushButton::clicked, this, action);
         return b;
     };
@@ -430,11 +468,10 @@ void MainApplication::build_buttons() {
                               &MainApplication::load_electronic_properties);
     plot_button = make_button(QStringLiteral("Plot"), {15, 1, 1, 1, 0, 10, 10, 20, 0},
                               &MainApplication::plot_electronic_structure);
-    save_figure_button = make_button(QStringLiteral("Save"), {14, 9, 1, 2, 0, 10, 10, 28, 0},
-                                     &MainApplication::save_electronic_structure);
-    save_fig_csv_button =
-        make_button(QStringLiteral("Save as .csv"), {15, 9, 1, 2, 0, 10, 10, 4, 0},
-                    &MainApplication::save_csv_file);
+    save_figure_button = make_button(QStringLiteral("Save"), save_beside_toolbar,
+                                     &MainApplication::save_electronic_structure, &save_cell_);
+    save_fig_csv_button = make_button(QStringLiteral("Save as .csv"), save_csv_under_save,
+                                      &MainApplication::save_csv_file, &save_csv_cell_);
     // Shortcuts of the buttons; a disabled button ignores its shortcut.
     const std::pair<QPushButton*, QKeySequence> keys[] = {
         {load_button, QKeySequence(Qt::CTRL | Qt::Key_L)},
@@ -456,24 +493,17 @@ void MainApplication::build_buttons() {
 void MainApplication::build_plot_area() {
     canvas = new FigureCanvas(central);
     plot_widget = canvas;
-    place_in_grid(grid, canvas, {1, 3, 13, 11, 0, 0, 0, 0, 0, {}});
+    canvas_cell_ = place_in_grid(grid, canvas, canvas_beside_panels);
     toolbar = new NavigationToolbar(canvas, central);
-    place_in_grid(grid, toolbar, {14, 3, 1, 4, 0, 0, 0, 0, 0, Qt::AlignLeft | Qt::AlignVCenter});
+    toolbar_cell_ = place_in_grid(grid, toolbar, toolbar_under_canvas);
 
-    // Where the window's height beyond the controls goes. Fitted to the window, the plot area
-    // takes all of it through the empty last row of the input panel, so the controls keep
-    // their size and order. At a chosen size the plot area is only as tall as the figure it
-    // shows, so the toolbar and the Save row stay right under the figure, and the rest goes to
-    // an empty row under everything, which the canvas counts as room to grow into (Ctrl +,
-    // fit to window). What a figure taller than the controls beside it needs goes to the
-    // input panel's last row in both cases (the spacer there).
-    const int spare_row = 18;
-    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
-    canvas->spare_height = [g = grid, spare_row] { return g->cellRect(spare_row, 3).height(); };
-    const auto place_spare_height = [this, spare_row] {
-        const int fit = canvas->fit_to_window() ? 1 : 0;
-        grid->setRowStretch(8, fit);
-        grid->setRowStretch(spare_row, 1 - fit);
+    // What a figure taller than the controls beside it needs goes to the input panel's last
+    // row (the spacer there); for the rest see place_spare_height.
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  panel_last_row, 0);
+    canvas->spare_height = [this] {
+        return plot_column_ ? plot_column_->cellRect(column_spare_row, 0).height()
+                            : grid->cellRect(spare_row, 3).height();
     };
     // The canvas's width beyond the toolbar and the dpi and Save controls goes to its last
     // column, so those controls sit right after the toolbar.
@@ -494,14 +524,118 @@ void MainApplication::build_plot_area() {
     const QString fit_key = QStringLiteral("view/fitToWindow");
     canvas->set_fit_to_window(user_settings->value(fit_key, false).toBool());
     place_spare_height();
-    connect(canvas, &FigureCanvas::scale_changed, this, [this, fit_key, place_spare_height] {
-        if (grid->rowStretch(8) != int(canvas->fit_to_window())) place_spare_height();
+    connect(canvas, &FigureCanvas::scale_changed, this, [this, fit_key] {
+        place_spare_height();
         if (user_settings->value(fit_key, false).toBool() != canvas->fit_to_window())
             user_settings->setValue(fit_key, canvas->fit_to_window());
     });
 }
 
+// Where the window's height beyond the controls goes. Fitted to the window, the plot area takes
+// all of it (beside the panels through the empty last row of the input panel, so the controls
+// keep their size and order). At a chosen size the plot area is only as tall as the figure it
+// shows, so the toolbar and the Save row stay right under the figure, and the rest goes to an
+// empty row under everything, which the canvas counts as room to grow into (Ctrl +, fit to
+// window).
+void MainApplication::place_spare_height() {
+    const int fit = canvas->fit_to_window() ? 1 : 0;
+    // Set only where it changes, as each setting lays the window out anew; a row past the
+    // grid's last is made by setting it.
+    const auto stretch = [](QGridLayout* g, int row, int factor) {
+        if (row >= g->rowCount() || g->rowStretch(row) != factor) g->setRowStretch(row, factor);
+    };
+    const int panels = plot_column_ ? 0 : fit;
+    stretch(grid, panel_last_row, panels);
+    stretch(grid, spare_row, 1 - panels);
+    if (plot_column_) {
+        stretch(plot_column_, canvas_in_column.row, fit);
+        stretch(plot_column_, column_spare_row, 1 - fit);
+    }
+}
+
+// A window too narrow for the export controls beside the toolbar has the plot area in a column
+// of its own beside the panels (see the placements above). The column needs no more width than
+// the toolbar and the dpi row, so the figure is scaled down there instead of covering the input
+// panel, and the toolbar stays right under it.
+void MainApplication::set_plot_column(bool on) {
+    if (on == (plot_column_ != nullptr)) return;
+    QGridLayout* from = on ? grid : plot_column_;
+    for (QLayout* cell : {canvas_cell_, toolbar_cell_, save_cell_, save_csv_cell_})
+        remove_from_grid(from, cell);
+    if (on) {
+        plot_column_ = new QGridLayout;
+        plot_column_->setContentsMargins(0, 0, 0, 0);
+        plot_column_->setSpacing(0);
+        plot_column_->setColumnStretch(3, 1);
+        grid->addLayout(plot_column_, 1, 3, spare_row, 11);
+    }
+    QGridLayout* to = on ? plot_column_ : grid;
+    // The buttons are placed anew from their own sizes, not from the inner width given before.
+    save_figure_button->setMinimumSize(0, 0);
+    save_fig_csv_button->setMinimumSize(0, 0);
+    canvas_cell_ = place_in_grid(to, canvas, on ? canvas_in_column : canvas_beside_panels);
+    toolbar_cell_ = place_in_grid(to, toolbar, on ? toolbar_in_column : toolbar_under_canvas);
+    save_cell_ = place_in_grid(to, save_figure_button, on ? save_in_column : save_beside_toolbar);
+    save_csv_cell_ =
+        place_in_grid(to, save_fig_csv_button, on ? save_csv_in_column : save_csv_under_save);
+    set_dpi->in_grid = on ? plot_column_ : nullptr;
+    set_dpi->row = on ? column_dpi_row : dpi_row;
+    set_dpi->column = on ? column_dpi_column : dpi_column;
+    set_dpi->create_EntryItem(10, 6, 40);
+    if (!on) {
+        remove_from_grid(grid, plot_column_);  // empty now
+        plot_column_ = nullptr;
+    }
+    place_spare_height();
+    set_least_size();
+}
+
+// The least size the controls take before the window scrolls them: the layout's own height,
+// and with the plot column its own width too. With the plot area beside the panels the
+// layout's own width counts more than the controls need (the panels' frames and the cells'
+// margins give way first without anything being covered), so there arrange_controls watches
+// the width instead.
+void MainApplication::set_least_size() {
+    grid->invalidate();
+    const QSize least = grid->minimumSize();
+    central->setMinimumSize(plot_column_ ? least.width() : 1, least.height());
+    if (central->isVisible()) grid->setGeometry(central->rect());
+}
+
+bool MainApplication::controls_overlap() const {
+    const QList<QWidget*> placed = widgets_in_grid(grid);
+    for (int i = 0; i < placed.size(); ++i)
+        for (int j = i + 1; j < placed.size(); ++j) {
+            const QWidget* a = placed[i];
+            const QWidget* b = placed[j];
+            // The panels' frames are only the ground the controls stand on.
+            if (a == input || a == output || b == input || b == output) continue;
+            if (a->isHidden() || b->isHidden()) continue;
+            if (a->geometry().intersects(b->geometry())) return true;
+        }
+    return false;
+}
+
+void MainApplication::arrange_controls() {
+    if (arranging_) return;  // the changes below resize the controls' widget again
+    arranging_ = true;
+    const int width = central->width();
+    // Controls cover each other the more, the narrower the window: the plot area goes back
+    // beside the panels only where the window is wider than when they last covered each other
+    // there, and is laid out at once to see whether they still do.
+    if (plot_column_ && width > widest_overlap_) set_plot_column(false);
+    if (!plot_column_) {
+        grid->setGeometry(central->rect());
+        if (controls_overlap()) {
+            widest_overlap_ = std::max(widest_overlap_, width);
+            set_plot_column(true);
+        }
+    }
+    arranging_ = false;
+}
+
 bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == central && event->type() == QEvent::Resize) arrange_controls();
     if (watched == parent) {
         switch (event->type()) {
             case QEvent::Close:

@@ -36,6 +36,7 @@ class NavigationToolbar;
 class QAction;
 class QComboBox;
 class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -278,6 +279,14 @@ class MainApplication : public QObject {
     void build_dos_choice();
     void build_buttons();
     void build_plot_area();
+    void place_spare_height();
+    // Lays the controls out for the width the window gives them: the plot area beside the
+    // panels with the export controls beside its toolbar, or in a column of its own.
+    void arrange_controls();
+    void set_plot_column(bool on);
+    void set_least_size();
+    // Whether any two controls of the main window cover each other.
+    bool controls_overlap() const;
     // Enables and disables the workflow's controls as the session says.
     void apply_controls();
     // The energy entries as the session reads them.
@@ -286,6 +295,16 @@ class MainApplication : public QObject {
     // Whether every size entry of Edit Graph holds a usable value; otherwise says which does
     // not and what to do `then` ("press Save/Close again.").
     bool edit_graph_entries_usable(const QString& then);
+    // The plot column of a narrower window (null beside the panels) and the cells that move
+    // into it.
+    QGridLayout* plot_column_ = nullptr;
+    QLayout* canvas_cell_ = nullptr;
+    QLayout* toolbar_cell_ = nullptr;
+    QLayout* save_cell_ = nullptr;
+    QLayout* save_csv_cell_ = nullptr;
+    // The widest width at which the controls beside the panels were seen to cover each other.
+    int widest_overlap_ = 0;
+    bool arranging_ = false;
     bool closing_ = false;
     QString last_defaults_problem_;
     std::shared_ptr<RunningLoad> running_load_;

@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -182,6 +184,73 @@ class TestHabits : public QObject {
         QCOMPARE(m.canvas->scale(), room ? 1.0 : m.canvas->fit_scale());
         QVERIFY(!m.toolbar->fit_action()->isChecked());
         QVERIFY(gap_under_figure() > -0.5 && gap_under_figure() < 6);
+    }
+
+    // A window narrower than the controls beside the plot area: nothing covers anything, the
+    // figure is scaled down beside the panels, the toolbar stays right under it, and what the
+    // window has no room for is reached by scrolling. Made wide again, the window is laid out
+    // as it was.
+    void narrowWindowCoversNothing_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1024 x 768") << QSize(1024, 768) << false;
+        QTest::newRow("1000 x 700") << QSize(1000, 700) << false;
+        QTest::newRow("800 x 600") << QSize(800, 600) << true;
+        QTest::newRow("400 x 200 (Escape)") << QSize(400, 200) << true;
+    }
+    void narrowWindowCoversNothing() {
+        QFETCH(QSize, size);
+        QFETCH(bool, scrolls);
+        Harness h;
+        MainApplication& m = *h.m;
+        h.window.resize(1600, 1000);
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        h.open(example);
+        h.load();
+        m.plot_electronic_structure();
+        QCoreApplication::processEvents();
+        const auto list = controls(m);
+        QList<QRect> wide;
+        for (const auto& [w, name] : list) wide << in_window(w);
+
+        h.window.resize(size);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < list.size(); ++i)
+            for (int j = i + 1; j < list.size(); ++j)
+                QVERIFY2(!in_window(list[i].first).intersects(in_window(list[j].first)),
+                         qPrintable(list[i].second + " covers " + list[j].second));
+        QVERIFY(!in_window(m.canvas).intersects(in_window(m.input)));
+        QVERIFY(!in_window(m.canvas).intersects(in_window(m.output)));
+        // Every control can be scrolled into view, whole where the view is large enough.
+        auto* scroll = qobject_cast<QScrollArea*>(h.window.centralWidget());
+        QVERIFY(scroll);
+        QCOMPARE(scroll->horizontalScrollBar()->isVisible(), scrolls);
+        for (const auto& [w, name] : list) {
+            QVERIFY2(w->isVisible(), qPrintable(name));
+            const QRect at(w->mapTo(m.central, QPoint(0, 0)), w->size());
+            scroll->ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + 1,
+                                  at.height() / 2 + 1);
+            QVERIFY2(m.central->rect().contains(at), qPrintable(name));
+            const QRect view = scroll->viewport()->rect();
+            const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            if (at.width() <= view.width() && at.height() <= view.height())
+                QVERIFY2(view.contains(shown), qPrintable(name));
+        }
+        // The whole figure in the plot area, the toolbar right under it.
+        const auto fig = m.canvas->figure();
+        QVERIFY(fig);
+        const double shown_height = fig->pixel_height() * m.canvas->scale();
+        QVERIFY(fig->pixel_width() * m.canvas->scale() <= m.canvas->width() + 0.5);
+        QVERIFY(shown_height <= m.canvas->height() + 0.5);
+        const double gap = in_window(m.toolbar).top() - (in_window(m.canvas).top() + shown_height);
+        QVERIFY2(gap > -0.5 && gap < 6, qPrintable(QString::number(gap)));
+
+        h.window.resize(1600, 1000);
+        QCoreApplication::processEvents();
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        for (int i = 0; i < list.size(); ++i)
+            QVERIFY2(in_window(list[i].first) == wide[i], qPrintable(list[i].second));
     }
 
     // Enlarge and Shrink step the shown size and the plot area with it; enlarging stops at
