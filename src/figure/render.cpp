@@ -689,10 +689,9 @@ std::pair<int, int> raster_size(const Figure& fig, double dpi) {
 }
 
 // Draws the rows first_row ... first_row + rows - 1 of the figure drawn at `dpi` (width x
-// height pixels in all) into `pixels`, `stride` bytes per row, cleared first.
+// height pixels in all) into `pixels`, `stride` bytes per row, which hold zeros.
 void draw_rows(const Figure& fig, double dpi, int width, int height, int first_row, int rows,
                unsigned char* pixels, int stride) {
-    std::memset(pixels, 0, static_cast<std::size_t>(stride) * rows);
     cairo_surface_t* s =
         cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, rows, stride);
     try {
@@ -761,7 +760,8 @@ EncodedPng encode_png(const Figure& fig, double dpi, bool alpha) {
         const int rows = std::min(rows_per_strip, height - first);
         // The row above the strip too: the row filters look at it.
         const int above = first > 0 ? 1 : 0;
-        buffer.resize(static_cast<std::size_t>(stride) * (rows + above));
+        // Cleared for each strip: the buffer still holds the strip before.
+        buffer.assign(static_cast<std::size_t>(stride) * (rows + above), 0);
         draw_rows(fig, dpi, width, height, first - above, rows + above, buffer.data(), stride);
         encoded[i] =
             png_strip(shape, buffer.data() + static_cast<std::size_t>(above) * stride, stride, rows,

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +68,20 @@ inline void expect_same_record(const Energy& a, const Energy& b) {
     EXPECT_EQ(a.DOS_elements.data, b.DOS_elements.data);
     EXPECT_EQ(a.DOS_orbitals.data, b.DOS_orbitals.data);
     EXPECT_EQ(a.orbital_names, b.orbital_names);
+}
+
+// Reads `text` as PROCAR_band from a buffer of exactly its size, so that a read past its end
+// shows under the address sanitizer: the record, or nothing when the reader refused it with an
+// error naming the file.
+inline std::optional<Procar> read_from_exact_buffer(const std::string& text) {
+    std::unique_ptr<char[]> buf(new char[text.size()]);
+    std::memcpy(buf.get(), text.data(), text.size());
+    try {
+        return get_energies(std::string_view(buf.get(), text.size()), "PROCAR_band");
+    } catch (const Error& e) {
+        EXPECT_EQ(e.file(), "PROCAR_band");
+        return std::nullopt;
+    }
 }
 
 }  // namespace orvalis::test

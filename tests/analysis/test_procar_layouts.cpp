@@ -294,17 +294,11 @@ TEST(ProcarLayouts, DamagedBytesAreReadOrRefused) {
     for (const std::string& good : {spin_procar_text(up, spin_down(up)), procar_text(nc)}) {
         const bool two = good.find("# of k-points", 40) != std::string::npos;
         for (int round = 0; round < 3000; ++round) {
-            const std::string text = damage(good);
-            std::unique_ptr<char[]> buf(new char[text.size()]);
-            std::memcpy(buf.get(), text.data(), text.size());
-            try {
-                Procar p = get_energies(std::string_view(buf.get(), text.size()), "PROCAR_band");
-                EXPECT_EQ(p.channels.size(), two ? 2u : 1u) << "round " << round;
-                EXPECT_EQ(p.noncollinear, !two) << "round " << round;
-                for (const Energy& e : p.channels) EXPECT_EQ(e.nk(), 2u);
-            } catch (const Error& e) {
-                EXPECT_EQ(e.file(), "PROCAR_band");
-            }
+            const std::optional<Procar> p = test::read_from_exact_buffer(damage(good));
+            if (!p) continue;
+            EXPECT_EQ(p->channels.size(), two ? 2u : 1u) << "round " << round;
+            EXPECT_EQ(p->noncollinear, !two) << "round " << round;
+            for (const Energy& e : p->channels) EXPECT_EQ(e.nk(), 2u);
         }
     }
 }

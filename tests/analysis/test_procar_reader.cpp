@@ -302,14 +302,7 @@ TEST(ProcarReader, DamagedBytesAreReadOrRefused) {
     const std::string good = procar_text(s);
     test::Damage damage;
     for (int round = 0; round < 3000; ++round) {
-        const std::string text = damage(good);
-        std::unique_ptr<char[]> buf(new char[text.size()]);
-        std::memcpy(buf.get(), text.data(), text.size());
-        try {
-            Procar p = get_energies(std::string_view(buf.get(), text.size()), "PROCAR_band");
-            EXPECT_EQ(p.channels.at(0).nk(), 2u);
-        } catch (const Error& e) {
-            EXPECT_EQ(e.file(), "PROCAR_band");
-        }
+        if (const std::optional<Procar> p = test::read_from_exact_buffer(damage(good)))
+            EXPECT_EQ(p->channels.at(0).nk(), 2u);
     }
 }
