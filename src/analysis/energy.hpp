@@ -32,6 +32,22 @@ struct Array3 {
     }
 };
 
+// Bands x k-points x ions x orbital columns: the projection of every state on every ion and
+// lm column, as the files give them, kept only when a reader is asked for them.
+struct Array4 {
+    std::size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
+    std::vector<double> data;
+    Array4() = default;
+    Array4(std::size_t a, std::size_t b, std::size_t c, std::size_t d)
+        : n0(a), n1(b), n2(c), n3(d), data(a * b * c * d, 0.0) {}
+    double& operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) {
+        return data[((i * n1 + j) * n2 + k) * n3 + l];
+    }
+    double operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) const {
+        return data[((i * n1 + j) * n2 + k) * n3 + l];
+    }
+};
+
 struct Energy {
     std::string file;                          // path, for messages
     std::vector<double> kpts;                  // k-point numbers; Band: k-axis positions
@@ -45,8 +61,9 @@ struct Energy {
     Array3 DOS_element_new;                    // Nb x Nk x S
     std::vector<std::string> orbital_names;    // the column header between "ion" and "tot"
     Array2 mz_total;                           // Nb x Nk, mz block's band total (non-collinear)
-    std::vector<double> energy_DOS;            // DOS record: energy grid
-    std::vector<double> totDOS_DOS;            // DOS record: total DOS histogram
+    Array4 projections;              // Nb x Nk x Ni x No when the reader kept them, else empty
+    std::vector<double> energy_DOS;  // DOS record: energy grid
+    std::vector<double> totDOS_DOS;  // DOS record: total DOS histogram
 
     // Numbers of bands, k-points, ions and orbital columns of the file.
     std::size_t nb() const { return energy.n0; }
