@@ -2,8 +2,11 @@
 #   make run   installs what is missing, builds and starts Orvalis (without a display: draws
 #              the example's figure with orvalis-cli and says how to start the window)
 #   make test  installs what is missing, builds and runs every test
-# and make package builds the Debian package build/orvalis_VERSION_ARCH.deb (see README).
+# and make package builds the Debian packages build-package/orvalis_VERSION_ARCH.deb and
+# build-package/python3-orvalis_VERSION_ARCH.deb (see README).
 BUILD ?= build
+# The packages' own build folder: only what they install, without tests and benchmarks.
+PACKAGE_BUILD ?= build-package
 # Second build folder: the core libraries and their tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, compiled by clang, without the Qt shell and the benchmarks.
 ASAN_BUILD ?= build-asan
@@ -24,9 +27,13 @@ run: deps
 	cmake --build $(BUILD) -j $(JOBS) --target orvalis orvalis-cli
 	@bash scripts/run.sh $(BUILD)
 
-# The .deb of what `cmake --install` puts into /usr (CPack; packaging/debian_package.cmake).
-package: build
-	cmake --build $(BUILD) --target package
+# The .debs of what `cmake --install` puts into /usr (CPack; packaging/debian_package.cmake),
+# built in a folder of their own that holds only the installed targets.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF -DORVALIS_BUILD_FUZZERS=OFF \
+	  -DORVALIS_SANITIZE=OFF -DORVALIS_BUILD_PYTHON=ON
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
 
 test: build
 	@bash scripts/check-format.sh
@@ -46,4 +53,4 @@ fuzz-long: test-asan
 	@bash scripts/fuzz-long.sh $(ASAN_BUILD) $(FUZZ_RUNS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)
