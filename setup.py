@@ -65,6 +65,7 @@ setup(
     version=project_version(),
     description="Band-structure and DOS analysis of VASP calculations: "
                 "PROCAR reader, Load, k-paths and figures of Orvalis",
+    license="BSD-3-Clause",
     python_requires=">=3.9",
     install_requires=["numpy"],
     packages=["orvalis"],
