@@ -12,7 +12,16 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "app/edit_graph_dialog.hpp"
+#include "app/entry_item.hpp"
+#include "app/figure_canvas.hpp"
+#include "app/full_screen_app.hpp"
+#include "app/kpoints_dialog.hpp"
+#include "app/load_runner.hpp"
 #include "app/main_application.hpp"
+#include "app/main_controls.hpp"
+#include "app/plot_setting_variables.hpp"
+#include "app/variables.hpp"
 
 namespace orvalis::test {
 
@@ -45,22 +54,22 @@ struct MainWindowHarness {
     explicit MainWindowHarness(const QString& configuration = {}) {
         use_configuration_in(configuration.isEmpty() ? own_configuration.path() : configuration);
         m = new MainApplication(&window);
-        m->show_error = [this](const QString& t) { errors << t; };
-        m->choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
-        m->choose_save_file = [this](const QString& title, const QString& filters,
-                                     QString* picked) {
+        Prompts& p = m->prompts();
+        p.show_error = [this](const QString& t) { errors << t; };
+        p.choose_folder = [this] { return folders.isEmpty() ? QString() : folders.takeFirst(); };
+        p.choose_save_file = [this](const QString& title, const QString& filters, QString* picked) {
             chooser_titles << title;
             chooser_filters << filters;
             const QString type = picked_types.isEmpty() ? QString() : picked_types.takeFirst();
             if (picked) *picked = type.isEmpty() ? filters.section(";;", 0, 0) : type;
             return save_names.isEmpty() ? QString() : save_names.takeFirst();
         };
-        m->ask_yes_no = [this](const QString& title, const QString& text) {
+        p.ask_yes_no = [this](const QString& title, const QString& text) {
             questions << Question{title, text};
             return answer;
         };
-        m->choose_colour = [this](const QColor&) { return colour_answer; };
-        m->quit_program = [this] { quit = true; };
+        p.choose_colour = [this](const QColor&) { return colour_answer; };
+        p.quit_program = [this] { quit = true; };
         QCoreApplication::processEvents();  // a faulty defaults file is reported from the loop
     }
 
@@ -72,8 +81,20 @@ struct MainWindowHarness {
     // Load, and wait for it to complete, as a user waits for the status line.
     void load() {
         m->load_electronic_properties();
-        if (!m->wait_for_load()) qFatal("the Load did not end");
+        if (!m->loader().wait_for_load()) qFatal("the Load did not end");
     }
+
+    // A control, action or variable of the window by the name the workflow gives it
+    // ("load_button", "minE", "pDOS_E_var", "open_action", "size_x"); the test stops when the
+    // window has none.
+    template <class T>
+    T* find(const char* name) const {
+        T* found = window.findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the main window has no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+    FigureCanvas* canvas() const { return find<FigureCanvas>("canvas"); }
 };
 
 // The working directory of one test function: empty (no defaults file), removed afterwards.

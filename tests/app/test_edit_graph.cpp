@@ -12,8 +12,11 @@
 #include <memory>
 
 #include "analysis/load_pipeline.hpp"
+#include "app/edit_graph_dialog.hpp"
+#include "app/entry_item.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
+#include "app/plot_setting_variables.hpp"
 #include "bandplot/plot_settings.hpp"
 #include "figure/figure.hpp"
 #include "main_window_harness.hpp"
@@ -22,15 +25,15 @@ namespace {
 
 struct Harness : orvalis::test::MainWindowHarness {
     QLineEdit* entry(const QString& caption) const {
-        return m->Top->findChild<QLineEdit*>(caption + " entry");
+        return m->Top()->findChild<QLineEdit*>(caption + " entry");
     }
     QCheckBox* box(const QString& text) const {
-        for (QCheckBox* b : m->Top->findChildren<QCheckBox*>())
+        for (QCheckBox* b : m->Top()->findChildren<QCheckBox*>())
             if (b->text() == text) return b;
         return nullptr;
     }
     QPushButton* button(const QString& text) const {
-        for (QPushButton* b : m->Top->findChildren<QPushButton*>())
+        for (QPushButton* b : m->Top()->findChildren<QPushButton*>())
             if (b->text() == text) return b;
         return nullptr;
     }
@@ -59,7 +62,7 @@ class EditGraphTest : public QObject {
     void opensWithCurrentSettings() {
         Harness h;
         h.m->Edit_graph();
-        QDialog* top = h.m->Top;
+        QDialog* top = h.m->Top();
         QVERIFY(top);
         // 650 high, and wide enough for the options column beside the settings (800 before
         // it), within a 1280 x 720 screen.
@@ -80,7 +83,7 @@ class EditGraphTest : public QObject {
         QCOMPARE(top->findChildren<QCheckBox*>().size(), 11);
         QCOMPARE(ticked, 9);
         QVERIFY(!h.box("Energy Label DOS")->isChecked());
-        QCOMPARE(h.m->frame->palette().color(QPalette::Window), QColor("#000000"));
+        QCOMPARE(h.m->Top()->frame()->palette().color(QPalette::Window), QColor("#000000"));
         for (const char* geometry : {"Figure Move Horizontal", "Figure Move Vertical",
                                      "Figure Length Horizontal", "Figure Length Vertical"})
             QVERIFY(h.entry(geometry)->toolTip().contains("does not move"));
@@ -93,14 +96,14 @@ class EditGraphTest : public QObject {
         QLineEdit* e = h.entry("Font Size Bandstructure ticks y");
         e->selectAll();
         QTest::keyClicks(e, "10");
-        QCOMPARE(h.m->font_size_band_energy->get(), QString("10"));
+        QCOMPARE(h.find<DoubleVar>("font_size_band_energy")->get(), QString("10"));
         h.box("Grid Band Structure")->click();
-        QVERIFY(!h.m->grid_energy_var->get());
-        auto* fonts = h.m->Top->findChild<QComboBox*>("Font menu");
+        QVERIFY(!h.find<BoolVar>("grid_energy_var")->get());
+        auto* fonts = h.m->Top()->findChild<QComboBox*>("Font menu");
         fonts->setCurrentIndex(1);
         emit fonts->textActivated(fonts->currentText());
-        QCOMPARE(h.m->initial_font->get(), QString("Arial"));
-        QCOMPARE(h.m->plot_settings().size_band_energy, 10.0);
+        QCOMPARE(h.m->settings().initial_font()->get(), QString("Arial"));
+        QCOMPARE(h.m->settings().plot_settings().size_band_energy, 10.0);
     }
 
     void colourChooserAndCancel() {
@@ -108,19 +111,19 @@ class EditGraphTest : public QObject {
         h.m->Edit_graph();
         h.colour_answer = QColor(255, 0, 0);
         h.button("Color Band Structure")->click();
-        QCOMPARE(h.m->color, (std::array<double, 3>{255 / 256.0, 0.0, 0.0}));
-        QVERIFY(h.m->color[0] < 1.0);
-        QCOMPARE(h.m->hx, QString("#ff0000"));
-        QCOMPARE(h.m->frame->palette().color(QPalette::Window), QColor("#ff0000"));
+        QCOMPARE(h.m->settings().color(), (std::array<double, 3>{255 / 256.0, 0.0, 0.0}));
+        QVERIFY(h.m->settings().color()[0] < 1.0);
+        QCOMPARE(h.m->settings().hx(), QString("#ff0000"));
+        QCOMPARE(h.m->Top()->frame()->palette().color(QPalette::Window), QColor("#ff0000"));
 
         h.colour_answer.reset();  // cancelled: everything stays
         h.button("Color Band Structure")->click();
-        QCOMPARE(h.m->hx, QString("#ff0000"));
-        QCOMPARE(h.m->color[0], 255 / 256.0);
-        QCOMPARE(h.m->frame->palette().color(QPalette::Window), QColor("#ff0000"));
+        QCOMPARE(h.m->settings().hx(), QString("#ff0000"));
+        QCOMPARE(h.m->settings().color()[0], 255 / 256.0);
+        QCOMPARE(h.m->Top()->frame()->palette().color(QPalette::Window), QColor("#ff0000"));
 
         h.button("Save as Default")->click();
-        QVERIFY(h.m->Top);  // left open
+        QVERIFY(h.m->Top());  // left open
         const QByteArray file = read_all("~default.json");
         QVERIFY2(file.endsWith("\"color\": [0.99609375, 0.0, 0.0], \"color_hex\": \"#ff0000\"}"),
                  file.constData());
@@ -134,7 +137,7 @@ class EditGraphTest : public QObject {
         QTest::keyClicks(width, "10");
         h.box("Ticks DOS")->click();
         h.button("Save as Default")->click();
-        h.m->Top->close();
+        h.m->Top()->close();
         QCoreApplication::processEvents();
         h.m->clear();
         h.m->Edit_graph();
@@ -147,15 +150,15 @@ class EditGraphTest : public QObject {
 
     void saveCloseBeforeLoadDrawsEmptyPlot() {
         Harness h;
-        h.m->minE->update("-3");
-        h.m->maxE->update("2");
+        h.find<EntryItem>("minE")->update("-3");
+        h.find<EntryItem>("maxE")->update("2");
         h.m->Edit_graph();
-        QPointer<QDialog> top = h.m->Top;
+        QPointer<QDialog> top = h.m->Top();
         h.box("Grid DOS")->click();
         h.button("Save/Close")->click();
         QCoreApplication::processEvents();
         QVERIFY(top.isNull() || !top->isVisible());
-        auto fig = h.m->canvas->figure();
+        auto fig = h.canvas()->figure();
         QVERIFY(fig);
         QVERIFY(fig->axes().size() >= 2);
         QVERIFY(fig->axes()[0]->grid_on());
@@ -164,15 +167,15 @@ class EditGraphTest : public QObject {
 
     void windowManagerCloseKeepsEditsWithoutRedraw() {
         Harness h;
-        const auto before = h.m->canvas->figure();
+        const auto before = h.canvas()->figure();
         h.m->Edit_graph();
         h.box("Grid Band Structure")->click();
-        h.m->Top->close();
+        h.m->Top()->close();
         QCoreApplication::processEvents();
-        QVERIFY(h.m->Top.isNull());
-        QCOMPARE(h.m->canvas->figure(), before);
-        QVERIFY(!h.m->grid_energy_var->get());
-        QVERIFY(!h.m->plot_settings().grid_energy);
+        QVERIFY(!h.m->Top());
+        QCOMPARE(h.canvas()->figure(), before);
+        QVERIFY(!h.find<BoolVar>("grid_energy_var")->get());
+        QVERIFY(!h.m->settings().plot_settings().grid_energy);
     }
 
     // Closing with the window's X (or Escape) runs the checks of Save/Close: a wrong entry
@@ -183,22 +186,22 @@ class EditGraphTest : public QObject {
         QLineEdit* width = h.entry("Figure Width");
         width->selectAll();
         QTest::keyClicks(width, "abc");
-        h.m->Top->close();
+        h.m->Top()->close();
         QCoreApplication::processEvents();
-        QVERIFY(!h.m->Top.isNull());
-        QVERIFY(h.m->Top->isVisible());
+        QVERIFY(h.m->Top());
+        QVERIFY(h.m->Top()->isVisible());
         QCOMPARE(h.errors.size(), 1);
         QVERIFY2(h.errors[0].contains("Figure Width"), qPrintable(h.errors[0]));
-        QTest::keyClick(h.m->Top, Qt::Key_Escape);
-        QVERIFY(h.m->Top->isVisible());
+        QTest::keyClick(h.m->Top(), Qt::Key_Escape);
+        QVERIFY(h.m->Top()->isVisible());
         QCOMPARE(h.errors.size(), 2);
 
         width->selectAll();
         QTest::keyClicks(width, "9");
-        h.m->Top->close();
+        h.m->Top()->close();
         QCoreApplication::processEvents();
-        QVERIFY(h.m->Top.isNull());
-        QCOMPARE(h.m->plot_settings().figure_size_x, 9.0);
+        QVERIFY(!h.m->Top());
+        QCOMPARE(h.m->settings().plot_settings().figure_size_x, 9.0);
     }
 
     void wrongSizeEntryIsMarkedAndNamed() {
@@ -211,7 +214,7 @@ class EditGraphTest : public QObject {
         QTest::keyClicks(height, "5x");
         QVERIFY(height->property("wrong").toBool());
         h.button("Save/Close")->click();
-        QVERIFY(h.m->Top);  // still open
+        QVERIFY(h.m->Top());  // still open
         QCOMPARE(h.errors.size(), 1);
         QVERIFY2(h.errors[0].contains("Figure Height"), qPrintable(h.errors[0]));
         h.button("Save as Default")->click();

@@ -66,28 +66,19 @@ QString spin_folder(const QTemporaryDir& tmp) {
 }
 
 // The controls of the main window a user reaches, each with its name for messages.
-QList<QPair<QWidget*, QString>> controls(const MainApplication& m) {
+QList<QPair<QWidget*, QString>> controls(const Harness& h) {
     QList<QPair<QWidget*, QString>> out;
-    for (const EntryItem* e : {m.filename, m.minE, m.maxE, m.Eres, m.ymax, m.set_dpi}) {
+    for (const char* name : {"filename", "minE", "maxE", "Eres", "ymax", "set_dpi"}) {
+        const EntryItem* e = h.find<EntryItem>(name);
         out.append({e->entry, e->name + " entry"});
         out.append({e->label, e->name + " label"});
     }
-    const QList<QWidget*> rest{m.label_input,
-                               m.label_pDOS,
-                               m.DOS_label,
-                               m.TotalDOS,
-                               m.partialDOS,
-                               m.orbitalDOS,
-                               m.spin_label,
-                               m.spin_menu,
-                               m.pDOS_E,
-                               m.pDOS_O,
-                               m.load_button,
-                               m.plot_button,
-                               m.save_figure_button,
-                               m.save_fig_csv_button,
-                               m.toolbar,
-                               m.canvas};
+    QList<QWidget*> rest;
+    for (const char* name :
+         {"label_input", "label_pDOS", "DOS_label", "TotalDOS", "partialDOS", "orbitalDOS",
+          "spin_label", "spin_menu", "pDOS_E", "pDOS_O", "load_button", "plot_button",
+          "save_figure_button", "save_fig_csv_button", "toolbar", "canvas"})
+        rest << h.find<QWidget>(name);
     for (QWidget* w : rest) {
         QString name = w->metaObject()->className();
         if (auto* b = qobject_cast<QAbstractButton*>(w)) name = b->text();
@@ -122,13 +113,14 @@ class TestHabits : public QObject {
     void layoutFitsTheScreen() {
         QFETCH(QSize, screen);
         Harness h;
-        MainApplication& m = *h.m;
+        FigureCanvas* canvas = h.canvas();
+        NavigationToolbar* toolbar = h.find<NavigationToolbar>("toolbar");
         h.window.resize(screen - QSize(3, 3));
         h.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         QCOMPARE(h.window.size(), screen - QSize(3, 3));
 
-        const auto list = controls(m);
+        const auto list = controls(h);
         const QRect window_rect = h.window.rect();
         for (const auto& [w, name] : list) {
             QVERIFY2(w->isVisible(), qPrintable(name));
@@ -140,49 +132,48 @@ class TestHabits : public QObject {
                          qPrintable(list[i].second + " covers " + list[j].second));
 
         // The toolbar: no overflow button, every action and the readouts shown.
-        for (QToolButton* b : m.toolbar->findChildren<QToolButton*>())
+        for (QToolButton* b : toolbar->findChildren<QToolButton*>())
             if (b->objectName() == QLatin1String("qt_toolbar_ext_button"))
                 QVERIFY2(!b->isVisible(), "toolbar actions folded into the overflow menu");
-        for (QAction* a : m.toolbar->actions())
-            if (!a->isSeparator() && m.toolbar->widgetForAction(a))
-                QVERIFY2(m.toolbar->widgetForAction(a)->isVisible(), qPrintable(a->text()));
-        auto* coordinates = m.toolbar->findChild<QLabel*>(QStringLiteral("coordinates"));
+        for (QAction* a : toolbar->actions())
+            if (!a->isSeparator() && toolbar->widgetForAction(a))
+                QVERIFY2(toolbar->widgetForAction(a)->isVisible(), qPrintable(a->text()));
+        auto* coordinates = toolbar->findChild<QLabel*>(QStringLiteral("coordinates"));
         QVERIFY(coordinates && coordinates->isVisible());
         QVERIFY(window_rect.contains(in_window(coordinates)));
         QVERIFY(coordinates->width() >= coordinates->fontMetrics().horizontalAdvance(
                                             QString::fromUtf8("x=0.523  y=\u22124.25")));
 
         // The figure: 100 dpi where there is room, otherwise as large as fits; never cut off.
-        const auto fig = m.canvas->figure();
+        const auto fig = canvas->figure();
         QVERIFY(fig);
-        const QSizeF shown = QSizeF(fig->pixel_width(), fig->pixel_height()) * m.canvas->scale();
-        QVERIFY(shown.width() <= m.canvas->width() + 0.5 &&
-                shown.height() <= m.canvas->height() + 0.5);
-        const bool room = m.canvas->width() >= 850 && m.canvas->height() >= 500;
+        const QSizeF shown = QSizeF(fig->pixel_width(), fig->pixel_height()) * canvas->scale();
+        QVERIFY(shown.width() <= canvas->width() + 0.5 && shown.height() <= canvas->height() + 0.5);
+        const bool room = canvas->width() >= 850 && canvas->height() >= 500;
         if (screen.width() >= 1600) QVERIFY(room);
-        QCOMPARE(m.canvas->scale(), room ? 1.0 : m.canvas->fit_scale());
-        QVERIFY(m.canvas->scale() > 0.8);  // a scaled figure stays readable
+        QCOMPARE(canvas->scale(), room ? 1.0 : canvas->fit_scale());
+        QVERIFY(canvas->scale() > 0.8);  // a scaled figure stays readable
         // The toolbar stands right under the figure as shown (its row a few pixels taller),
         // however much height the window has to spare.
         const auto gap_under_figure = [&] {
             QCoreApplication::processEvents();  // the window lays itself out anew
-            const double shown_height = fig->pixel_height() * m.canvas->scale();
-            return in_window(m.toolbar).top() - (in_window(m.canvas).top() + shown_height);
+            const double shown_height = fig->pixel_height() * canvas->scale();
+            return in_window(toolbar).top() - (in_window(canvas).top() + shown_height);
         };
         QVERIFY2(gap_under_figure() > -0.5 && gap_under_figure() < 6,
                  qPrintable(QString::number(gap_under_figure())));
         // Fit to window fills the plot area, keeping the aspect; Ctrl 0 goes back to 100 dpi.
-        m.toolbar->fit_action()->trigger();
-        QCOMPARE(m.canvas->scale(), m.canvas->fit_scale());
+        toolbar->fit_action()->trigger();
+        QCOMPARE(canvas->scale(), canvas->fit_scale());
         QVERIFY(std::abs(shown.width() / shown.height() - 850.0 / 500.0) < 1e-9);
-        if (screen.width() >= 1920) QVERIFY(m.canvas->scale() > 1.2);
+        if (screen.width() >= 1920) QVERIFY(canvas->scale() > 1.2);
         QCoreApplication::processEvents();
-        const QSizeF fitted = QSizeF(fig->pixel_width(), fig->pixel_height()) * m.canvas->scale();
-        QVERIFY(fitted.width() <= m.canvas->width() + 0.5 &&
-                fitted.height() <= m.canvas->height() + 0.5);
-        m.actual_size_action->trigger();
-        QCOMPARE(m.canvas->scale(), room ? 1.0 : m.canvas->fit_scale());
-        QVERIFY(!m.toolbar->fit_action()->isChecked());
+        const QSizeF fitted = QSizeF(fig->pixel_width(), fig->pixel_height()) * canvas->scale();
+        QVERIFY(fitted.width() <= canvas->width() + 0.5 &&
+                fitted.height() <= canvas->height() + 0.5);
+        h.find<QAction>("actual_size_action")->trigger();
+        QCOMPARE(canvas->scale(), room ? 1.0 : canvas->fit_scale());
+        QVERIFY(!toolbar->fit_action()->isChecked());
         QVERIFY(gap_under_figure() > -0.5 && gap_under_figure() < 6);
     }
 
@@ -203,6 +194,8 @@ class TestHabits : public QObject {
         QFETCH(bool, scrolls);
         Harness h;
         MainApplication& m = *h.m;
+        FigureCanvas* canvas = h.canvas();
+        NavigationToolbar* toolbar = h.find<NavigationToolbar>("toolbar");
         h.window.resize(1600, 1000);
         h.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
@@ -210,7 +203,7 @@ class TestHabits : public QObject {
         h.load();
         m.plot_electronic_structure();
         QCoreApplication::processEvents();
-        const auto list = controls(m);
+        const auto list = controls(h);
         QList<QRect> wide;
         for (const auto& [w, name] : list) wide << in_window(w);
 
@@ -220,30 +213,30 @@ class TestHabits : public QObject {
             for (int j = i + 1; j < list.size(); ++j)
                 QVERIFY2(!in_window(list[i].first).intersects(in_window(list[j].first)),
                          qPrintable(list[i].second + " covers " + list[j].second));
-        QVERIFY(!in_window(m.canvas).intersects(in_window(m.input)));
-        QVERIFY(!in_window(m.canvas).intersects(in_window(m.output)));
+        QVERIFY(!in_window(canvas).intersects(in_window(h.find<QFrame>("input"))));
+        QVERIFY(!in_window(canvas).intersects(in_window(h.find<QFrame>("output"))));
         // Every control can be scrolled into view, whole where the view is large enough.
         auto* scroll = qobject_cast<QScrollArea*>(h.window.centralWidget());
         QVERIFY(scroll);
         QCOMPARE(scroll->horizontalScrollBar()->isVisible(), scrolls);
         for (const auto& [w, name] : list) {
             QVERIFY2(w->isVisible(), qPrintable(name));
-            const QRect at(w->mapTo(m.central, QPoint(0, 0)), w->size());
+            const QRect at(w->mapTo(h.find<QWidget>("central"), QPoint(0, 0)), w->size());
             scroll->ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + 1,
                                   at.height() / 2 + 1);
-            QVERIFY2(m.central->rect().contains(at), qPrintable(name));
+            QVERIFY2(h.find<QWidget>("central")->rect().contains(at), qPrintable(name));
             const QRect view = scroll->viewport()->rect();
             const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
             if (at.width() <= view.width() && at.height() <= view.height())
                 QVERIFY2(view.contains(shown), qPrintable(name));
         }
         // The whole figure in the plot area, the toolbar right under it.
-        const auto fig = m.canvas->figure();
+        const auto fig = canvas->figure();
         QVERIFY(fig);
-        const double shown_height = fig->pixel_height() * m.canvas->scale();
-        QVERIFY(fig->pixel_width() * m.canvas->scale() <= m.canvas->width() + 0.5);
-        QVERIFY(shown_height <= m.canvas->height() + 0.5);
-        const double gap = in_window(m.toolbar).top() - (in_window(m.canvas).top() + shown_height);
+        const double shown_height = fig->pixel_height() * canvas->scale();
+        QVERIFY(fig->pixel_width() * canvas->scale() <= canvas->width() + 0.5);
+        QVERIFY(shown_height <= canvas->height() + 0.5);
+        const double gap = in_window(toolbar).top() - (in_window(canvas).top() + shown_height);
         QVERIFY2(gap > -0.5 && gap < 6, qPrintable(QString::number(gap)));
 
         h.window.resize(1600, 1000);
@@ -259,27 +252,28 @@ class TestHabits : public QObject {
     void zoomStepsKeepTheSavedSize() {
         QTemporaryDir out;
         Harness h;
-        MainApplication& m = *h.m;
+        FigureCanvas* canvas = h.canvas();
+        NavigationToolbar* toolbar = h.find<NavigationToolbar>("toolbar");
         h.window.resize(1920, 1080);
         h.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        QCOMPARE(m.canvas->scale(), 1.0);
-        m.enlarge_action->trigger();
-        QCOMPARE(m.canvas->scale(), 1.25);
-        QCOMPARE(m.toolbar->scale_text(), QString("125 %"));
+        QCOMPARE(canvas->scale(), 1.0);
+        h.find<QAction>("enlarge_action")->trigger();
+        QCOMPARE(canvas->scale(), 1.25);
+        QCOMPARE(toolbar->scale_text(), QString("125 %"));
         QCoreApplication::processEvents();
-        QCOMPARE(m.canvas->height(), 625);  // the plot area grows with the figure
-        m.shrink_action->trigger();
-        m.shrink_action->trigger();
-        QCOMPARE(m.canvas->scale(), 0.8);
-        for (int i = 0; i < 20; ++i) m.enlarge_action->trigger();
-        QCOMPARE(m.canvas->scale(), m.canvas->fit_scale());
-        QVERIFY(m.toolbar->fit_action()->isChecked());
-        QVERIFY(m.toolbar->save_figure_to(out.filePath("shown.png")));
+        QCOMPARE(canvas->height(), 625);  // the plot area grows with the figure
+        h.find<QAction>("shrink_action")->trigger();
+        h.find<QAction>("shrink_action")->trigger();
+        QCOMPARE(canvas->scale(), 0.8);
+        for (int i = 0; i < 20; ++i) h.find<QAction>("enlarge_action")->trigger();
+        QCOMPARE(canvas->scale(), canvas->fit_scale());
+        QVERIFY(toolbar->fit_action()->isChecked());
+        QVERIFY(toolbar->save_figure_to(out.filePath("shown.png")));
         QCOMPARE(QImage(out.filePath("shown.png")).size(), QSize(850, 500));
         // The choice to fill the window is kept for the next start.
         Harness again(h.own_configuration.path());
-        QVERIFY(again.m->canvas->fit_to_window());
+        QVERIFY(again.canvas()->fit_to_window());
     }
 
     // After a Load the status line says what a researcher checks first, as orvalis-cli info
@@ -287,33 +281,34 @@ class TestHabits : public QObject {
     void statusLineAndSpinChoiceFollowTheLoad() {
         Harness h;
         MainApplication& m = *h.m;
-        QCOMPARE(m.status_line->text(), QString());
+        QLabel* status_line = h.find<QLabel>("status_line");
+        QComboBox* spin_menu = h.find<QComboBox>("spin_menu");
+        QCOMPARE(status_line->text(), QString());
         h.open(example);
         h.load();
         QVERIFY(h.errors.isEmpty());
-        QCOMPARE(m.status_line->text(),
-                 QString::fromStdString(orvalis::summary_line(*m.session.last_load())));
-        QVERIFY(
-            m.status_line->text().startsWith("Band gap 2.139 eV, indirect: VBM -1.900 eV at M"));
-        QVERIFY(m.status_line->text().endsWith("; 1 spin channel; ticks from POINTS.json"));
-        QVERIFY(!m.spin_menu->isEnabled());
-        QCOMPARE(m.spin_choice(), orvalis::SpinChoice::both);
+        QCOMPARE(status_line->text(),
+                 QString::fromStdString(orvalis::summary_line(*m.session().last_load())));
+        QVERIFY(status_line->text().startsWith("Band gap 2.139 eV, indirect: VBM -1.900 eV at M"));
+        QVERIFY(status_line->text().endsWith("; 1 spin channel; ticks from POINTS.json"));
+        QVERIFY(!spin_menu->isEnabled());
+        QCOMPARE(m.controls().spin_choice(), orvalis::SpinChoice::both);
 
         if (!QFile::exists(spin_procar)) QSKIP("real VASP files not found beside the project");
         QTemporaryDir tmp;
         const QString spin = spin_folder(tmp);
         h.open(spin);
-        QVERIFY(!m.spin_menu->isEnabled());  // still the one-channel Load
+        QVERIFY(!spin_menu->isEnabled());  // still the one-channel Load
         h.load();
         QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join("\n")));
-        QVERIFY(m.spin_menu->isEnabled());
-        QVERIFY(m.status_line->text().contains("; 2 spin channels; "));
-        QCOMPARE(m.spin_menu->count(), 3);
-        m.spin_menu->setCurrentIndex(2);
-        QCOMPARE(m.spin_choice(), orvalis::SpinChoice::down);
+        QVERIFY(spin_menu->isEnabled());
+        QVERIFY(status_line->text().contains("; 2 spin channels; "));
+        QCOMPARE(spin_menu->count(), 3);
+        spin_menu->setCurrentIndex(2);
+        QCOMPARE(m.controls().spin_choice(), orvalis::SpinChoice::down);
         m.plot_electronic_structure();
         QVERIFY(h.errors.isEmpty());
-        QVERIFY(m.fig);
+        QVERIFY(h.canvas()->figure());
 
         // Save as .csv writes what orvalis-cli csv writes for the same choices.
         h.save_names << tmp.filePath("gui.csv");
@@ -322,25 +317,25 @@ class TestHabits : public QObject {
         orvalis::PlotRequest request;
         request.spin = "down";
         orvalis::csv_folder(spin.toStdString(), tmp.filePath("cli.csv").toStdString(), request,
-                            m.plot_settings());
+                            m.settings().plot_settings());
         for (const char* kind : {"_DOS_down.csv", "_Band_down.csv"}) {
             const QByteArray gui = read_file(tmp.filePath("gui.csv") + kind);
             QVERIFY2(!gui.isEmpty(), kind);
             QCOMPARE(gui, read_file(tmp.filePath("cli.csv") + kind));
         }
         QVERIFY(!QFile::exists(tmp.filePath("gui.csv_DOS_up.csv")));
-        m.spin_menu->setCurrentIndex(0);
+        spin_menu->setCurrentIndex(0);
         h.save_names << tmp.filePath("both.csv");
         m.save_csv_file();
         for (const char* kind : {"_DOS_up.csv", "_Band_up.csv", "_DOS_down.csv", "_Band_down.csv"})
             QVERIFY2(QFile::exists(tmp.filePath("both.csv") + kind), kind);
-        QVERIFY(m.status_line->text().contains("both.csv_DOS_up.csv"));
+        QVERIFY(status_line->text().contains("both.csv_DOS_up.csv"));
 
         // A one-channel Load again: the choice goes dead and "both" is drawn.
         h.open(example);
         h.load();
-        QVERIFY(!m.spin_menu->isEnabled());
-        QCOMPARE(m.spin_choice(), orvalis::SpinChoice::both);
+        QVERIFY(!spin_menu->isEnabled());
+        QCOMPARE(m.controls().spin_choice(), orvalis::SpinChoice::both);
     }
 
     // File > Open Recent: the folders opened last, newest first, kept in the user's
@@ -353,25 +348,27 @@ class TestHabits : public QObject {
         std::filesystem::copy(example.toStdString(), b.toStdString());
         auto h = std::make_unique<Harness>();
         const QString configuration = h->own_configuration.path();
-        QCOMPARE(h->m->recent_menu->actions().size(), 1);
-        QVERIFY(!h->m->recent_menu->actions().front()->isEnabled());  // "No folder opened yet"
+        QCOMPARE(h->find<QMenu>("recent_menu")->actions().size(), 1);
+        QVERIFY(!h->find<QMenu>("recent_menu")->actions().front()->isEnabled());  // "No folder
+                                                                                  // opened yet"
         h->open(a);
         h->open(b);
         h->open(a + "/");
-        QCOMPARE(h->m->recent_folders(), (QStringList{a, b}));
-        QCOMPARE(h->m->start_folder(MainApplication::FileKind::calculation), tmp.path());
+        QCOMPARE(h->m->configuration().recent_folders(), (QStringList{a, b}));
+        QCOMPARE(h->m->configuration().start_folder(UserConfiguration::FileKind::calculation),
+                 tmp.path());
         QCOMPARE(QDir(work_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
 
         // The next start offers them; choosing one opens it as Open File does.
         h = std::make_unique<Harness>(configuration);
-        const QList<QAction*> entries = h->m->recent_menu->actions();
+        const QList<QAction*> entries = h->find<QMenu>("recent_menu")->actions();
         QCOMPARE(entries[0]->text(), "&1 " + a);
         QCOMPARE(entries[1]->text(), "&2 " + b);
         entries[1]->trigger();
-        QCOMPARE(h->m->filename->get_name(), QString("b"));
-        QVERIFY(h->m->load_button->isEnabled());
-        QCOMPARE(h->m->recent_folders(), (QStringList{b, a}));
+        QCOMPARE(h->find<EntryItem>("filename")->get_name(), QString("b"));
+        QVERIFY(h->find<QPushButton>("load_button")->isEnabled());
+        QCOMPARE(h->m->configuration().recent_folders(), (QStringList{b, a}));
 
         // Save and Save as .csv start where figures and numbers went last.
         h->load();
@@ -379,14 +376,17 @@ class TestHabits : public QObject {
         QDir().mkpath(tmp.filePath("figures"));
         h->save_names << tmp.filePath("figures/f.png");
         h->m->save_electronic_structure();
-        QCOMPARE(h->m->start_folder(MainApplication::FileKind::figure), tmp.filePath("figures"));
-        QCOMPARE(h->m->toolbar->start_folder(), tmp.filePath("figures"));  // its own save too
-        QCOMPARE(h->m->start_folder(MainApplication::FileKind::csv), work_->path());
+        QCOMPARE(h->m->configuration().start_folder(UserConfiguration::FileKind::figure),
+                 tmp.filePath("figures"));
+        QCOMPARE(h->find<NavigationToolbar>("toolbar")->start_folder(),
+                 tmp.filePath("figures"));  // its own save too
+        QCOMPARE(h->m->configuration().start_folder(UserConfiguration::FileKind::csv),
+                 work_->path());
 
         std::filesystem::remove_all(a.toStdString());
-        h->m->recent_menu->actions()[1]->trigger();
+        h->find<QMenu>("recent_menu")->actions()[1]->trigger();
         QCOMPARE(h->errors.size(), 1);
-        QCOMPARE(h->m->recent_folders(), QStringList{b});
+        QCOMPARE(h->m->configuration().recent_folders(), QStringList{b});
     }
 
     // A folder dropped on the window opens as Open File opens it; a file is not taken.
@@ -410,31 +410,32 @@ class TestHabits : public QObject {
             return taken;
         };
         QVERIFY(!drop(folder + "/PROCAR_band"));
-        QCOMPARE(h.m->filename->get_name(), QString());
+        QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString());
         QVERIFY(drop(folder));
-        QCOMPARE(h.m->filename->get_name(), QString("dropped"));
-        QVERIFY(h.m->load_button->isEnabled());
-        QCOMPARE(h.m->recent_folders(), QStringList{folder});
+        QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("dropped"));
+        QVERIFY(h.find<QPushButton>("load_button")->isEnabled());
+        QCOMPARE(h.m->configuration().recent_folders(), QStringList{folder});
         QVERIFY(h.errors.isEmpty());
     }
 
     // Edit > Copy Figure: the figure as it stands, at its own size (not the shown scale).
     void copyFigurePutsTheImageOnTheClipboard() {
         Harness h;
+        FigureCanvas* canvas = h.canvas();
         h.window.resize(1280, 720);
         h.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         h.open(example);
         h.load();
         h.m->plot_electronic_structure();
-        QVERIFY(h.m->canvas->scale() < 1);
+        QVERIFY(canvas->scale() < 1);
         QGuiApplication::clipboard()->clear();
-        h.m->copy_figure_action->trigger();
+        h.find<QAction>("copy_figure_action")->trigger();
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(850, 500));
         QCOMPARE(copied.convertToFormat(QImage::Format_ARGB32),
-                 h.m->canvas->figure_image().convertToFormat(QImage::Format_ARGB32));
-        QVERIFY(h.m->status_line->text().startsWith("Figure copied to the clipboard"));
+                 canvas->figure_image().convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(h.find<QLabel>("status_line")->text().startsWith("Figure copied to the clipboard"));
     }
 
     // The Load runs on its own thread: the window goes on, the Load button waits for it, a
@@ -442,45 +443,48 @@ class TestHabits : public QObject {
     void loadRunsApartAndCancelKeepsTheLastLoad() {
         Harness h;
         MainApplication& m = *h.m;
+        QLabel* status_line = h.find<QLabel>("status_line");
+        QPushButton* load_button = h.find<QPushButton>("load_button");
+        QPushButton* cancel_load_button = h.find<QPushButton>("cancel_load_button");
         h.open(example);
         h.load();
-        const auto first = m.session.last_load();
-        const QString said = m.status_line->text();
+        const auto first = m.session().last_load();
+        const QString said = status_line->text();
 
-        m.Eres->set_name("0.1");
-        m.progress_delay_ms = 0;
+        h.find<EntryItem>("Eres")->set_name("0.1");
+        m.loader().set_progress_delay(0);
         m.load_electronic_properties();
-        QVERIFY(m.load_running());
-        QVERIFY(!m.load_button->isEnabled());
+        QVERIFY(m.loader().running());
+        QVERIFY(!load_button->isEnabled());
         QCoreApplication::processEvents();  // the window goes on; the progress shows
-        auto* bar = m.parent->findChild<QProgressBar*>();
+        auto* bar = h.window.findChild<QProgressBar*>();
         QVERIFY(bar);
-        if (m.load_running()) {
+        if (m.loader().running()) {
             QVERIFY(!bar->isHidden());
-            QVERIFY(!m.cancel_load_button->isHidden());
+            QVERIFY(!cancel_load_button->isHidden());
         }
-        m.cancel_load_button->click();
-        QVERIFY(!m.load_running());
-        QVERIFY(m.wait_for_load());
+        cancel_load_button->click();
+        QVERIFY(!m.loader().running());
+        QVERIFY(m.loader().wait_for_load());
         QTest::qWait(50);
         QVERIFY(bar->isHidden());
-        QCOMPARE(m.session.last_load(), first);  // the last Load, untouched
+        QCOMPARE(m.session().last_load(), first);  // the last Load, untouched
         QVERIFY(h.errors.isEmpty());
-        QVERIFY(m.load_button->isEnabled());
-        QCOMPARE(m.status_line->text(), QString("Load cancelled; the last Load is kept."));
+        QVERIFY(load_button->isEnabled());
+        QCOMPARE(status_line->text(), QString("Load cancelled; the last Load is kept."));
 
         // A Load that runs to its end replaces it; New while one runs gives it up.
         h.load();
-        QVERIFY(m.session.last_load() != first);
-        QCOMPARE(m.session.last_load()->list_energy[2], std::string("0.1"));
-        QCOMPARE(m.status_line->text(), said);
-        const auto second = m.session.last_load();
+        QVERIFY(m.session().last_load() != first);
+        QCOMPARE(m.session().last_load()->list_energy[2], std::string("0.1"));
+        QCOMPARE(status_line->text(), said);
+        const auto second = m.session().last_load();
         m.load_electronic_properties();
         m.clear();
-        QVERIFY(m.wait_for_load());
+        QVERIFY(m.loader().wait_for_load());
         QTest::qWait(50);
-        QCOMPARE(m.session.last_load(), second);
-        QVERIFY(!m.load_button->isEnabled());  // New's rule
+        QCOMPARE(m.session().last_load(), second);
+        QVERIFY(!load_button->isEnabled());  // New's rule
     }
 
     // Each window says which it is.
@@ -488,11 +492,11 @@ class TestHabits : public QObject {
         Harness h;
         QCOMPARE(h.window.windowTitle(), QString("Orvalis"));
         h.m->Edit_graph();
-        QCOMPARE(h.m->Top->windowTitle(), QString("Edit Graph"));
-        h.m->close_update_graph();
+        QCOMPARE(h.m->Top()->windowTitle(), QString("Edit Graph"));
+        h.m->Top()->close_update_graph();
         h.m->create_kpoint();
-        QCOMPARE(h.m->kpoints_window->windowTitle(), QString::fromUtf8("Orvalis \u2014 KPOINTS"));
-        h.m->kpoints_window->close();
+        QCOMPARE(h.m->kpoints_window()->windowTitle(), QString::fromUtf8("Orvalis \u2014 KPOINTS"));
+        h.m->kpoints_window()->close();
         QCOMPARE(h.window.windowTitle(), QString("Orvalis"));
     }
 
@@ -502,7 +506,7 @@ class TestHabits : public QObject {
         Harness h;
         MainApplication& m = *h.m;
         m.Edit_graph();
-        QDialog* top = m.Top;
+        QDialog* top = m.Top();
         auto* kaxis = top->findChild<QComboBox*>("K-axis menu");
         auto* dos = top->findChild<QComboBox*>("DOS menu");
         auto* panels = top->findChild<QComboBox*>("Panels menu");
@@ -527,7 +531,7 @@ class TestHabits : public QObject {
         sigma->clear();
         QTest::keyClicks(sigma, "0.1");
         automatic->click();
-        const orvalis::PlotSettings s = m.plot_settings();
+        const orvalis::PlotSettings s = m.settings().plot_settings();
         QCOMPARE(s.kaxis, std::string("distance"));
         QCOMPARE(s.dos_mode, std::string("smeared"));
         QCOMPARE(s.panels, std::string("dos"));
@@ -546,19 +550,19 @@ class TestHabits : public QObject {
         sigma->clear();
         QTest::keyClicks(sigma, "0");
         QVERIFY(sigma->property("wrong").toBool());
-        m.close_update_graph();
+        m.Top()->close_update_graph();
         QCOMPARE(h.errors.size(), 1);
         QVERIFY2(h.errors[0].startsWith("Sigma / eV: \"0\" must be above 0"),
                  qPrintable(h.errors[0]));
-        QVERIFY(m.Top);
+        QVERIFY(m.Top());
 
         // New reads the stored options back.
         sigma->clear();
         QTest::keyClicks(sigma, "0.2");
-        m.close_update_graph();
+        m.Top()->close_update_graph();
         m.clear();
-        QCOMPARE(m.kaxis_var->get(), QString("distance"));
-        QCOMPARE(m.dos_sigma_var->get(), QString("0.1"));
+        QCOMPARE(h.find<StringVar>("kaxis_var")->get(), QString("distance"));
+        QCOMPARE(h.find<StringVar>("dos_sigma_var")->get(), QString("0.1"));
     }
 };
 

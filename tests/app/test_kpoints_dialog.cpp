@@ -1,6 +1,7 @@
 // The KPOINTS dialog: starting state, listing, ticking, relisting, refused listings, writing
 // and closing. Boxes and the folder chooser answer from the test, so nothing blocks.
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -358,8 +359,8 @@ void TestKpointsDialog::opened_from_the_main_window() {
     auto* m = new MainApplication(&window);
     QStringList errors;
     QTemporaryDir dir;
-    m->show_error = [&](const QString& t) { errors << t; };
-    m->choose_folder = [&] { return dir.path(); };
+    m->prompts().show_error = [&](const QString& t) { errors << t; };
+    m->prompts().choose_folder = [&] { return dir.path(); };
     QAction* entry = nullptr;
     for (QAction* menu : window.menuBar()->actions())
         if (menu->text().remove('&') == "KPOINTS")
@@ -367,7 +368,7 @@ void TestKpointsDialog::opened_from_the_main_window() {
                 if (a->text().remove('&') == "Create KPOINTS") entry = a;
     QVERIFY(entry != nullptr);
     entry->trigger();
-    auto* d = qobject_cast<KpointsDialog*>(m->kpoints_window.data());
+    KpointsDialog* d = m->kpoints_window();
     QVERIFY(d != nullptr);
     QVERIFY(d->isVisible());
     QCOMPARE(d->windowModality(), Qt::ApplicationModal);
@@ -387,15 +388,16 @@ void TestKpointsDialog::opened_from_the_main_window() {
     // The title names the window; the status line says where the files went and how many
     // k-points they hold, and the chooser starts there next time.
     QCOMPARE(d->windowTitle(), QString::fromUtf8("Orvalis \u2014 KPOINTS"));
-    QCOMPARE(m->status_line->text(),
+    QCOMPARE(window.findChild<QLabel*>("status_line")->text(),
              "KPOINTS and POINTS.json written to " + QDir::cleanPath(dir.path()) + ": 89 k-points");
-    QCOMPARE(m->start_folder(MainApplication::FileKind::kpoints), QDir::cleanPath(dir.path()));
+    QCOMPARE(m->configuration().start_folder(UserConfiguration::FileKind::kpoints),
+             QDir::cleanPath(dir.path()));
     // A second menu call while it is open brings the same dialog forward.
     entry->trigger();
-    QCOMPARE(m->kpoints_window.data(), static_cast<QDialog*>(d));
+    QCOMPARE(m->kpoints_window(), d);
     d->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(m->kpoints_window.isNull());
+    QVERIFY(!m->kpoints_window());
 }
 
 QTEST_MAIN(TestKpointsDialog)

@@ -63,22 +63,22 @@ class TestLoad : public QObject {
         QTemporaryDir tmp;
         Harness h;
         h.open(copy_folder(tmp, example, "CsCl"));
-        QVERIFY(!h.m->plot_button->isEnabled());
+        QVERIFY(!h.find<QPushButton>("plot_button")->isEnabled());
         h.load();
         QCOMPARE(h.errors, QStringList());
-        QVERIFY(h.m->session.last_load());
-        QCOMPARE(h.m->session.last_load()->species, (std::vector<std::string>{"Cs", "Cl"}));
-        QCOMPARE(h.m->session.last_load()->list_energy[2], std::string("0.05"));
-        QVERIFY(h.m->plot_button->isEnabled());
-        QVERIFY(h.m->pDOS_E->isEnabled());  // 2 species
-        QVERIFY(h.m->pDOS_O->isEnabled());  // s, p, d
+        QVERIFY(h.m->session().last_load());
+        QCOMPARE(h.m->session().last_load()->species, (std::vector<std::string>{"Cs", "Cl"}));
+        QCOMPARE(h.m->session().last_load()->list_energy[2], std::string("0.05"));
+        QVERIFY(h.find<QPushButton>("plot_button")->isEnabled());
+        QVERIFY(h.find<QCheckBox>("pDOS_E")->isEnabled());  // 2 species
+        QVERIFY(h.find<QCheckBox>("pDOS_O")->isEnabled());  // s, p, d
 
         // MoS2: 2 species, 9 orbital columns.
         h.open(copy_folder(tmp, mos2, "MoS2"));
         h.load();
         QCOMPARE(h.errors, QStringList());
-        QVERIFY(h.m->pDOS_E->isEnabled());
-        QVERIFY(!h.m->pDOS_O->isEnabled());
+        QVERIFY(h.find<QCheckBox>("pDOS_E")->isEnabled());
+        QVERIFY(!h.find<QCheckBox>("pDOS_O")->isEnabled());
     }
 
     // Each file or entry that does not fit: its message in the error box, the earlier
@@ -119,21 +119,21 @@ class TestLoad : public QObject {
         h.open(folder);
         h.load();
         QCOMPARE(h.errors, QStringList());
-        const std::shared_ptr<const orvalis::LoadResult> before = h.m->session.last_load();
+        const std::shared_ptr<const orvalis::LoadResult> before = h.m->session().last_load();
         const orvalis::LoadResult copy = *before;
 
         if (!file.isEmpty()) write_file(folder + "/" + file, text);
-        h.m->Eres->set_name(eres);
+        h.find<EntryItem>("Eres")->set_name(eres);
         h.load();
         QCOMPARE(h.errors.size(), 1);
         const QString expected = (file.isEmpty() ? QString() : folder) + start;
         QVERIFY2(h.errors[0].startsWith(expected),
                  qPrintable(h.errors[0] + "\nexpected: " + expected));
         QCOMPARE(h.errors[0], core_message(folder, {"Cs", "Cl"}, eres.toLatin1().constData()));
-        QCOMPARE(h.m->session.last_load(), before);  // the same results, not a half-done new Load
-        QCOMPARE(h.m->session.last_load()->Band.energy.data, copy.Band.energy.data);
-        QCOMPARE(h.m->session.last_load()->DOS.totDOS_DOS, copy.DOS.totDOS_DOS);
-        QVERIFY(h.m->plot_button->isEnabled());
+        QCOMPARE(h.m->session().last_load(), before);  // the same results, not a half-done new Load
+        QCOMPARE(h.m->session().last_load()->Band.energy.data, copy.Band.energy.data);
+        QCOMPARE(h.m->session().last_load()->DOS.totDOS_DOS, copy.DOS.totDOS_DOS);
+        QVERIFY(h.find<QPushButton>("plot_button")->isEnabled());
     }
 
     // A failed first Load leaves Plot disabled.
@@ -146,9 +146,9 @@ class TestLoad : public QObject {
         h.load();
         QCOMPARE(h.errors.size(), 1);
         QVERIFY(h.errors[0].startsWith(folder + "/POINTS.json:1: is not valid JSON"));
-        QVERIFY(!h.m->session.last_load());
-        QVERIFY(!h.m->plot_button->isEnabled());
-        QVERIFY(!h.m->pDOS_E->isEnabled());
+        QVERIFY(!h.m->session().last_load());
+        QVERIFY(!h.find<QPushButton>("plot_button")->isEnabled());
+        QVERIFY(!h.find<QCheckBox>("pDOS_E")->isEnabled());
     }
 
     void saveCsvWritesTheLastLoad() {
@@ -158,7 +158,7 @@ class TestLoad : public QObject {
         h.open(copy_folder(tmp, example, "CsCl"));
         h.load();
         h.m->plot_electronic_structure();
-        QVERIFY(h.m->save_fig_csv_button->isEnabled());
+        QVERIFY(h.find<QPushButton>("save_fig_csv_button")->isEnabled());
 
         h.m->save_csv_file();  // cancelled: nothing written
         QCOMPARE(h.chooser_titles, QStringList{"Save file"});
@@ -173,9 +173,9 @@ class TestLoad : public QObject {
         QCOMPARE(h.errors, QStringList());
         const QByteArray dos = read_file(tmp.filePath("result.csv_DOS.csv"));
         QVERIFY(dos.startsWith("Energy / eV, Total DOS , Cs  , Cl  , s , p , d\n"));
-        QCOMPARE(dos.toStdString(), orvalis::dos_csv_text(*h.m->session.last_load()));
+        QCOMPARE(dos.toStdString(), orvalis::dos_csv_text(*h.m->session().last_load()));
         QCOMPARE(read_file(tmp.filePath("result.csv_Band.csv")).toStdString(),
-                 orvalis::band_csv_text(*h.m->session.last_load()));
+                 orvalis::band_csv_text(*h.m->session().last_load()));
 
         // A folder that cannot be written: the message, nothing else.
         h.save_names << tmp.filePath("missing/result");

@@ -2,11 +2,15 @@
 // and the Save buttons across New / Open File / Load / Plot VASP, the checkbox exclusion, the
 // Escape toggle, the labelled entry field, the help windows and Exit.
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -21,6 +25,7 @@
 #include "app/grid_cell.hpp"
 #include "app/help.hpp"
 #include "app/main_application.hpp"
+#include "app/variables.hpp"
 #include "app/window_style.hpp"
 #include "main_window_harness.hpp"
 
@@ -61,10 +66,10 @@ struct Enabled {
     bool operator==(const Enabled&) const = default;
 };
 
-Enabled enabled(const MainApplication& m) {
-    return {m.load_button->isEnabled(), m.plot_button->isEnabled(), m.pDOS_E->isEnabled(),
-            m.pDOS_O->isEnabled(),
-            m.save_figure_button->isEnabled() && m.save_fig_csv_button->isEnabled()};
+Enabled enabled(const Harness& h) {
+    const auto on = [&](const char* name) { return h.find<QWidget>(name)->isEnabled(); };
+    return {on("load_button"), on("plot_button"), on("pDOS_E"), on("pDOS_O"),
+            on("save_figure_button") && on("save_fig_csv_button")};
 }
 
 }  // namespace
@@ -78,79 +83,82 @@ class MainWindowTest : public QObject {
 
     void startState() {
         Harness h;
-        MainApplication& m = *h.m;
         QCOMPARE(h.window.windowTitle(), QString("Orvalis"));
         const QRect screen = h.window.screen()->geometry();
         QCOMPARE(FullScreenApp::geometry_text(&h.window),
                  QString("%1x%2+0+0").arg(screen.width() - 3).arg(screen.height() - 3));
         QCOMPARE(h.window.palette().color(QPalette::Window), QColor("#0ba5c1"));
-        QCOMPARE(m.input->palette().color(QPalette::Window), QColor("#0b708d"));
-        QCOMPARE(m.output->palette().color(QPalette::Window), QColor("#afbccd"));
-        QCOMPARE(m.label_input->text(), QString("Input parameters"));
-        QCOMPARE(m.label_pDOS->text(), QString("Partial Density of States"));
-        QCOMPARE(m.load_button->font().family(), QString("Helvetica"));
-        QVERIFY(m.load_button->font().bold());
-        QCOMPARE(m.load_button->font().pointSize(), 10);
+        QCOMPARE(h.find<QFrame>("input")->palette().color(QPalette::Window), QColor("#0b708d"));
+        QCOMPARE(h.find<QFrame>("output")->palette().color(QPalette::Window), QColor("#afbccd"));
+        QCOMPARE(h.find<QLabel>("label_input")->text(), QString("Input parameters"));
+        QCOMPARE(h.find<QLabel>("label_pDOS")->text(), QString("Partial Density of States"));
+        const QFont font = h.find<QPushButton>("load_button")->font();
+        QCOMPARE(font.family(), QString("Helvetica"));
+        QVERIFY(font.bold());
+        QCOMPARE(font.pointSize(), 10);
 
-        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
-        QVERIFY(!m.pDOS_E_var->get());
-        QVERIFY(!m.pDOS_O_var->get());
-        QVERIFY(!m.filename->entry->isEnabled());
-        QCOMPARE(m.filename->get_name(), QString());
-        QCOMPARE(m.pDOS->get(), 1);
-        QVERIFY(m.TotalDOS->isChecked());
-        QCOMPARE(m.minE->get_name(), QString("-5"));
-        QCOMPARE(m.maxE->get_name(), QString("5"));
-        QCOMPARE(m.Eres->get_name(), QString("0.05"));
-        QCOMPARE(m.ymax->get_name(), QString("2"));
-        QCOMPARE(m.set_dpi->get_name(), QString("100"));
-        QCOMPARE(QString::fromStdString(m.session.foldername()), QString());
+        QCOMPARE(enabled(h), (Enabled{false, false, false, false, false}));
+        QVERIFY(!h.find<BoolVar>("pDOS_E_var")->get());
+        QVERIFY(!h.find<BoolVar>("pDOS_O_var")->get());
+        QVERIFY(!h.find<EntryItem>("filename")->entry->isEnabled());
+        QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString());
+        QCOMPARE(h.find<IntVar>("pDOS")->get(), 1);
+        QVERIFY(h.find<QRadioButton>("TotalDOS")->isChecked());
+        QCOMPARE(h.find<EntryItem>("minE")->get_name(), QString("-5"));
+        QCOMPARE(h.find<EntryItem>("maxE")->get_name(), QString("5"));
+        QCOMPARE(h.find<EntryItem>("Eres")->get_name(), QString("0.05"));
+        QCOMPARE(h.find<EntryItem>("ymax")->get_name(), QString("2"));
+        QCOMPARE(h.find<EntryItem>("set_dpi")->get_name(), QString("100"));
+        QCOMPARE(QString::fromStdString(h.m->session().foldername()), QString());
     }
 
     void controlsSitInTheirCells() {
         Harness h;
-        MainApplication& m = *h.m;
+        const auto w = [&](const char* name) { return h.find<QWidget>(name); };
+        const auto e = [&](const char* name) { return h.find<EntryItem>(name); };
         struct Case {
             QWidget* w;
             int row, column, rowspan, columnspan;
         };
         const Case cases[] = {
-            {m.filename->label, 1, 0, 1, 1},
-            {m.filename->entry, 1, 1, 1, 1},
-            {m.minE->entry, 2, 1, 1, 1},
-            {m.maxE->entry, 3, 1, 1, 1},
-            {m.Eres->entry, 4, 1, 1, 1},
-            {m.ymax->entry, 5, 1, 1, 1},
-            {m.DOS_label, 10, 0, 1, 1},
-            {m.TotalDOS, 10, 1, 1, 1},
-            {m.partialDOS, 11, 1, 1, 1},
-            {m.orbitalDOS, 12, 1, 1, 1},
-            {m.spin_label, 11, 0, 1, 1},
-            {m.spin_menu, 12, 0, 1, 1},
-            {m.pDOS_E, 13, 0, 1, 2},
-            {m.pDOS_O, 14, 0, 1, 2},
-            {m.load_button, 15, 0, 1, 1},
-            {m.plot_button, 15, 1, 1, 1},
-            {m.set_dpi->label, 14, 7, 1, 1},
-            {m.set_dpi->entry, 14, 8, 1, 1},
-            {m.save_figure_button, 14, 9, 1, 2},
-            {m.save_fig_csv_button, 15, 9, 1, 2},
-            {m.input, 0, 0, 9, 2},
-            {m.output, 9, 0, 9, 2},
-            {m.plot_widget, 1, 3, 13, 11},
-            {m.toolbar, 14, 3, 1, 4},
+            {e("filename")->label, 1, 0, 1, 1},
+            {e("filename")->entry, 1, 1, 1, 1},
+            {e("minE")->entry, 2, 1, 1, 1},
+            {e("maxE")->entry, 3, 1, 1, 1},
+            {e("Eres")->entry, 4, 1, 1, 1},
+            {e("ymax")->entry, 5, 1, 1, 1},
+            {w("DOS_label"), 10, 0, 1, 1},
+            {w("TotalDOS"), 10, 1, 1, 1},
+            {w("partialDOS"), 11, 1, 1, 1},
+            {w("orbitalDOS"), 12, 1, 1, 1},
+            {w("spin_label"), 11, 0, 1, 1},
+            {w("spin_menu"), 12, 0, 1, 1},
+            {w("pDOS_E"), 13, 0, 1, 2},
+            {w("pDOS_O"), 14, 0, 1, 2},
+            {w("load_button"), 15, 0, 1, 1},
+            {w("plot_button"), 15, 1, 1, 1},
+            {e("set_dpi")->label, 14, 7, 1, 1},
+            {e("set_dpi")->entry, 14, 8, 1, 1},
+            {w("save_figure_button"), 14, 9, 1, 2},
+            {w("save_fig_csv_button"), 15, 9, 1, 2},
+            {w("input"), 0, 0, 9, 2},
+            {w("output"), 9, 0, 9, 2},
+            {w("canvas"), 1, 3, 13, 11},
+            {w("toolbar"), 14, 3, 1, 4},
         };
+        auto* grid = qobject_cast<QGridLayout*>(w("central")->layout());
+        QVERIFY(grid);
         for (const Case& c : cases) {
-            const GridPosition p = grid_position(m.grid, c.w);
+            const GridPosition p = grid_position(grid, c.w);
             QVERIFY2(p.row == c.row && p.column == c.column && p.rowspan == c.rowspan &&
                          p.columnspan == c.columnspan,
                      qPrintable(c.w->objectName() + " " + c.w->metaObject()->className()));
         }
-        const QStringList texts{
-            m.DOS_label->text(),          m.TotalDOS->text(),    m.partialDOS->text(),
-            m.orbitalDOS->text(),         m.pDOS_E->text(),      m.pDOS_O->text(),
-            m.load_button->text(),        m.plot_button->text(), m.save_figure_button->text(),
-            m.save_fig_csv_button->text()};
+        QStringList texts{h.find<QLabel>("DOS_label")->text()};
+        for (const char* name :
+             {"TotalDOS", "partialDOS", "orbitalDOS", "pDOS_E", "pDOS_O", "load_button",
+              "plot_button", "save_figure_button", "save_fig_csv_button"})
+            texts << h.find<QAbstractButton>(name)->text();
         QCOMPARE(texts, (QStringList{"Choose DOS to plot", "Total DOS", "Elemental DOS",
                                      "Orbital DOS", "Elemental DOS on Electronic Band Structure",
                                      "Orbital DOS on Electronic Band Structure", "Load", "Plot",
@@ -175,22 +183,23 @@ class MainWindowTest : public QObject {
                                     "&Plot: &Plot VASP | &Fit Figure to Window &Enlarge Figure "
                                     "&Shrink Figure Figure at &100 dpi",
                                     "&Help: &Welcome &Documentations | &About"}));
-        MainApplication& m = *h.m;
+        const auto action = [&](const char* name) { return h.find<QAction>(name)->shortcut(); };
+        const auto button = [&](const char* name) { return h.find<QPushButton>(name)->shortcut(); };
         const std::pair<QKeySequence, const char*> keys[] = {
-            {m.open_action->shortcut(), "Ctrl+O"},
-            {m.new_action->shortcut(), "Ctrl+N"},
-            {m.exit_action->shortcut(), "Ctrl+Q"},
-            {m.copy_figure_action->shortcut(), "Ctrl+C"},
-            {m.documentations_action->shortcut(), "F1"},
-            {m.plot_action->shortcut(), "F5"},
-            {m.enlarge_action->shortcut(), "Ctrl++"},
-            {m.shrink_action->shortcut(), "Ctrl+-"},
-            {m.actual_size_action->shortcut(), "Ctrl+0"},
-            {m.edit_graph_action->shortcut(), "Ctrl+G"},
-            {m.kpoints_action->shortcut(), "Ctrl+K"},
-            {m.save_figure_button->shortcut(), "Ctrl+S"},
-            {m.save_fig_csv_button->shortcut(), "Ctrl+Shift+S"},
-            {m.load_button->shortcut(), "Ctrl+L"},
+            {action("open_action"), "Ctrl+O"},
+            {action("new_action"), "Ctrl+N"},
+            {action("exit_action"), "Ctrl+Q"},
+            {action("copy_figure_action"), "Ctrl+C"},
+            {action("documentations_action"), "F1"},
+            {action("plot_action"), "F5"},
+            {action("enlarge_action"), "Ctrl++"},
+            {action("shrink_action"), "Ctrl+-"},
+            {action("actual_size_action"), "Ctrl+0"},
+            {action("edit_graph_action"), "Ctrl+G"},
+            {action("kpoints_action"), "Ctrl+K"},
+            {button("save_figure_button"), "Ctrl+S"},
+            {button("save_fig_csv_button"), "Ctrl+Shift+S"},
+            {button("load_button"), "Ctrl+L"},
         };
         for (const auto& [has, wanted] : keys)
             QVERIFY2(has == QKeySequence(QString::fromLatin1(wanted)), wanted);
@@ -204,7 +213,7 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&h.window));
         h.folders << QStringLiteral(ORVALIS_SOURCE_DIR "/examples/model-CsCl");
         QTest::keyClick(&h.window, Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(m.filename->get_name(), QString("model-CsCl"));
+        QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("model-CsCl"));
     }
 
     void escapeTogglesSmallWindow() {
@@ -214,26 +223,29 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         QTest::keyClick(&h.window, Qt::Key_Escape);
         QCOMPARE(FullScreenApp::geometry_text(&h.window), QString("400x200+0+0"));
-        QTest::keyClick(h.m->minE->entry, Qt::Key_Escape);  // also from inside an entry
+        QTest::keyClick(h.find<EntryItem>("minE")->entry, Qt::Key_Escape);  // also from an entry
         QCOMPARE(FullScreenApp::geometry_text(&h.window), full);
-        h.m->app->toggle_screen();
+        h.find<FullScreenApp>("app")->toggle_screen();
         QCOMPARE(FullScreenApp::geometry_text(&h.window), QString("400x200+0+0"));
     }
 
     void checkboxesExcludeEachOther() {
         Harness h;
-        MainApplication& m = *h.m;
-        m.pDOS_E->setEnabled(true);
-        m.pDOS_O->setEnabled(true);
-        QTest::mouseClick(m.pDOS_E, Qt::LeftButton);
-        QVERIFY(m.pDOS_E_var->get());
-        QTest::mouseClick(m.pDOS_O, Qt::LeftButton);
-        QVERIFY(m.pDOS_O_var->get());
-        QVERIFY(!m.pDOS_E_var->get());
-        QVERIFY(!m.pDOS_E->isChecked());
-        m.pDOS_E_var->set(true);  // a write by the program runs the trace as well
-        QVERIFY(!m.pDOS_O_var->get());
-        QVERIFY(!m.pDOS_O->isChecked());
+        auto* pDOS_E = h.find<QCheckBox>("pDOS_E");
+        auto* pDOS_O = h.find<QCheckBox>("pDOS_O");
+        auto* pDOS_E_var = h.find<BoolVar>("pDOS_E_var");
+        auto* pDOS_O_var = h.find<BoolVar>("pDOS_O_var");
+        pDOS_E->setEnabled(true);
+        pDOS_O->setEnabled(true);
+        QTest::mouseClick(pDOS_E, Qt::LeftButton);
+        QVERIFY(pDOS_E_var->get());
+        QTest::mouseClick(pDOS_O, Qt::LeftButton);
+        QVERIFY(pDOS_O_var->get());
+        QVERIFY(!pDOS_E_var->get());
+        QVERIFY(!pDOS_E->isChecked());
+        pDOS_E_var->set(true);  // a write by the program runs the trace as well
+        QVERIFY(!pDOS_O_var->get());
+        QVERIFY(!pDOS_O->isChecked());
     }
 
     void openFileAcceptsFolderAndReadsSpecies() {
@@ -244,10 +256,10 @@ class MainWindowTest : public QObject {
         h.folders << dir;
         m.open_file();
         QVERIFY(h.errors.isEmpty());
-        QCOMPARE(QString::fromStdString(m.session.foldername()), dir);
-        QCOMPARE(m.filename->get_name(), QString("Si_band"));
-        QCOMPARE(m.session.cmp(), (std::vector<std::string>{"Ga", "As"}));
-        QCOMPARE(enabled(m), (Enabled{true, false, false, false, false}));
+        QCOMPARE(QString::fromStdString(m.session().foldername()), dir);
+        QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("Si_band"));
+        QCOMPARE(m.session().cmp(), (std::vector<std::string>{"Ga", "As"}));
+        QCOMPARE(enabled(h), (Enabled{true, false, false, false, false}));
     }
 
     void openFileRejectsIncompleteFolder() {
@@ -262,9 +274,9 @@ class MainWindowTest : public QObject {
                  QStringList{"Folder needs to include CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS "
                              "from VASP and POINTS.json calculated from this app! Please label "
                              "them as stated."});
-        QCOMPARE(QString::fromStdString(m.session.foldername()), bad);
-        QCOMPARE(m.filename->get_name(), QString("GaAs"));
-        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
+        QCOMPARE(QString::fromStdString(m.session().foldername()), bad);
+        QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("GaAs"));
+        QCOMPARE(enabled(h), (Enabled{false, false, false, false, false}));
     }
 
     void openFileReportsUnusableContcar() {
@@ -279,8 +291,8 @@ class MainWindowTest : public QObject {
             m.open_file();
             QCOMPARE(h.errors.size(), 1);
             QVERIFY2(h.errors[0].contains("CONTCAR"), qPrintable(h.errors[0]));
-            QVERIFY(!m.load_button->isEnabled());
-            QCOMPARE(m.filename->get_name(), QString());
+            QVERIFY(!h.find<QPushButton>("load_button")->isEnabled());
+            QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString());
         }
     }
 
@@ -291,49 +303,49 @@ class MainWindowTest : public QObject {
         m.open_file();
         m.open_file();  // the chooser now answers "" (cancel)
         QVERIFY(h.errors.isEmpty());
-        QCOMPARE(QString::fromStdString(m.session.foldername()), QString());
-        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
+        QCOMPARE(QString::fromStdString(m.session().foldername()), QString());
+        QCOMPARE(enabled(h), (Enabled{false, false, false, false, false}));
     }
 
     void plotActsOnlyAfterCompletedLoad() {
         Harness h;
         MainApplication& m = *h.m;
         m.plot_electronic_structure();  // at start
-        QCOMPARE(enabled(m), (Enabled{false, false, false, false, false}));
+        QCOMPARE(enabled(h), (Enabled{false, false, false, false, false}));
 
         h.folders << make_folder(work_->path(), "GaAs", ga_as_contcar);
         m.open_file();
         m.plot_electronic_structure();  // after Open File, before Load
-        QCOMPARE(enabled(m), (Enabled{true, false, false, false, false}));
+        QCOMPARE(enabled(h), (Enabled{true, false, false, false, false}));
 
         m.load_completed(fake_load(2, 3));
-        QCOMPARE(enabled(m), (Enabled{true, true, true, true, false}));
+        QCOMPARE(enabled(h), (Enabled{true, true, true, true, false}));
         m.plot_electronic_structure();
-        QCOMPARE(enabled(m), (Enabled{true, true, true, true, true}));
+        QCOMPARE(enabled(h), (Enabled{true, true, true, true, true}));
 
         // New after a plot: Load and Plot off, checkboxes off and unticked, Save kept; the
         // DOS choice and "maximum DOS" stay, the energy entries go back.
-        m.pDOS_E_var->set(true);
-        m.pDOS->set(3);
-        m.ymax->update("7");
-        m.minE->update("-3");
+        h.find<BoolVar>("pDOS_E_var")->set(true);
+        h.find<IntVar>("pDOS")->set(3);
+        h.find<EntryItem>("ymax")->update("7");
+        h.find<EntryItem>("minE")->update("-3");
         m.clear();
-        QCOMPARE(enabled(m), (Enabled{false, false, false, false, true}));
-        QVERIFY(!m.pDOS_E_var->get());
-        QCOMPARE(m.pDOS->get(), 3);
-        QVERIFY(m.orbitalDOS->isChecked());
-        QCOMPARE(m.ymax->get_name(), QString("7"));
-        QCOMPARE(m.minE->get_name(), QString("-5"));
+        QCOMPARE(enabled(h), (Enabled{false, false, false, false, true}));
+        QVERIFY(!h.find<BoolVar>("pDOS_E_var")->get());
+        QCOMPARE(h.find<IntVar>("pDOS")->get(), 3);
+        QVERIFY(h.find<QRadioButton>("orbitalDOS")->isChecked());
+        QCOMPARE(h.find<EntryItem>("ymax")->get_name(), QString("7"));
+        QCOMPARE(h.find<EntryItem>("minE")->get_name(), QString("-5"));
 
         // Plot VASP after New alone draws the last Load again (the menu entry is never off).
         m.plot_electronic_structure();
-        QVERIFY(m.session.last_load() != nullptr);
+        QVERIFY(m.session().last_load() != nullptr);
 
         // Open File of another folder: Plot VASP does nothing until its Load.
         const QString other = make_folder(work_->path(), "Other", ga_as_contcar);
         h.folders << other;
         m.open_file();
-        QVERIFY(!m.plot_button->isEnabled());
+        QVERIFY(!h.find<QPushButton>("plot_button")->isEnabled());
     }
 
     void loadEnablesCheckboxesOnlyForTwoOrThreeColumns() {
@@ -349,9 +361,9 @@ class MainWindowTest : public QObject {
         for (const Case& c : cases) {
             Harness h;
             h.m->load_completed(fake_load(c.species, c.orbitals));
-            QCOMPARE(h.m->pDOS_E->isEnabled(), c.elemental);
-            QCOMPARE(h.m->pDOS_O->isEnabled(), c.orbital);
-            QVERIFY(h.m->plot_button->isEnabled());
+            QCOMPARE(h.find<QCheckBox>("pDOS_E")->isEnabled(), c.elemental);
+            QCOMPARE(h.find<QCheckBox>("pDOS_O")->isEnabled(), c.orbital);
+            QVERIFY(h.find<QPushButton>("plot_button")->isEnabled());
         }
     }
 
@@ -465,8 +477,8 @@ class MainWindowTest : public QObject {
                  qPrintable(block.text().mid(layout->lineAt(1).textStart())));
 
         // The main window stays usable: its controls take input while help windows are open.
-        QTest::keyClicks(h.m->ymax->entry, "5");
-        QCOMPARE(h.m->ymax->get_name(), QString("25"));
+        QTest::keyClicks(h.find<EntryItem>("ymax")->entry, "5");
+        QCOMPARE(h.find<EntryItem>("ymax")->get_name(), QString("25"));
     }
 
     void exitEndsProgramAndClosesHelpWindows() {
@@ -515,13 +527,13 @@ class MainWindowTest : public QObject {
 
     void emptyPlotShowsMessageForNonNumericEnergy() {
         Harness h;
-        h.m->minE->update("abc");
+        h.find<EntryItem>("minE")->update("abc");
         h.m->clear();  // resets the entries, so the plot is drawn again
-        QCOMPARE(h.m->canvas->message(), QString());
-        h.m->minE->update("abc");
+        QCOMPARE(h.canvas()->message(), QString());
+        h.find<EntryItem>("minE")->update("abc");
         h.m->create_empty_plot();
-        QVERIFY2(h.m->canvas->message().contains("min. Energy / eV"),
-                 qPrintable(h.m->canvas->message()));
+        QVERIFY2(h.canvas()->message().contains("min. Energy / eV"),
+                 qPrintable(h.canvas()->message()));
     }
 };
 

@@ -48,22 +48,23 @@ class PlotTest : public QObject {
     void plotRightAfterLoadAsksNothing() {
         Harness h;
         QVERIFY(h.errors.isEmpty());
-        QVERIFY(h.m->plot_button->isEnabled());
+        QVERIFY(h.find<QPushButton>("plot_button")->isEnabled());
         h.m->plot_electronic_structure();
         QVERIFY(h.questions.isEmpty());
         QVERIFY(h.errors.isEmpty());
-        QVERIFY(h.m->fig);
-        QCOMPARE(h.m->canvas->figure(), h.m->fig);
-        QCOMPARE(h.m->fig->axes().size(), std::size_t(2));
-        QCOMPARE(h.m->fig->pixel_width(), 850);
-        QCOMPARE(h.m->fig->pixel_height(), 500);
-        QVERIFY(!h.m->canvas->can_back());
+        const auto fig = h.canvas()->figure();
+        QVERIFY(fig);
+        QCOMPARE(fig->axes().size(), std::size_t(2));
+        QCOMPARE(fig->pixel_width(), 850);
+        QCOMPARE(fig->pixel_height(), 500);
+        QVERIFY(!h.canvas()->can_back());
     }
 
     void changedEntryTextAsksForANewLoad() {
         Harness h;
-        const auto first = h.m->session.last_load();
-        h.m->maxE->set_name(QStringLiteral("5.0"));  // the same number, another text
+        const auto first = h.m->session().last_load();
+        h.find<EntryItem>("maxE")->set_name(
+            QStringLiteral("5.0"));  // the same number, another text
 
         h.answer = false;
         h.m->plot_electronic_structure();
@@ -72,16 +73,16 @@ class PlotTest : public QObject {
         QCOMPARE(h.questions[0].text,
                  QString("You have changed minimum energy, maximum energy, or the resolution. "
                          "You need to load first the new data. Do you want to load the data?"));
-        QCOMPARE(h.m->session.last_load(), first);  // No: the last Load is drawn
-        QVERIFY(h.m->fig);
+        QCOMPARE(h.m->session().last_load(), first);  // No: the last Load is drawn
+        QVERIFY(h.canvas()->figure());
 
         h.answer = true;
         h.m->plot_electronic_structure();
-        QVERIFY(h.m->wait_for_load());  // the new Load runs apart; the figure follows it
+        QVERIFY(h.m->loader().wait_for_load());  // the new Load runs apart; the figure follows it
         QCOMPARE(h.questions.size(), 2);
-        QVERIFY(h.m->session.last_load() != first);  // Yes: loaded anew, then drawn
-        QCOMPARE(h.m->session.last_load()->list_energy[1], std::string("5.0"));
-        QVERIFY(h.m->fig);
+        QVERIFY(h.m->session().last_load() != first);  // Yes: loaded anew, then drawn
+        QCOMPARE(h.m->session().last_load()->list_energy[1], std::string("5.0"));
+        QVERIFY(h.canvas()->figure());
 
         h.m->plot_electronic_structure();
         QCOMPARE(h.questions.size(), 2);  // nothing changed since that Load
@@ -91,17 +92,17 @@ class PlotTest : public QObject {
     void entriesThatAreNotNumbersAreSaidAndNothingIsDrawn() {
         Harness h;
         h.answer = false;
-        h.m->ymax->set_name(QStringLiteral("two"));
+        h.find<EntryItem>("ymax")->set_name(QStringLiteral("two"));
         h.m->plot_electronic_structure();
         QCOMPARE(h.errors, QStringList{"maximum DOS: \"two\" is not a number"});
-        QVERIFY(!h.m->fig);
-        QVERIFY(h.m->canvas->message().contains("maximum DOS"));
+        QVERIFY(!h.canvas()->figure());
+        QVERIFY(h.canvas()->message().contains("maximum DOS"));
     }
 
     void savingWritesTheFileAndLeavesThePlotArea() {
         Harness h;
         h.m->plot_electronic_structure();
-        const auto shown = h.m->fig;
+        const auto shown = h.canvas()->figure();
         QVERIFY(shown);
 
         const QString base = work_->path() + "/figure";
@@ -114,7 +115,7 @@ class PlotTest : public QObject {
                          "All files (*)"));
         QCOMPARE(png_size(base + ".png"), QSize(1200, 800));
 
-        h.m->set_dpi->set_name(QStringLiteral("300"));
+        h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("300"));
         h.m->save_electronic_structure();
         QFile pdf(work_->path() + "/figure.pdf");
         QVERIFY(pdf.open(QIODevice::ReadOnly));
@@ -124,8 +125,7 @@ class PlotTest : public QObject {
         QVERIFY(h.errors.isEmpty());
 
         // The plot area shows the figure it showed, at its screen size.
-        QCOMPARE(h.m->fig, shown);
-        QCOMPARE(h.m->canvas->figure(), shown);
+        QCOMPARE(h.canvas()->figure(), shown);
         QCOMPARE(shown->pixel_width(), 850);
 
         h.m->save_electronic_structure();  // cancelled chooser: nothing happens
@@ -147,7 +147,7 @@ class PlotTest : public QObject {
     void unusableDpiAndUnwritableFilesAreSaid() {
         Harness h;
         h.m->plot_electronic_structure();
-        h.m->set_dpi->set_name(QStringLiteral("100.5"));
+        h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("100.5"));
         h.save_names = {work_->path() + "/never.png"};
         h.m->save_electronic_structure();
         QCOMPARE(h.errors, QStringList{"dpi: \"100.5\" is not a whole number"});
@@ -155,13 +155,13 @@ class PlotTest : public QObject {
         QVERIFY(!QFile::exists(work_->path() + "/never.png"));
 
         h.errors.clear();
-        h.m->set_dpi->set_name(QStringLiteral("100"));
+        h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("100"));
         const QString nowhere = work_->path() + "/no/such/folder/fig.png";
         h.save_names = {nowhere};
         h.m->save_electronic_structure();
         QCOMPARE(h.errors.size(), 1);
         QVERIFY2(h.errors[0].contains(nowhere), qPrintable(h.errors[0]));
-        QVERIFY(h.m->fig);
+        QVERIFY(h.canvas()->figure());
     }
 };
 

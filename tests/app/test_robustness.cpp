@@ -6,12 +6,14 @@
 //
 // The run is reproducible: ORVALIS_ROBUSTNESS_SEED and ORVALIS_ROBUSTNESS_STEPS choose the
 // seed and the number of steps; a failure prints the seed and the last steps taken.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -20,8 +22,12 @@
 #include <deque>
 #include <random>
 
+#include "app/edit_graph_dialog.hpp"
+#include "app/entry_item.hpp"
 #include "app/kpoints_dialog.hpp"
+#include "app/load_runner.hpp"
 #include "app/main_application.hpp"
+#include "bandplot/plot_settings.hpp"
 
 namespace {
 
@@ -121,9 +127,26 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configuration.path());
     QMainWindow window;
     auto* m = new MainApplication(&window);
+    // The controls a user works, by the names the workflow gives them.
+    const auto button = [&](const char* name) {
+        return window.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    };
+    const auto entry = [&](const char* name) {
+        return window.findChild<EntryItem*>(QString::fromLatin1(name));
+    };
+    QAbstractButton* load_button = button("load_button");
+    QAbstractButton* plot_button = button("plot_button");
+    QAbstractButton* save_figure_button = button("save_figure_button");
+    QAbstractButton* save_fig_csv_button = button("save_fig_csv_button");
+    QAbstractButton* pDOS_E = button("pDOS_E");
+    QAbstractButton* pDOS_O = button("pDOS_O");
+    EntryItem* minE = entry("minE");
+    EntryItem* maxE = entry("maxE");
+    EntryItem* Eres = entry("Eres");
+    EntryItem* set_dpi = entry("set_dpi");
     // A Load runs on another thread: a step ends when the Load it started has ended.
     auto settle = [&] {
-        QVERIFY(m->wait_for_load());
+        QVERIFY(m->loader().wait_for_load());
         QCoreApplication::processEvents();
     };
     QStringList errors;
@@ -133,18 +156,18 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
         if (trail.size() > 40) trail.pop_front();
     };
     QString folder_answer;
-    m->show_error = [&](const QString& t) { errors << t; };
-    m->choose_folder = [&] { return folder_answer; };
-    m->choose_save_file = [&](const QString&, const QString&, QString*) {
+    m->prompts().show_error = [&](const QString& t) { errors << t; };
+    m->prompts().choose_folder = [&] { return folder_answer; };
+    m->prompts().choose_save_file = [&](const QString&, const QString&, QString*) {
         return pick(rng, save_names);
     };
-    m->ask_yes_no = [&](const QString&, const QString&) { return coin(rng); };
-    m->ask_ok_cancel = [&](const QString&, const QString&) { return coin(rng); };
-    m->choose_colour = [&](const QColor&) -> std::optional<QColor> {
+    m->prompts().ask_yes_no = [&](const QString&, const QString&) { return coin(rng); };
+    m->prompts().ask_ok_cancel = [&](const QString&, const QString&) { return coin(rng); };
+    m->prompts().choose_colour = [&](const QColor&) -> std::optional<QColor> {
         if (coin(rng)) return std::nullopt;
         return QColor(int(rng() % 256), int(rng() % 256), int(rng() % 256));
     };
-    m->quit_program = [] {};
+    m->prompts().quit_program = [] {};
     QCoreApplication::processEvents();
 
     Model model;
@@ -157,16 +180,16 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
         const auto ctx = [&] {
             return qPrintable(QStringLiteral("step %1, ").arg(step) + fail_context());
         };
-        QVERIFY2(m->load_button->isEnabled() == model.load, ctx());
-        QVERIFY2(m->plot_button->isEnabled() == model.plot, ctx());
-        QVERIFY2(m->pDOS_E->isEnabled() == model.elemental, ctx());
-        QVERIFY2(m->pDOS_O->isEnabled() == model.orbital, ctx());
-        QVERIFY2(m->save_figure_button->isEnabled() == model.save, ctx());
-        QVERIFY2(m->save_fig_csv_button->isEnabled() == model.save, ctx());
+        QVERIFY2(load_button->isEnabled() == model.load, ctx());
+        QVERIFY2(plot_button->isEnabled() == model.plot, ctx());
+        QVERIFY2(pDOS_E->isEnabled() == model.elemental, ctx());
+        QVERIFY2(pDOS_O->isEnabled() == model.orbital, ctx());
+        QVERIFY2(save_figure_button->isEnabled() == model.save, ctx());
+        QVERIFY2(save_fig_csv_button->isEnabled() == model.save, ctx());
         // A disabled checkbox is never ticked, and the two are never ticked together.
-        QVERIFY2(m->pDOS_E->isEnabled() || !m->pDOS_E->isChecked(), ctx());
-        QVERIFY2(m->pDOS_O->isEnabled() || !m->pDOS_O->isChecked(), ctx());
-        QVERIFY2(!(m->pDOS_E->isChecked() && m->pDOS_O->isChecked()), ctx());
+        QVERIFY2(pDOS_E->isEnabled() || !pDOS_E->isChecked(), ctx());
+        QVERIFY2(pDOS_O->isEnabled() || !pDOS_O->isChecked(), ctx());
+        QVERIFY2(!(pDOS_E->isChecked() && pDOS_O->isChecked()), ctx());
         QVERIFY2(!model.plot || model.load, ctx());
     };
     auto after_new = [&] { model.load = model.plot = model.elemental = model.orbital = false; };
@@ -183,10 +206,9 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
     };
 
     for (int step = 0; step < steps; ++step) {
-        const auto result_before = m->session.last_load();
+        const auto result_before = m->session().last_load();
         // A modal dialog takes the input: while one is open, only it is used.
-        if (auto* kd = qobject_cast<KpointsDialog*>(m->kpoints_window.data());
-            kd && kd->isVisible()) {
+        if (auto* kd = m->kpoints_window(); kd && kd->isVisible()) {
             kd->ask_ok_cancel = [&](const QString&, const QString&) { return coin(rng, 0.3); };
             switch (rng() % 6) {
                 case 0:
@@ -228,23 +250,25 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                     break;
             }
             settle();
-            if (m->session.last_load() != result_before) after_load();
+            if (m->session().last_load() != result_before) after_load();
             check(step);
             if (QTest::currentTestFailed()) break;
             continue;
         }
-        if (QDialog* top = m->Top.data(); top && top->isVisible()) {
+        if (QDialog* top = m->Top(); top && top->isVisible()) {
             const auto buttons = top->findChildren<QPushButton*>();
             const auto boxes = top->findChildren<QCheckBox*>();
             const auto menus = top->findChildren<QComboBox*>();
             switch (rng() % 5) {
-                case 0:
-                    if (!m->dialog_entries.empty()) {
-                        auto& [var, entry] = m->dialog_entries[rng() % m->dialog_entries.size()];
-                        if (entry) entry->setText(pick(rng, sizes));
-                        note("Edit Graph: size typed");
-                    }
+                case 0: {
+                    const auto& numbers = orvalis::number_settings();
+                    const auto& field = numbers[rng() % numbers.size()];
+                    if (auto* size = top->findChild<QLineEdit*>(QString::fromLatin1(field.caption) +
+                                                                QStringLiteral(" entry")))
+                        size->setText(pick(rng, sizes));
+                    note("Edit Graph: size typed");
                     break;
+                }
                 case 1:
                     if (!boxes.isEmpty()) boxes[int(rng() % boxes.size())]->click();
                     if (!menus.isEmpty()) {
@@ -261,7 +285,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                 }
             }
             settle();
-            if (m->session.last_load() != result_before) after_load();
+            if (m->session().last_load() != result_before) after_load();
             check(step);
             if (QTest::currentTestFailed()) break;
             continue;
@@ -295,46 +319,45 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
             case 3:
             case 4:
                 note("Load");
-                m->load_button->click();
+                load_button->click();
                 break;
             case 5: {
                 const bool menu = coin(rng, 0.3);
                 note(menu ? "Plot VASP" : "Plot");
-                const bool acts = menu ? model.loaded_since_open : m->plot_button->isEnabled();
+                const bool acts = menu ? model.loaded_since_open : plot_button->isEnabled();
                 if (menu)
                     m->plot_electronic_structure();
                 else
-                    m->plot_button->click();
+                    plot_button->click();
                 if (acts) model.save = true;
                 break;
             }
             case 6:
                 note("Save");
-                m->save_figure_button->click();
+                save_figure_button->click();
                 break;
             case 7:
                 note("Save as .csv");
-                m->save_fig_csv_button->click();
+                save_fig_csv_button->click();
                 break;
             case 8:
                 if (coin(rng)) {  // a sound window, so that Loads complete often enough
                     const bool wide = coin(rng);
-                    m->minE->set_name(wide ? "-5" : "-3");
-                    m->maxE->set_name(wide ? "5" : "3");
-                    m->Eres->set_name(wide ? "0.05" : "0.1");
+                    minE->set_name(wide ? "-5" : "-3");
+                    maxE->set_name(wide ? "5" : "3");
+                    Eres->set_name(wide ? "0.05" : "0.1");
                 } else {
-                    pick(rng, std::vector<EntryItem*>{m->minE, m->maxE})
-                        ->set_name(pick(rng, energies));
-                    m->Eres->set_name(pick(rng, resolutions));
+                    pick(rng, std::vector<EntryItem*>{minE, maxE})->set_name(pick(rng, energies));
+                    Eres->set_name(pick(rng, resolutions));
                 }
-                m->set_dpi->set_name(pick(rng, dpis));
-                note("entries " + m->minE->get_name() + " / " + m->maxE->get_name() + " / " +
-                     m->Eres->get_name() + ", dpi " + m->set_dpi->get_name());
+                set_dpi->set_name(pick(rng, dpis));
+                note("entries " + minE->get_name() + " / " + maxE->get_name() + " / " +
+                     Eres->get_name() + ", dpi " + set_dpi->get_name());
                 break;
             case 9:
                 note("DOS choice and checkboxes");
-                pick(rng, std::vector<QAbstractButton*>{m->TotalDOS, m->partialDOS, m->orbitalDOS,
-                                                        m->pDOS_E, m->pDOS_O})
+                pick(rng, std::vector<QAbstractButton*>{button("TotalDOS"), button("partialDOS"),
+                                                        button("orbitalDOS"), pDOS_E, pDOS_O})
                     ->click();
                 break;
             case 10:
@@ -360,7 +383,7 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                 break;
         }
         settle();
-        if (m->session.last_load() != result_before) after_load();
+        if (m->session().last_load() != result_before) after_load();
         check(step);
         if (QTest::currentTestFailed()) break;
     }

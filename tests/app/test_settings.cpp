@@ -10,6 +10,7 @@
 
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
+#include "app/plot_setting_variables.hpp"
 #include "common/atomic_file.hpp"
 #include "figure/figure.hpp"
 #include "main_window_harness.hpp"
@@ -30,17 +31,19 @@ void write_all(const QString& path, const QByteArray& data) {
     f.write(data);
 }
 
-QStringList size_texts(const MainApplication& m) {
+QStringList size_texts(MainApplication& m) {
     QStringList out;
-    for (const DoubleVar* v : m.number_vars) out << v->get();
+    for (const DoubleVar* v : m.settings().numbers()) out << v->get();
     return out;
 }
 
 QList<bool> switches(const MainApplication& m) {
-    return {m.label_energy_var->get(), m.label_energy_DOS_var->get(), m.label_ticks_var->get(),
-            m.label_DOS_var->get(),    m.grid_energy_var->get(),      m.grid_DOS_var->get(),
-            m.ticks_energy_var->get(), m.ticks_wavevector_var->get(), m.ticks_energy_DOS_var->get(),
-            m.ticks_DOS_var->get()};
+    QList<bool> out;
+    for (const char* name : {"label_energy_var", "label_energy_DOS_var", "label_ticks_var",
+                             "label_DOS_var", "grid_energy_var", "grid_DOS_var", "ticks_energy_var",
+                             "ticks_wavevector_var", "ticks_energy_DOS_var", "ticks_DOS_var"})
+        out << m.findChild<BoolVar*>(QString::fromLatin1(name))->get();
+    return out;
 }
 
 const QByteArray builtin_file =
@@ -70,9 +73,9 @@ class SettingsTest : public QObject {
                                              "0.18", "0.23", "0.78", "0.68"}));
         QCOMPARE(switches(m),
                  (QList<bool>{true, false, true, true, true, true, true, true, true, true}));
-        QCOMPARE(m.initial_font->get(), QString("Times New Roman"));
-        QCOMPARE(m.initial_color_2plot->get(), QString("red-blue"));
-        QCOMPARE(m.hx, QString("#000000"));
+        QCOMPARE(m.settings().initial_font()->get(), QString("Times New Roman"));
+        QCOMPARE(m.settings().initial_color_2plot()->get(), QString("red-blue"));
+        QCOMPARE(m.settings().hx(), QString("#000000"));
         QVERIFY(h.errors.isEmpty());
 
         QVERIFY(m.default_());
@@ -100,9 +103,9 @@ class SettingsTest : public QObject {
                                              "6.0", "0.1", "-0.25", "1e-05", "0.7"}));
         QCOMPARE(switches(m),
                  (QList<bool>{false, true, true, false, false, true, true, false, true, false}));
-        QCOMPARE(m.initial_font->get(), QString("Arial"));
-        QCOMPARE(m.initial_color_2plot->get(), QString("green-blue"));
-        QCOMPARE(m.hx, QString("#ff8000"));
+        QCOMPARE(m.settings().initial_font()->get(), QString("Arial"));
+        QCOMPARE(m.settings().initial_color_2plot()->get(), QString("green-blue"));
+        QCOMPARE(m.settings().hx(), QString("#ff8000"));
 
         QVERIFY(m.default_());
         QCOMPARE(read_all("~default.json"),
@@ -126,47 +129,47 @@ class SettingsTest : public QObject {
             .replace("\"red-blue\"", "\"RED-BLUE\"");
         write_all("~default.json", text);
         Harness h;
-        QCOMPARE(h.m->initial_font->get(), QString());  // empty at start
-        QCOMPARE(h.m->initial_color_2plot->get(), QString());
+        QCOMPARE(h.m->settings().initial_font()->get(), QString());  // empty at start
+        QCOMPARE(h.m->settings().initial_color_2plot()->get(), QString());
         QVERIFY(h.errors.isEmpty());
-        h.m->initial_font->set("Cambria");
-        h.m->initial_color_2plot->set("red-green");
+        h.m->settings().initial_font()->set("Cambria");
+        h.m->settings().initial_color_2plot()->set("red-green");
         h.m->clear();  // on File > New the current choice stays
-        QCOMPARE(h.m->initial_font->get(), QString("Cambria"));
-        QCOMPARE(h.m->initial_color_2plot->get(), QString("red-green"));
+        QCOMPARE(h.m->settings().initial_font()->get(), QString("Cambria"));
+        QCOMPARE(h.m->settings().initial_color_2plot()->get(), QString("red-green"));
     }
 
     void newBringsBackStoredValuesAndResetsEnergyWindow() {
         Harness h;
         MainApplication& m = *h.m;
-        m.font_size_band_x->set("30");
-        m.grid_DOS_var->set(false);
-        m.color = {0.5, 0.5, 0.5};
-        m.color_whole = {false, false, false};
-        m.hx = "#808080";
-        m.minE->update("-2");
-        m.maxE->update("3");
-        m.Eres->update("0.1");
-        m.set_dpi->update("300");
-        m.ymax->update("9");
+        DoubleVar* font_size_band_x = h.find<DoubleVar>("font_size_band_x");
+        EntryItem* minE = h.find<EntryItem>("minE");
+        font_size_band_x->set("30");
+        h.find<BoolVar>("grid_DOS_var")->set(false);
+        m.settings().set_band_colour(QColor(128, 128, 128));
+        minE->update("-2");
+        h.find<EntryItem>("maxE")->update("3");
+        h.find<EntryItem>("Eres")->update("0.1");
+        h.find<EntryItem>("set_dpi")->update("300");
+        h.find<EntryItem>("ymax")->update("9");
         m.clear();
-        QCOMPARE(m.font_size_band_x->get(), QString("16"));
-        QVERIFY(m.grid_DOS_var->get());
-        QCOMPARE(m.hx, QString("#000000"));
-        QCOMPARE(m.minE->get_name(), QString("-5"));
-        QCOMPARE(m.maxE->get_name(), QString("5"));
-        QCOMPARE(m.Eres->get_name(), QString("0.05"));
-        QCOMPARE(m.set_dpi->get_name(), QString("100"));
-        QCOMPARE(m.ymax->get_name(), QString("9"));
+        QCOMPARE(font_size_band_x->get(), QString("16"));
+        QVERIFY(h.find<BoolVar>("grid_DOS_var")->get());
+        QCOMPARE(m.settings().hx(), QString("#000000"));
+        QCOMPARE(minE->get_name(), QString("-5"));
+        QCOMPARE(h.find<EntryItem>("maxE")->get_name(), QString("5"));
+        QCOMPARE(h.find<EntryItem>("Eres")->get_name(), QString("0.05"));
+        QCOMPARE(h.find<EntryItem>("set_dpi")->get_name(), QString("100"));
+        QCOMPARE(h.find<EntryItem>("ymax")->get_name(), QString("9"));
 
         // With a stored file, New brings back the file's values, the energy window still reset.
-        m.font_size_band_x->set("22");
+        font_size_band_x->set("22");
         QVERIFY(m.default_());
-        m.font_size_band_x->set("40");
-        m.minE->update("-1");
+        font_size_band_x->set("40");
+        minE->update("-1");
         m.clear();
-        QCOMPARE(m.font_size_band_x->get(), QString("22.0"));
-        QCOMPARE(m.minE->get_name(), QString("-5"));
+        QCOMPARE(font_size_band_x->get(), QString("22.0"));
+        QCOMPARE(minE->get_name(), QString("-5"));
     }
 
     void faultyFileIsReportedOnceAndLeftUntouched() {
@@ -191,8 +194,8 @@ class SettingsTest : public QObject {
             QVERIFY2(h.errors[0].contains(c.named), qPrintable(h.errors[0]));
             QVERIFY2(h.errors[0].contains("~default.json"), qPrintable(h.errors[0]));
             // The built-in value stands in for what is wrong; the rest comes from the file.
-            QCOMPARE(h.m->font_size_band_ticks->get(), c.ticks_text);
-            QVERIFY(h.m->grid_DOS_var->get());
+            QCOMPARE(h.find<DoubleVar>("font_size_band_ticks")->get(), c.ticks_text);
+            QVERIFY(h.find<BoolVar>("grid_DOS_var")->get());
             h.m->clear();  // the same fault is not reported again at every New
             QCoreApplication::processEvents();
             QCOMPARE(h.errors.size(), 1);
@@ -217,9 +220,9 @@ class SettingsTest : public QObject {
                 text.replace(at, end - at, value);
                 write_all("~default.json", text);
                 Harness h;
-                QVERIFY(h.m->canvas->figure() != nullptr);
-                QVERIFY(!h.m->canvas->image().isNull());
-                QVERIFY2(h.m->canvas->message().isEmpty(), qPrintable(h.m->canvas->message()));
+                QVERIFY(h.canvas()->figure() != nullptr);
+                QVERIFY(!h.canvas()->image().isNull());
+                QVERIFY2(h.canvas()->message().isEmpty(), qPrintable(h.canvas()->message()));
                 const double v = value.toDouble();
                 const bool usable = orvalis::number_setting_problem(k, v).empty();
                 QCOMPARE(h.errors.size(), usable ? 0 : 1);
@@ -235,32 +238,32 @@ class SettingsTest : public QObject {
     void typedFigureSizeOutOfRangeIsRefused() {
         Harness h;
         h.m->Edit_graph();
-        h.m->size_x->set("400");
-        h.m->close_update_graph();
-        QVERIFY(h.m->Top);
+        h.find<DoubleVar>("size_x")->set("400");
+        h.m->Top()->close_update_graph();
+        QVERIFY(h.m->Top());
         QCOMPARE(h.errors.size(), 1);
         QVERIFY2(h.errors[0].contains("Figure Width: \"400\" must be at most 50 (inches)"),
                  qPrintable(h.errors[0]));
         QVERIFY(!h.m->default_());
         QCOMPARE(h.errors.size(), 2);
         QVERIFY(!QFile::exists("~default.json"));
-        h.m->size_x->set("10");
-        h.m->close_update_graph();
-        QVERIFY(!h.m->Top);
+        h.find<DoubleVar>("size_x")->set("10");
+        h.m->Top()->close_update_graph();
+        QVERIFY(!h.m->Top());
         // 1000 pixels at 100 dpi; the plot area shows it at its own scale.
-        QCOMPARE(h.m->canvas->figure()->pixel_width(), 1000);
-        QCOMPARE(h.m->canvas->image().width(), qRound(1000 * h.m->canvas->scale()));
+        QCOMPARE(h.canvas()->figure()->pixel_width(), 1000);
+        QCOMPARE(h.canvas()->image().width(), qRound(1000 * h.canvas()->scale()));
     }
 
     void wrongSizeEntryKeepsTheFileAsItWas() {
         Harness h;
         write_all("~default.json", builtin_file);
-        h.m->size_y->set("five");
+        h.find<DoubleVar>("size_y")->set("five");
         QVERIFY(!h.m->default_());
         QCOMPARE(h.errors.size(), 1);
         QVERIFY2(h.errors[0].contains("Figure Height"), qPrintable(h.errors[0]));
         QCOMPARE(read_all("~default.json"), builtin_file);
-        h.m->size_y->set("0");
+        h.find<DoubleVar>("size_y")->set("0");
         QVERIFY(!h.m->default_());
         QVERIFY2(h.errors[1].contains("Figure Height"), qPrintable(h.errors[1]));
     }
@@ -268,7 +271,7 @@ class SettingsTest : public QObject {
     void unwritableFileIsReported() {
         Harness h;
         write_all("~default.json", builtin_file);
-        h.m->font_size_band_x->set("20");
+        h.find<DoubleVar>("font_size_band_x")->set("20");
         orvalis::ScopedFileOps restore;
         orvalis::file_ops().rename = [](const char*, const char*) {
             errno = EACCES;
