@@ -112,9 +112,10 @@ class GroupReader {
                           "\", which is no ion number or range (ions are written #3 or #2-4)");
         for (std::size_t n : {*from, *to})
             if (n < 1 || n > ions_)
-                refuse(g, "names ion " + std::to_string(n) + ", but this calculation has ions #1 to #" +
-                              std::to_string(ions_));
-        if (*to < *from) refuse(g, "has the ion range \"" + std::string(who) + "\", which runs backwards");
+                refuse(g, "names ion " + std::to_string(n) +
+                              ", but this calculation has ions #1 to #" + std::to_string(ions_));
+        if (*to < *from)
+            refuse(g, "has the ion range \"" + std::string(who) + "\", which runs backwards");
         std::vector<std::size_t> ions;
         for (std::size_t n = *from; n <= *to; ++n) ions.push_back(n - 1);
         return ions;
@@ -137,8 +138,8 @@ class GroupReader {
             refuse(g, "names " + std::string(part) + ", but this calculation has no " +
                           std::string(part) + " columns (its columns: " + listed(columns_) + ")");
         refuse(g, "names the orbital column \"" + std::string(part) +
-                      "\", which this calculation does not have (its columns: " +
-                      listed(columns_) + "; s, p, d and f name all columns of that orbital)");
+                      "\", which this calculation does not have (its columns: " + listed(columns_) +
+                      "; s, p, d and f name all columns of that orbital)");
     }
 
     const std::vector<std::string>& species_;

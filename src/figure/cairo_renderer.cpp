@@ -137,6 +137,22 @@ void CairoRenderer::fill_polygon(std::span<const Point> pts, const Color& c) {
     cairo_fill(cr_);
 }
 
+void CairoRenderer::fill_polygons(std::span<const std::vector<Point>> polygons, const Color& c) {
+    cairo_new_path(cr_);
+    bool any = false;
+    for (const auto& pts : polygons) {
+        if (pts.size() < 3) continue;
+        cairo_move_to(cr_, pts[0].x, pts[0].y);
+        for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr_, pts[i].x, pts[i].y);
+        cairo_close_path(cr_);
+        any = true;
+    }
+    if (!any) return;
+    set_source(c);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+}
+
 void CairoRenderer::draw_image(const RasterImage& img, const Affine& to_device) {
     if (img.empty()) return;
     cairo_surface_t* s =

@@ -64,8 +64,8 @@ TEST(ProjectionGroups, GroupsAgainstHandSums) {
         {"#2-3.s", {1, 2}, {0}, 201 + 301},
         {"#1.dz2", {0}, {6}, 107},
         {"Mo.dxy+x2-y2", {0}, {4, 8}, 105 + 109},
-        {"#3.dx2", {2}, {8}, 309},         // the older name of the x2-y2 column
-        {"Mo.dx2-y2", {0}, {8}, 109},      // and a third one
+        {"#3.dx2", {2}, {8}, 309},              // the older name of the x2-y2 column
+        {"Mo.dx2-y2", {0}, {8}, 109},           // and a third one
         {"S.px+p", {1, 2}, range(1, 3), 1518},  // px is part of p: counted once
         {" Mo . s + d ", {0}, {0, 4, 5, 6, 7, 8}, 6 * 100 + (1 + 5 + 6 + 7 + 8 + 9)},
         {"#1-3", {0, 1, 2}, range(0, 8), 945 + 1845 + 2745},
@@ -99,7 +99,8 @@ TEST(ProjectionGroups, SeveralGroupsKeepTheirNamesAndOrder) {
 }
 
 TEST(ProjectionGroups, OrbitalNamesOfEveryColumnLayout) {
-    const std::vector<std::string> lm9_old{"s", "py", "pz", "px", "dxy", "dyz", "dz2", "dxz", "dx2"};
+    const std::vector<std::string> lm9_old{"s",   "py",  "pz",  "px", "dxy",
+                                           "dyz", "dz2", "dxz", "dx2"};
     std::vector<std::string> lm16 = lm9;
     for (const char* f : {"fy3x2", "fxyz", "fyz2", "fz3", "fxz2", "fzx2", "fx3"}) lm16.push_back(f);
     struct Case {
@@ -108,16 +109,11 @@ TEST(ProjectionGroups, OrbitalNamesOfEveryColumnLayout) {
         std::vector<std::size_t> columns;
     };
     const std::vector<Case> cases{
-        {{"s", "p", "d"}, "d", {2}},
-        {{"s", "p", "d"}, "p+d", {1, 2}},
-        {{"s", "p", "d", "f"}, "f", {3}},
-        {lm9_old, "d", range(4, 8)},
-        {lm9_old, "x2-y2", {8}},
-        {lm9_old, "dx2", {8}},
-        {lm9, "p", range(1, 3)},
-        {lm16, "f", range(9, 15)},
-        {lm16, "fz3+s", {0, 12}},
-        {lm16, "d", range(4, 8)},
+        {{"s", "p", "d"}, "d", {2}},      {{"s", "p", "d"}, "p+d", {1, 2}},
+        {{"s", "p", "d", "f"}, "f", {3}}, {lm9_old, "d", range(4, 8)},
+        {lm9_old, "x2-y2", {8}},          {lm9_old, "dx2", {8}},
+        {lm9, "p", range(1, 3)},          {lm16, "f", range(9, 15)},
+        {lm16, "fz3+s", {0, 12}},         {lm16, "d", range(4, 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " of " + std::to_string(c.header.size()) + " columns");
@@ -178,8 +174,8 @@ TEST(ProjectionGroups, OnePassEqualsEachGroupSummedAlone) {
     std::uniform_real_distribution<double> u(0, 1);
     Energy e = record(4, 5, 6, lm9);
     for (double& v : e.projections.data) v = u(rng);
-    const auto groups = parse_projection_groups("#1-4.d, #3.s+pz, #6, #2-6.dz2+px", {"A", "B"},
-                                                {4, 2}, lm9);
+    const auto groups =
+        parse_projection_groups("#1-4.d, #3.s+pz, #6, #2-6.dz2+px", {"A", "B"}, {4, 2}, lm9);
     const Array3 sums = group_projections(e, groups);
     for (std::size_t b = 0; b < 4; ++b)
         for (std::size_t k = 0; k < 5; ++k)
@@ -240,9 +236,9 @@ TEST(ProjectionGroups, AViewGivesEachGroupItsCurveAndBandWeights) {
         // Each curve is the DOS of the hand-summed projections, by the same rule.
         const Array3 sums = group_projections(load->DOS, o.groups);
         for (std::size_t g = 0; g < 2; ++g) {
-            const DosHistogram want =
-                mode == DosMode::smeared ? smeared_partial_DOS(load->DOS, sums, g, -1, 1, 0.5)
-                                         : sum_partial_DOS(load->DOS, sums, g, -1, 1, 0.5);
+            const DosHistogram want = mode == DosMode::smeared
+                                          ? smeared_partial_DOS(load->DOS, sums, g, -1, 1, 0.5)
+                                          : sum_partial_DOS(load->DOS, sums, g, -1, 1, 0.5);
             EXPECT_EQ(v->group_DOS[g], want.values);
         }
         // Band weights: the groups' projections divided by their norm.
@@ -284,8 +280,8 @@ TEST(ProjectionGroups, CsvColumnsFollowTheTotal) {
     const std::string header = text.substr(0, text.find('\n'));
     EXPECT_EQ(header, "Energy / eV, Total DOS , Mo.dxy+x2-y2  , Mo  , S  , s");
     // First grid point (-0.999): no state in its bin.
-    const std::string first = text.substr(header.size() + 1, text.find('\n', header.size() + 1) -
-                                                                 header.size() - 1);
+    const std::string first =
+        text.substr(header.size() + 1, text.find('\n', header.size() + 1) - header.size() - 1);
     EXPECT_EQ(first, "-0.999, 0.0 , 0.0 , 1.0 , 5.0 , 9.0 ");
 }
 
