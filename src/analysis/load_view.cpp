@@ -8,8 +8,75 @@ namespace orvalis {
 
 namespace {
 
+// A view starts from its Load without the records' full projections: it draws and exports only
+// what they sum to, and they are the largest part of a Load by far (bands x k-points x ions x
+// columns), too large to copy for each figure. Every other member is copied; the sizes below
+// stop the build when a member is added to Energy or LoadResult and not to these lists.
+Energy without_projections(const Energy& e) {
+    static_assert(sizeof(void*) != 8 || sizeof(Energy) == 536,
+                  "a member added to Energy must be copied here too");
+    Energy out;
+    out.file = e.file;
+    out.kpts = e.kpts;
+    out.coord = e.coord;
+    out.weight = e.weight;
+    out.energy = e.energy;
+    out.occ = e.occ;
+    out.totDOS = e.totDOS;
+    out.DOS_elements = e.DOS_elements;
+    out.DOS_orbitals = e.DOS_orbitals;
+    out.DOS_element_new = e.DOS_element_new;
+    out.orbital_names = e.orbital_names;
+    out.mz_total = e.mz_total;
+    out.energy_DOS = e.energy_DOS;
+    out.totDOS_DOS = e.totDOS_DOS;
+    return out;
+}
+
+std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
+    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 1984,
+                  "a member added to LoadResult must be copied here too");
+    auto v = std::make_shared<LoadResult>();
+    LoadResult& r = *v;
+    r.list_energy = l.list_energy;
+    r.DOS = without_projections(l.DOS);
+    r.Band = without_projections(l.Band);
+    r.ticks = l.ticks;
+    r.distance = l.distance;
+    r.contrib = l.contrib;
+    r.contrib_orbital = l.contrib_orbital;
+    r.orbital_DOS = l.orbital_DOS;
+    r.partial_DOS = l.partial_DOS;
+    r.Energy_DOS = l.Energy_DOS;
+    r.species = l.species;
+    r.species_counts = l.species_counts;
+    r.group_names = l.group_names;
+    r.band_groups = l.band_groups;
+    r.contrib_group = l.contrib_group;
+    r.group_DOS = l.group_DOS;
+    r.vbm = l.vbm;
+    r.cbm = l.cbm;
+    r.gap = l.gap;
+    r.band_vbm = l.band_vbm;
+    r.band_cbm = l.band_cbm;
+    r.band_gap = l.band_gap;
+    r.breaks = l.breaks;
+    r.kpath_source = l.kpath_source;
+    r.kpoints_band_file = l.kpoints_band_file;
+    r.true_distance_axis = l.true_distance_axis;
+    r.true_distance_problem = l.true_distance_problem;
+    r.spins = l.spins;
+    r.noncollinear = l.noncollinear;
+    r.band_layout = l.band_layout;
+    r.dos_layout = l.dos_layout;
+    r.spin_edges = l.spin_edges;
+    r.band_spin_edges = l.band_spin_edges;
+    r.spin_down = l.spin_down;
+    return v;
+}
+
 std::shared_ptr<const LoadResult> channel_view(const LoadResult& load, const ViewOptions& o) {
-    auto v = std::make_shared<LoadResult>(load);
+    auto v = view_copy(load);
     if (o.true_distance) {
         BandAxis axis = band_axis(load, true);
         v->ticks = std::move(axis.ticks);

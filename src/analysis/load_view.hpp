@@ -28,8 +28,10 @@ struct ViewOptions {
 // distance, breaks), the DOS curves (DOS.totDOS_DOS, partial_DOS, orbital_DOS) and the
 // projection groups (group_names, band_groups, contrib_group, group_DOS) the options choose;
 // with the default options `load` itself. The groups are summed from the full projections of
-// both records (Energy::projections). Throws orvalis::Error when the true distance cannot be
-// had, sigma is not usable, or the records hold no full projections for the groups.
+// both records (Energy::projections); a view holds no full projections of its own (its
+// records' `projections` are empty), as they are too large to copy for each figure. Throws
+// orvalis::Error when the true distance cannot be had, sigma is not usable, or the records hold no
+// full projections for the groups.
 std::shared_ptr<const LoadResult> load_view(std::shared_ptr<const LoadResult> load,
                                             const ViewOptions& options);
 

@@ -150,7 +150,11 @@ void CairoRenderer::fill_polygons(std::span<const std::vector<Point>> polygons, 
     if (!any) return;
     set_source(c);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    // Wide overlapping areas of many edges: on pixels, their edges smoothed on a coarser grid,
+    // which looks the same on such areas and fills them several times faster.
+    if (raster_) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
     cairo_fill(cr_);
+    if (raster_) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 void CairoRenderer::draw_image(const RasterImage& img, const Affine& to_device) {

@@ -162,12 +162,14 @@ bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Ribbons as one shape: each ribbon cut into the pieces that can show in the box and in the
 // part of the page being drawn (a stretch whose four corners lie beyond one edge shows
-// nothing), each piece traced along its upper edge and back along its lower one, both thinned
-// like a line.
+// nothing), each piece traced along its upper edge and back along its lower one. Points closer
+// to the last one kept than the thinning step along both edges are left out: a filled area
+// needs no finer outline, and the ribbons of a large run hold many more points than lines.
 void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     const Rect drawn = c.r.drawn_area();
     const Rect keep{std::max(box.x0, drawn.x0) - 1, std::max(box.y0, drawn.y0) - 1,
                     std::min(box.x1, drawn.x1) + 1, std::min(box.y1, drawn.y1) + 1};
+    const double step = c.r.is_raster() ? 2 : c.simplify_tolerance;
     auto beyond = [&](Point p, int edge) {
         switch (edge) {
             case 0:
@@ -180,13 +182,22 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
                 return p.y > keep.y1;
         }
     };
+    auto near = [&](Point a, Point b) {
+        return std::abs(a.x - b.x) < step && std::abs(a.y - b.y) < step;
+    };
+    const Affine to_data = t.inverted();
+    const Point corner_a = to_data.apply({keep.x0, keep.y0});
+    const Point corner_b = to_data.apply({keep.x1, keep.y1});
+    // The part of the page that shows, in data units: a ribbon wholly above or below it (most
+    // bands of a large run, far from the energy window) is passed over at once.
+    const double y_lo = std::min(corner_a.y, corner_b.y), y_hi = std::max(corner_a.y, corner_b.y);
+    const bool plain_axes = t.b == 0 && t.c == 0 && std::isfinite(y_lo) && std::isfinite(y_hi);
     std::vector<std::vector<Point>> shapes;
     std::vector<Point> upper, lower;
     auto close_piece = [&] {
         if (upper.size() >= 2) {
-            std::vector<Point> shape = simplify_polyline(upper, c.simplify_tolerance);
-            const std::vector<Point> back = simplify_polyline(lower, c.simplify_tolerance);
-            shape.insert(shape.end(), back.rbegin(), back.rend());
+            std::vector<Point> shape = std::move(upper);
+            shape.insert(shape.end(), lower.rbegin(), lower.rend());
             shapes.push_back(std::move(shape));
         }
         upper.clear();
@@ -194,6 +205,15 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     };
     for (const Ribbon& r : rb.ribbons) {
         const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
+        if (plain_axes && n > 0) {
+            double lo = r.lo[0], hi = r.hi[0];
+            for (std::size_t i = 0; i < n; ++i) {
+                lo = std::min({lo, r.lo[i], r.hi[i]});
+                hi = std::max({hi, r.lo[i], r.hi[i]});
+            }
+            // Comparisons that are false for values that are not numbers keep such ribbons.
+            if (lo > y_hi || hi < y_lo) continue;
+        }
         Point hi_before{}, lo_before{};
         bool have_before = false;
         for (std::size_t i = 0; i < n; ++i) {
@@ -215,8 +235,11 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
                         upper.push_back(within_reach(hi_before));
                         lower.push_back(within_reach(lo_before));
                     }
-                    upper.push_back(within_reach(hi));
-                    lower.push_back(within_reach(lo));
+                    const bool last = i + 1 == n;
+                    if (last || !near(hi, upper.back()) || !near(lo, lower.back())) {
+                        upper.push_back(within_reach(hi));
+                        lower.push_back(within_reach(lo));
+                    }
                 }
             }
             hi_before = hi;

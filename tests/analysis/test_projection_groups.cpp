@@ -247,6 +247,11 @@ TEST(ProjectionGroups, AViewGivesEachGroupItsCurveAndBandWeights) {
         EXPECT_NEAR(v->contrib_group(0, 0, 0), a / std::hypot(a, b), 1e-12);
         EXPECT_NEAR(v->contrib_group(0, 0, 1), b / std::hypot(a, b), 1e-12);
         EXPECT_DOUBLE_EQ(v->band_groups(0, 0, 1), b);
+        // The view keeps the records but not their full projections, the bulk of a Load.
+        EXPECT_TRUE(v->Band.projections.data.empty());
+        EXPECT_EQ(v->Band.energy.data, load->Band.energy.data);
+        EXPECT_EQ(v->DOS.weight, load->DOS.weight);
+        EXPECT_EQ(v->species_counts, load->species_counts);
     }
     // Without groups the Load itself, with no group curves.
     EXPECT_EQ(load_view(load, ViewOptions{}).get(), load.get());

@@ -49,8 +49,8 @@ LoadResult grouped() {
 
 BandPlotOptions with_groups(const char* text, const LoadResult& load) {
     BandPlotOptions o;
-    o.groups = parse_projection_groups(text, load.species, load.species_counts,
-                                       load.Band.orbital_names);
+    o.groups =
+        parse_projection_groups(text, load.species, load.species_counts, load.Band.orbital_names);
     return o;
 }
 
@@ -121,9 +121,9 @@ TEST(BandPlotGroups, TwoOrThreeGroupsColourTheBandsLikeSpecies) {
     BandPlotOptions three = with_groups("Ga.d,As.p,#1-2.s", load);
     three.groups_on_bands = true;
     BandPlot t = build_band_plot(load, s, three);
-    EXPECT_EQ(texts_of(*t.ax3).at(0)->text, "Ga.d");   // red, at the top
+    EXPECT_EQ(texts_of(*t.ax3).at(0)->text, "Ga.d");    // red, at the top
     EXPECT_EQ(texts_of(*t.ax4).at(0)->text, "#1-2.s");  // blue
-    EXPECT_EQ(texts_of(*t.ax5).at(0)->text, "As.p");   // green
+    EXPECT_EQ(texts_of(*t.ax5).at(0)->text, "As.p");    // green
     expect_color(collections_of(*t.ax1)[1]->colors.front(), Color::rgb(0, 1, 0), "As.p green");
 
     for (const char* text : {"Ga", "Ga,As,#1,#2"}) {
@@ -178,8 +178,8 @@ TEST(BandPlotGroups, FatBandsAreTranslucentBandsScaledToTheWindow) {
     const Affine t = p.ax1->data_to_device(850, 500);
     const Point beside = t.apply({load.Band.kpts[0] + 0.02, load.Band.energy(0, 0) - 0.7});
     const std::uint32_t v = img.pixel(int(beside.x), int(beside.y));
-    EXPECT_GT(int((v >> 16) & 0xFF), 200);          // red
-    EXPECT_LT(int((v >> 8) & 0xFF), 200);           // lightened, not white
+    EXPECT_GT(int((v >> 16) & 0xFF), 200);  // red
+    EXPECT_LT(int((v >> 8) & 0xFF), 200);   // lightened, not white
 }
 
 TEST(BandPlotGroups, LegendSettingsAndTheSharedEnergyAxis) {
