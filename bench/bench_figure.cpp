@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "analysis/dos_histogram.hpp"
+#include "analysis/load_pipeline.hpp"
+#include "analysis/projection_groups.hpp"
+#include "bandplot/band_plot.hpp"
 #include "bandplot/main_layout.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
@@ -180,6 +184,86 @@ void BM_PlotToPng2400Dpi(benchmark::State& state) {
     state.SetLabel("saved at 12 x 8 in, 2400 dpi (28800 x 19200 px)");
 }
 BENCHMARK(BM_PlotToPng2400Dpi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A Load of the bands above (200 x 500, relative to the valence-band maximum) with the full
+// projections on 6 ions (species A: 2, B: 4) and 9 lm columns, and a DOS record of 200 bands
+// x 40 k-points beside it.
+orvalis::LoadResult fat_band_load(const Data& d) {
+    using namespace orvalis;
+    LoadResult r;
+    r.list_energy = {"-5", "5", "0.005"};
+    r.species = {"A", "B"};
+    r.species_counts = {2, 4};
+    r.ticks = {"$\\Gamma$", "X", "M$\\mid$ R", "X"};
+    r.distance = {0, 0.3, 0.6, 1};
+    const std::vector<std::string> lm{"s", "py", "pz", "px", "dxy", "dyz", "dz2", "dxz", "x2-y2"};
+    const std::size_t nb = n_bands, nk_band = n_kpoints;
+    auto record = [&](std::size_t nk) {
+        Energy e;
+        e.file = "PROCAR";
+        e.orbital_names = lm;
+        e.energy = Array2(nb, nk);
+        e.weight.assign(nk, 1.0 / static_cast<double>(nk));
+        e.totDOS = Array2(nb, nk);
+        e.DOS_elements = Array3(nb, nk, 6);
+        e.DOS_orbitals = Array3(nb, nk, 9);
+        e.projections = Array4(nb, nk, 6, 9);
+        for (std::size_t b = 0; b < nb; ++b)
+            for (std::size_t k = 0; k < nk; ++k) {
+                e.energy(b, k) = d.bands[b][k * (nk_band - 1) / std::max<std::size_t>(nk - 1, 1)];
+                for (std::size_t i = 0; i < 6; ++i)
+                    for (std::size_t c = 0; c < 9; ++c)
+                        e.projections(b, k, i, c) =
+                            0.02 * (1 + std::sin(0.3 * double(b) + 7.0 * double(k) / double(nk) +
+                                                 double(i) + 0.5 * double(c)));
+            }
+        return e;
+    };
+    r.Band = record(nk_band);
+    r.Band.kpts = d.k;
+    r.DOS = record(40);
+    r.DOS.energy_DOS = r.Energy_DOS = dos_energy_grid(-5, 5, 0.005);
+    r.DOS.totDOS_DOS.assign(r.Energy_DOS.size(), 0.5);
+    return r;
+}
+
+orvalis::BandPlotOptions fat_band_options(const orvalis::LoadResult& load) {
+    orvalis::BandPlotOptions o;
+    o.groups = orvalis::parse_projection_groups("A.d,B.p,#3-4.s+dz2", load.species,
+                                                load.species_counts, load.Band.orbital_names);
+    o.fat_bands = true;
+    return o;
+}
+
+// The fat-band figure of 200 bands x 500 k-points x 3 groups, built once, drawn into the
+// 850 x 500 screen image.
+void BM_FatBandsToScreenImage(benchmark::State& state) {
+    static const Data d = make_data();
+    static const orvalis::LoadResult load = fat_band_load(d);
+    const auto plot =
+        orvalis::build_band_plot(load, orvalis::PlotSettings{}, fat_band_options(load));
+    render_image(*plot.fig);
+    for (auto _ : state) {
+        RasterImage img = render_image(*plot.fig);
+        benchmark::DoNotOptimize(img.data.data());
+    }
+    state.SetLabel("200 bands x 500 k-points x 3 groups, fat, window -5..5 eV");
+}
+BENCHMARK(BM_FatBandsToScreenImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the groups summed from the full projections and the figure built each time.
+void BM_FatBandsBuiltAndDrawn(benchmark::State& state) {
+    static const Data d = make_data();
+    static const orvalis::LoadResult load = fat_band_load(d);
+    const orvalis::BandPlotOptions o = fat_band_options(load);
+    for (auto _ : state) {
+        const auto plot = orvalis::build_band_plot(load, orvalis::PlotSettings{}, o);
+        RasterImage img = render_image(*plot.fig);
+        benchmark::DoNotOptimize(img.data.data());
+    }
+    state.SetLabel("projections 200 x 500 x 6 ions x 9 columns summed into 3 groups, built, drawn");
+}
+BENCHMARK(BM_FatBandsBuiltAndDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

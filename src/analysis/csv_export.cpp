@@ -7,6 +7,7 @@ namespace orvalis {
 
 std::string dos_csv_text(const LoadResult& r) {
     std::string out = "Energy / eV, Total DOS";
+    for (const auto& name : r.group_names) out += " , " + name + " ";
     for (const auto& name : r.species) out += " , " + name + " ";
     for (std::size_t o = 0; o < r.orbital_DOS.size(); ++o)
         out += " , " + (o < r.DOS.orbital_names.size() ? r.DOS.orbital_names[o]
@@ -17,6 +18,10 @@ std::string dos_csv_text(const LoadResult& r) {
         out += shortest_repr(grid[i]);
         out += ", ";
         out += shortest_repr(r.DOS.totDOS_DOS[i]);
+        for (const auto& g : r.group_DOS) {
+            out += " , ";
+            out += shortest_repr(g[i]);
+        }
         for (const auto& p : r.partial_DOS) {
             out += " , ";
             out += shortest_repr(p[i]);

@@ -8,8 +8,10 @@
 
 namespace orvalis {
 
-// "Energy / eV, Total DOS" and per species " , NAME " and per orbital column " , NAME" on the
-// header line; per grid point "E, total", per species " , v" and per orbital column " , v ".
+// "Energy / eV, Total DOS" and per projection group and per species " , NAME " and per orbital
+// column " , NAME" on the header line; per grid point "E, total", per projection group and per
+// species " , v" and per orbital column " , v ". The projection groups (a view's group_DOS,
+// named as written) come right after the total; a Load without them gives no such columns.
 // The orbital columns are named as in the DOS file's own column header (s, p, d for LORBIT =
 // 10 files; s, py, pz, px, dxy, ... for lm-decomposed ones); the species are those of the Load.
 std::string dos_csv_text(const LoadResult& r);

@@ -1,5 +1,7 @@
 #include "analysis/load_pipeline.hpp"
 
+#include <algorithm>
+
 #include "analysis/band_edge.hpp"
 #include "analysis/contcar.hpp"
 #include "analysis/dos_histogram.hpp"
@@ -53,6 +55,16 @@ Energy keep_kpoints(const Energy& e, const std::vector<std::size_t>& keep) {
     out.mz_total = rows2(e.mz_total);
     out.DOS_elements = rows3(e.DOS_elements);
     out.DOS_orbitals = rows3(e.DOS_orbitals);
+    if (!e.projections.data.empty()) {
+        const Array4& p = e.projections;
+        out.projections = Array4(nb, n, p.n2, p.n3);
+        const std::size_t row = p.n2 * p.n3;
+        for (std::size_t b = 0; b < nb; ++b)
+            for (std::size_t k = 0; k < n; ++k)
+                std::copy_n(
+                    p.data.begin() + static_cast<std::ptrdiff_t>((b * p.n1 + keep[k]) * row), row,
+                    out.projections.data.begin() + static_cast<std::ptrdiff_t>((b * n + k) * row));
+    }
     return out;
 }
 

@@ -42,6 +42,13 @@ struct LoadResult {
     std::vector<double> Energy_DOS;                // energy grid (bin centres)
     std::vector<std::string> species;              // species names used for this Load
     std::vector<int> species_counts;               // CONTCAR line 7
+    // The projection groups of a view (load_view with ViewOptions::groups), empty otherwise:
+    // their names as written; per band, k-point and group the group's projection on the band
+    // record and its projection weights; per group its DOS on the energy grid of the Load.
+    std::vector<std::string> group_names;
+    Array3 band_groups;    // Band: Nb x Nk x G
+    Array3 contrib_group;  // Band: Nb x Nk x G
+    std::vector<std::vector<double>> group_DOS;
     // Band edges in eV before the shift, over every spin channel together: of the DOS record
     // (its VBM is the zero of the figure) and of the band record by the same rule.
     double vbm = 0, cbm = 0, gap = 0, band_vbm = 0, band_cbm = 0, band_gap = 0;

@@ -1,5 +1,6 @@
 #include "analysis/load_view.hpp"
 
+#include "analysis/projection_weights.hpp"
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
 
@@ -7,8 +8,75 @@ namespace orvalis {
 
 namespace {
 
+// A view starts from its Load without the records' full projections: it draws and exports only
+// what they sum to, and they are the largest part of a Load by far (bands x k-points x ions x
+// columns), too large to copy for each figure. Every other member is copied; the sizes below
+// stop the build when a member is added to Energy or LoadResult and not to these lists.
+Energy without_projections(const Energy& e) {
+    static_assert(sizeof(void*) != 8 || sizeof(Energy) == 536,
+                  "a member added to Energy must be copied here too");
+    Energy out;
+    out.file = e.file;
+    out.kpts = e.kpts;
+    out.coord = e.coord;
+    out.weight = e.weight;
+    out.energy = e.energy;
+    out.occ = e.occ;
+    out.totDOS = e.totDOS;
+    out.DOS_elements = e.DOS_elements;
+    out.DOS_orbitals = e.DOS_orbitals;
+    out.DOS_element_new = e.DOS_element_new;
+    out.orbital_names = e.orbital_names;
+    out.mz_total = e.mz_total;
+    out.energy_DOS = e.energy_DOS;
+    out.totDOS_DOS = e.totDOS_DOS;
+    return out;
+}
+
+std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
+    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 1984,
+                  "a member added to LoadResult must be copied here too");
+    auto v = std::make_shared<LoadResult>();
+    LoadResult& r = *v;
+    r.list_energy = l.list_energy;
+    r.DOS = without_projections(l.DOS);
+    r.Band = without_projections(l.Band);
+    r.ticks = l.ticks;
+    r.distance = l.distance;
+    r.contrib = l.contrib;
+    r.contrib_orbital = l.contrib_orbital;
+    r.orbital_DOS = l.orbital_DOS;
+    r.partial_DOS = l.partial_DOS;
+    r.Energy_DOS = l.Energy_DOS;
+    r.species = l.species;
+    r.species_counts = l.species_counts;
+    r.group_names = l.group_names;
+    r.band_groups = l.band_groups;
+    r.contrib_group = l.contrib_group;
+    r.group_DOS = l.group_DOS;
+    r.vbm = l.vbm;
+    r.cbm = l.cbm;
+    r.gap = l.gap;
+    r.band_vbm = l.band_vbm;
+    r.band_cbm = l.band_cbm;
+    r.band_gap = l.band_gap;
+    r.breaks = l.breaks;
+    r.kpath_source = l.kpath_source;
+    r.kpoints_band_file = l.kpoints_band_file;
+    r.true_distance_axis = l.true_distance_axis;
+    r.true_distance_problem = l.true_distance_problem;
+    r.spins = l.spins;
+    r.noncollinear = l.noncollinear;
+    r.band_layout = l.band_layout;
+    r.dos_layout = l.dos_layout;
+    r.spin_edges = l.spin_edges;
+    r.band_spin_edges = l.band_spin_edges;
+    r.spin_down = l.spin_down;
+    return v;
+}
+
 std::shared_ptr<const LoadResult> channel_view(const LoadResult& load, const ViewOptions& o) {
-    auto v = std::make_shared<LoadResult>(load);
+    auto v = view_copy(load);
     if (o.true_distance) {
         BandAxis axis = band_axis(load, true);
         v->ticks = std::move(axis.ticks);
@@ -16,19 +84,33 @@ std::shared_ptr<const LoadResult> channel_view(const LoadResult& load, const Vie
         v->Band.kpts = std::move(axis.positions);
         v->breaks = std::move(axis.breaks);
     }
+    if (o.dos_mode == DosMode::smeared) require_dos_sigma(o.sigma);
+    if (o.dos_mode != DosMode::smeared && o.groups.empty()) return v;
+    const double minE = require_real(load.list_energy[0], "min. Energy / eV");
+    const double maxE = require_real(load.list_energy[1], "max. Energy / eV");
+    const double Eres = require_real(load.list_energy[2], "Energy resolution / eV");
+    const Energy& dos = load.DOS;
+    auto curve = [&](const Array3& values, std::size_t column) {
+        return o.dos_mode == DosMode::smeared
+                   ? smeared_partial_DOS(dos, values, column, minE, maxE, Eres, o.sigma).values
+                   : sum_partial_DOS(dos, values, column, minE, maxE, Eres).values;
+    };
     if (o.dos_mode == DosMode::smeared) {
-        require_dos_sigma(o.sigma);
-        const double minE = require_real(load.list_energy[0], "min. Energy / eV");
-        const double maxE = require_real(load.list_energy[1], "max. Energy / eV");
-        const double Eres = require_real(load.list_energy[2], "Energy resolution / eV");
-        const Energy& dos = load.DOS;
         v->DOS.totDOS_DOS = smeared_partial_DOS(dos, dos.totDOS, minE, maxE, Eres, o.sigma).values;
         for (std::size_t s = 0; s < v->partial_DOS.size(); ++s)
-            v->partial_DOS[s] =
-                smeared_partial_DOS(dos, dos.DOS_element_new, s, minE, maxE, Eres, o.sigma).values;
+            v->partial_DOS[s] = curve(dos.DOS_element_new, s);
         for (std::size_t c = 0; c < v->orbital_DOS.size(); ++c)
-            v->orbital_DOS[c] =
-                smeared_partial_DOS(dos, dos.DOS_orbitals, c, minE, maxE, Eres, o.sigma).values;
+            v->orbital_DOS[c] = curve(dos.DOS_orbitals, c);
+    }
+    if (!o.groups.empty()) {
+        v->group_names.clear();
+        for (const ProjectionGroup& g : o.groups) v->group_names.push_back(g.name);
+        v->band_groups = group_projections(load.Band, o.groups);
+        v->contrib_group = get_contribution(v->band_groups);
+        const Array3 dos_groups = group_projections(dos, o.groups);
+        v->group_DOS.clear();
+        for (std::size_t g = 0; g < o.groups.size(); ++g)
+            v->group_DOS.push_back(curve(dos_groups, g));
     }
     return v;
 }

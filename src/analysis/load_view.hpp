@@ -5,6 +5,7 @@
 
 #include "analysis/dos_smeared.hpp"
 #include "analysis/load_pipeline.hpp"
+#include "analysis/projection_groups.hpp"
 
 namespace orvalis {
 
@@ -17,13 +18,20 @@ struct ViewOptions {
     bool true_distance = false;  // the k-axis spaced by the true reciprocal distance
     DosMode dos_mode = DosMode::histogram;
     double sigma = default_dos_sigma;  // eV, for DosMode::smeared
+    // Projection groups (parse_projection_groups): each gets its projections on the band
+    // record, their weights and its DOS curve, by the DOS mode above. Empty: none.
+    ProjectionGroups groups;
     bool operator==(const ViewOptions&) const = default;
 };
 
 // The channel `load` (and its spin-down channel, if any) with the k-axis (Band.kpts, ticks,
-// distance, breaks) and the DOS curves (DOS.totDOS_DOS, partial_DOS, orbital_DOS) the options
-// choose; with the default options `load` itself. Throws orvalis::Error when the true distance
-// cannot be had or sigma is not usable.
+// distance, breaks), the DOS curves (DOS.totDOS_DOS, partial_DOS, orbital_DOS) and the
+// projection groups (group_names, band_groups, contrib_group, group_DOS) the options choose;
+// with the default options `load` itself. The groups are summed from the full projections of
+// both records (Energy::projections); a view holds no full projections of its own (its
+// records' `projections` are empty), as they are too large to copy for each figure. Throws
+// orvalis::Error when the true distance cannot be had, sigma is not usable, or the records hold no
+// full projections for the groups.
 std::shared_ptr<const LoadResult> load_view(std::shared_ptr<const LoadResult> load,
                                             const ViewOptions& options);
 

@@ -10,6 +10,7 @@
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "figure/figure.hpp"
+#include "figure/render.hpp"
 
 namespace orvalis {
 
@@ -17,7 +18,6 @@ using namespace figure;
 
 namespace {
 
-constexpr double dos_legend_size = 18;      // points
 constexpr double thick_line = 2;            // zero lines, DOS curves, coloured bands
 constexpr double dos_axis_floor = -0.0005;  // lower end of the DOS axis
 constexpr double dos_zero_line_overhang = 0.5;
@@ -152,6 +152,25 @@ void plot_oDOS(Axes& ax, const std::vector<DosSide>& sides, const PlotSettings& 
     if (s.label_DOS) ax.set_xlabel(dos_label(s, true), text_font(s.font, s.size_DOS_x));
 }
 
+// One curve per projection group, in the colours in order; two groups that colour the bands
+// take the colours of the two-colour scheme, as two species do.
+void plot_gDOS(Axes& ax, const std::vector<DosSide>& sides, const PlotSettings& s,
+               const BandPlotOptions& o) {
+    const LoadResult& load = *sides.front().load;
+    std::vector<Color> palette;
+    for (std::size_t i = 0; i < load.group_DOS.size(); ++i) palette.push_back(curve_color(i));
+    if (o.groups_on_bands && palette.size() == 2) {
+        const std::string scheme = scheme_in_force(s.color_2plot);
+        if (scheme == "red-blue") palette[1] = named_color("blue");
+        if (scheme == "green-blue") palette = {named_color("green"), named_color("blue")};
+    }
+    for (std::size_t i = 0; i < load.group_DOS.size(); ++i)
+        for (const DosSide& side : sides)
+            dos_curve(ax, partial_grid(*side.load), side.load->group_DOS.at(i), palette[i],
+                      load.group_names.at(i), side.mirrored);
+    if (s.label_DOS) ax.set_xlabel(dos_label(s, true), text_font(s.font, s.size_DOS_x));
+}
+
 TextStyle legend_label(const char* color) {
     TextStyle t;  // the base font size and the chosen font
     t.color = named_color(color);
@@ -199,15 +218,29 @@ void coloured_bands(Axes& ax1, const Energy& band, const Array3& weights,
     }
 }
 
+// What colours the bands: the species, the orbital columns or the projection groups.
+enum class Colouring { species, orbitals, groups };
+
+const Array3& weights_of(const LoadResult& load, Colouring c) {
+    switch (c) {
+        case Colouring::species:
+            return load.contrib;
+        case Colouring::orbitals:
+            return load.contrib_orbital;
+        case Colouring::groups:
+            break;
+    }
+    return load.contrib_group;
+}
+
 // The colour legend row above the band axes and the projection-coloured bands of every channel
 // drawn (the legend from the first).
 void projection_step(BandPlot& p, const std::vector<BandChannel>& channels, const PlotSettings& s,
                      const BandPlotOptions& o) {
     const LoadResult& load = *channels.front().load;
-    auto draw_bands = [&](bool species, const std::array<int, 3>& columns) {
+    auto draw_bands = [&](Colouring by, const std::array<int, 3>& columns) {
         for (const BandChannel& ch : channels)
-            coloured_bands(*p.ax1, ch.load->Band,
-                           species ? ch.load->contrib : ch.load->contrib_orbital, columns,
+            coloured_bands(*p.ax1, ch.load->Band, weights_of(*ch.load, by), columns,
                            ch.load->breaks, ch.dashes);
     };
     GridSpec legend_row;
@@ -239,40 +272,107 @@ void projection_step(BandPlot& p, const std::vector<BandChannel>& channels, cons
         ax5.set_xlim(0, 1);
         ax5.text(-0.45, 0, left, legend_label("green"));
     };
-
-    // Case A: three species.
-    if (n_species == 3 && o.elemental_on_bands) {
-        triangle(load.species[0], 200, load.species[2], 33, load.species[1]);
-        draw_bands(true, {0, 1, 2});
-    }
-    if (n_orbitals == 3 && o.orbital_on_bands) {
-        // Case B: three orbital columns.
-        triangle(orbital[0], 290, orbital[2], 39, orbital[1]);
-        draw_bands(false, {0, 1, 2});
-    } else if ((n_orbitals == 2 && o.orbital_on_bands) ||
-               (n_species == 2 && o.elemental_on_bands)) {
-        // Case C (two orbital columns) or D (two species).
-        const bool species = !(n_orbitals == 2 && o.orbital_on_bands);
+    // Two species, orbital columns or groups: a bar between their labels. Of the bar of two
+    // species or groups only its middle rows are in view, as a thin strip between the labels.
+    auto two = [&](Colouring by, const std::string& a, const std::string& b) {
         auto scheme = two_colour_scheme(scheme_in_force(s.color_2plot));
         if (scheme) {
             ax3.show_picture(legend_picture(scheme->picture));
-            const std::string a = species ? load.species[0] : orbital[0];
-            const std::string b = species ? load.species[1] : orbital[1];
-            ax4.text(0, 0, a, legend_label(scheme->first));
+            // A group's name may be long: it ends where a species name would start, so it
+            // stays clear of the bar.
+            ax4.text(0, 0, a, legend_label(scheme->first)).anchor = by == Colouring::groups ? 1 : 0;
             ax5.text(0, 0, b, legend_label(scheme->second));
             std::array<int, 3> columns{-1, -1, -1};
             columns[scheme->first_channel] = 0;
             columns[scheme->second_channel] = 1;
-            draw_bands(species, columns);
+            draw_bands(by, columns);
         }
-        if (species) {
-            // Only the middle rows of the bar are in view, as a thin strip between the labels.
+        if (by != Colouring::orbitals) {
             ax3.set_xlim(0, 500);
             ax3.set_ylim(200, 240);
             ax4.set_ylim(-1, 1);
             ax4.set_xlim(-100, 2);
             ax5.set_ylim(-1, 1);
         }
+    };
+
+    if (o.groups_on_bands) {
+        // The groups as species: three on the triangle, two on the bar.
+        const auto& g = load.group_names;
+        if (g.size() == 3) {
+            triangle(g[0], 200, g[2], 33, g[1]);
+            draw_bands(Colouring::groups, {0, 1, 2});
+        } else {
+            two(Colouring::groups, g.at(0), g.at(1));
+        }
+        return;
+    }
+    // Case A: three species.
+    if (n_species == 3 && o.elemental_on_bands) {
+        triangle(load.species[0], 200, load.species[2], 33, load.species[1]);
+        draw_bands(Colouring::species, {0, 1, 2});
+    }
+    if (n_orbitals == 3 && o.orbital_on_bands) {
+        // Case B: three orbital columns.
+        triangle(orbital[0], 290, orbital[2], 39, orbital[1]);
+        draw_bands(Colouring::orbitals, {0, 1, 2});
+    } else if (n_orbitals == 2 && o.orbital_on_bands) {
+        two(Colouring::orbitals, orbital[0], orbital[1]);  // case C
+    } else if (n_species == 2 && o.elemental_on_bands) {
+        two(Colouring::species, load.species[0], load.species[1]);  // case D
+    }
+}
+
+// Each group's projection as a translucent band around every band line of every channel, one
+// shape per group so that where bands overlap the colour is laid once.
+void fat_bands(Axes& ax1, const std::vector<BandChannel>& channels, const BandPlotOptions& o) {
+    const LoadResult& first = *channels.front().load;
+    const std::size_t n_groups = first.group_names.size();
+    // The scale: the largest projection of a state inside the energy window (of every state
+    // when none is inside) is drawn fat_band_reach of the window wide on each side.
+    double largest = 0, largest_anywhere = 0;
+    for (const BandChannel& ch : channels) {
+        const Energy& band = ch.load->Band;
+        const Array3& w = ch.load->band_groups;
+        if (w.n0 != band.nb() || w.n1 != band.nk() || w.n2 != n_groups)
+            throw Error(band.file, 0,
+                        "projection groups do not match the bands (" + std::to_string(w.n0) +
+                            " x " + std::to_string(w.n1) + " for " + std::to_string(band.nb()) +
+                            " bands x " + std::to_string(band.nk()) + " k-points)");
+        for (std::size_t b = 0; b < band.nb(); ++b)
+            for (std::size_t k = 0; k < band.nk(); ++k)
+                for (std::size_t g = 0; g < n_groups; ++g) {
+                    const double v = std::abs(w(b, k, g));
+                    if (!std::isfinite(v)) continue;
+                    largest_anywhere = std::max(largest_anywhere, v);
+                    const double e = band.energy(b, k);
+                    if (e >= o.min_energy && e <= o.max_energy) largest = std::max(largest, v);
+                }
+    }
+    if (!(largest > 0)) largest = largest_anywhere;
+    const double scale =
+        largest > 0 ? fat_band_reach * (o.max_energy - o.min_energy) / largest : 0.0;
+    for (std::size_t g = 0; g < n_groups; ++g) {
+        std::vector<Ribbon> ribbons;
+        for (const BandChannel& ch : channels) {
+            const Energy& band = ch.load->Band;
+            const Array3& w = ch.load->band_groups;
+            for (const auto& run : path_runs(band.nk(), ch.load->breaks))
+                for (std::size_t b = 0; b < band.nb(); ++b) {
+                    Ribbon r;
+                    for (std::size_t k = run.first; k < run.second; ++k) {
+                        const double e = band.energy(b, k);
+                        const double half = std::max(0.0, w(b, k, g)) * scale;
+                        r.x.push_back(band.kpts[k]);
+                        r.lo.push_back(e - half);
+                        r.hi.push_back(e + half);
+                    }
+                    ribbons.push_back(std::move(r));
+                }
+        }
+        Color face = curve_color(g);
+        face.a = fat_band_alpha;
+        ax1.add_ribbons(std::move(ribbons), face, first.group_names[g]);
     }
 }
 
@@ -286,6 +386,18 @@ void check_projection_choice(const LoadResult& load, const BandPlotOptions& o) {
         throw Error(
             "orbital projections on the bands need 2 or 3 orbital columns; this calculation has " +
             std::to_string(load.Band.no()));
+    if (int(o.elemental_on_bands) + int(o.orbital_on_bands) + int(o.groups_on_bands) +
+            int(o.fat_bands) >
+        1)
+        throw Error(
+            "the bands take one colouring at a time: elemental, orbital, projection groups or fat "
+            "bands");
+    const std::size_t groups = load.group_names.size();
+    if (o.groups_on_bands && groups != 2 && groups != 3)
+        throw Error("projection groups on the bands need 2 or 3 groups; " + std::to_string(groups) +
+                    (groups == 1 ? " was" : " were") + " chosen");
+    if (o.fat_bands && groups == 0)
+        throw Error("fat bands need at least one projection group (such as \"Mo.d,S.p\")");
     if (o.dos_choice < 1 || o.dos_choice > 3)
         throw Error("DOS choice must be 1 (total), 2 (species) or 3 (orbital columns), not " +
                     std::to_string(o.dos_choice));
@@ -299,9 +411,10 @@ double drawn_dos_maximum(const std::vector<std::shared_ptr<const LoadResult>>& c
     std::vector<const std::vector<double>*> total, partial;
     for (const auto& ch : channels) {
         total.push_back(&ch->DOS.totDOS_DOS);
-        const std::vector<std::vector<double>>* curves = o.dos_choice == 2   ? &ch->partial_DOS
-                                                         : o.dos_choice == 3 ? &ch->orbital_DOS
-                                                                             : nullptr;
+        const std::vector<std::vector<double>>* curves = !ch->group_DOS.empty() ? &ch->group_DOS
+                                                         : o.dos_choice == 2    ? &ch->partial_DOS
+                                                         : o.dos_choice == 3    ? &ch->orbital_DOS
+                                                                                : nullptr;
         if (curves)
             for (const auto& c : *curves) partial.push_back(&c);
     }
@@ -507,6 +620,15 @@ void spin_entries(Axes& ax, Color color, double width) {
     ax.plot({}, {}, LineOptions{color, width, "Spin down", spin_down_dashes(width)});
 }
 
+// The legend of `ax` where the settings put it (none for "none").
+void add_legend(Axes& ax, const PlotSettings& s) {
+    LegendLocation where = LegendLocation::best;
+    if (s.legend == "none") return;
+    if (s.legend == "inside") where = LegendLocation::inside;
+    if (s.legend == "outside") where = LegendLocation::outside;
+    ax.legend(LegendOptions{s.legend_size, {}, where, legend_covering_alpha});
+}
+
 // The Fermi level across the DOS, reaching past both ends of the visible range, the DOS grid
 // and tick labels as set, and the legend.
 void finish_dos_axes(Axes& ax2, double max_dos, bool two_channels, const PlotSettings& s) {
@@ -516,7 +638,7 @@ void finish_dos_axes(Axes& ax2, double max_dos, bool two_channels, const PlotSet
     const double left = two_channels ? -max_dos : 0;
     ax2.plot({left - dos_zero_line_overhang, max_dos + dos_zero_line_overhang}, {0, 0},
              line_style(black, thick_line));
-    ax2.legend(LegendOptions{dos_legend_size, {}});
+    add_legend(ax2, s);
 }
 
 }  // namespace
@@ -526,8 +648,10 @@ BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
     // The view the settings choose (the Load itself with the built-in settings, not copied;
     // the view lives only while the figure is built, which copies what it draws) and the spin
     // channels drawn: spin up and spin down for both channels of a spin-polarised run, else one.
-    const auto view = load_view(std::shared_ptr<const LoadResult>(std::shared_ptr<void>(), &loaded),
-                                view_options(s));
+    ViewOptions view_choice = view_options(s);
+    view_choice.groups = o.groups;
+    const auto view =
+        load_view(std::shared_ptr<const LoadResult>(std::shared_ptr<void>(), &loaded), view_choice);
     const auto channels = spin_channels(view, o.spin);
     const bool two_channels = channels.size() == 2;
     const LoadResult& load = *channels.front();
@@ -535,7 +659,7 @@ BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
 
     BandPlot p = empty_panels(s);
     const Color band_color = Color::rgb(s.color[0], s.color[1], s.color[2]);
-    const bool projections = o.elemental_on_bands || o.orbital_on_bands;
+    const bool projections = o.elemental_on_bands || o.orbital_on_bands || o.groups_on_bands;
     const double band_width = projections ? thick_line : default_line_width;
     const double max_dos =
         o.max_dos_auto || s.dos_scale_auto ? drawn_dos_maximum(channels, o) : o.max_dos;
@@ -552,12 +676,17 @@ BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
     // the DOS curves, the Fermi level and the legends.
     if (p.ax1) band_axes_frame(*p.ax1, load, s, o);
     if (p.ax2) dos_axes_with_total(*p.ax2, sides, max_dos, p.ax1 != nullptr, s, o);
+    if (p.ax1 && o.fat_bands) fat_bands(*p.ax1, bands, o);
     if (p.ax1 && projections) projection_step(p, bands, s, o);
     if (p.ax1 && !projections) plain_bands(*p.ax1, bands, band_color);
     const Color spin_color = projections ? black : band_color;
     if (p.ax2) {
-        if (o.dos_choice == 2) plot_pDOS(*p.ax2, sides, s, o);
-        if (o.dos_choice == 3) plot_oDOS(*p.ax2, sides, s);
+        if (!load.group_names.empty())
+            plot_gDOS(*p.ax2, sides, s, o);
+        else if (o.dos_choice == 2)
+            plot_pDOS(*p.ax2, sides, s, o);
+        else if (o.dos_choice == 3)
+            plot_oDOS(*p.ax2, sides, s);
         if (two_channels) spin_entries(*p.ax2, spin_color, band_width);
     }
     if (p.ax1) {
@@ -567,11 +696,14 @@ BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
     }
     if (p.ax2) {
         finish_dos_axes(*p.ax2, max_dos, two_channels, s);
-    } else if (two_channels) {
-        // The bands alone: their own legend says which lines are which channel.
-        spin_entries(*p.ax1, spin_color, band_width);
-        p.ax1->legend(LegendOptions{dos_legend_size, {}});
+    } else if (two_channels || o.fat_bands) {
+        // The bands alone: their own legend says which lines are which channel, and which
+        // colour which group.
+        if (two_channels) spin_entries(*p.ax1, spin_color, band_width);
+        add_legend(*p.ax1, s);
     }
+    if (p.ax1 && p.ax2) p.fig->share_y(*p.ax1, *p.ax2);
+    fit_outside_legends(*p.fig);
     return p;
 }
 

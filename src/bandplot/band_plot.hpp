@@ -33,6 +33,17 @@ struct BandPlotOptions {
     // The spin channels drawn: both (spin up solid, spin down dashed and its DOS mirrored to
     // the left), or one of them. A run with one channel draws it for both and up.
     SpinChoice spin = SpinChoice::both;
+    // Projection groups (parse_projection_groups on the Load's species, counts and orbital
+    // columns). With groups the DOS panel draws the total and one curve per group, in the
+    // colours of curve_color in order, instead of the curves of dos_choice; the Load must hold
+    // the full projections (Energy::projections) of both records.
+    ProjectionGroups groups;
+    // The bands coloured by the projection weights of 2 or 3 groups, as by 2 or 3 species.
+    bool groups_on_bands = false;
+    // The bands drawn plain with each group's projection as a translucent band around them,
+    // in the group's colour, half as wide as the projection times a scale that makes the
+    // largest projection in the energy window 0.1 of the window.
+    bool fat_bands = false;
 };
 
 // Reads the "min. Energy / eV", "max. Energy / eV" and "maximum DOS" entry texts ("auto" for
@@ -45,8 +56,16 @@ BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
                                                bool elemental_on_bands, bool orbital_on_bands);
 
 // The view of a Load that the settings choose: the k-axis ("counts" or "distance") and the DOS
-// ("histogram" or "smeared" with dos_sigma).
+// ("histogram" or "smeared" with dos_sigma); no projection groups.
 ViewOptions view_options(const PlotSettings& settings);
+
+// Opacity of a fat band.
+inline constexpr double fat_band_alpha = 0.4;
+// The largest projection in the window makes a fat band this share of the window wide on each
+// side of its line.
+inline constexpr double fat_band_reach = 0.1;
+// Opacity of a legend's face where it stands over data (chosen inside).
+inline constexpr double legend_covering_alpha = 0.8;
 
 // The figure and its axes: ax1 bands, ax2 DOS, ax3/ax4/ax5 the colour legend of projection-
 // coloured bands (null otherwise). A figure of one panel (settings.panels "bands" or "dos") has
@@ -61,9 +80,12 @@ struct BandPlot {
 };
 
 // Builds the figure at figure_size_x x figure_size_y inches (100 dpi) from the results of a
-// Load, the plot settings and the choices of the main window. The figure's default font is the
-// settings' font at the base size (size_band_energy). Legend pictures are read from the working
-// directory, or taken from the copies built into the program when they are missing there.
+// Load, the plot settings and the choices of the main window. The band and DOS axes share
+// their energy axis (a pan or zoom of one moves the other); the legends stand where
+// settings.legend says, in settings.legend_size points, and the figure is laid out for them
+// (figure::fit_outside_legends: lay it out again after changing its size). The figure's default
+// font is the settings' font at the base size (size_band_energy). Legend pictures are read from the
+// working directory, or taken from the copies built into the program when they are missing there.
 //
 // What is drawn follows the settings: the view of view_options(settings) (k-axis by count or
 // true distance, DOS as histograms or smeared), the panels (both, the bands alone or the DOS

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "bandplot/plot_settings.hpp"
 #include "common/error.hpp"
+#include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "figure/figure.hpp"
 #include "figure/figure_formats.hpp"
@@ -24,8 +26,26 @@ std::string figure_file_name(const std::string& chosen, const figure::FigureForm
     return chosen + std::string(picked->extension);
 }
 
+namespace {
+
+void check_size(double inches, const char* what) {
+    if (!(inches >= min_figure_size && inches <= max_figure_size))
+        throw Error(std::string("size: the ") + what + " " + shortest_entry_text(inches) +
+                    " must be from " + shortest_entry_text(min_figure_size) + " to " +
+                    shortest_entry_text(max_figure_size) + " inches");
+}
+
+}  // namespace
+
+FigureSize figure_size_from_entries(const std::string& width, const std::string& height) {
+    FigureSize size{require_real(width, "size (width)"), require_real(height, "size (height)")};
+    check_size(size.width_in, "width");
+    check_size(size.height_in, "height");
+    return size;
+}
+
 std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked) {
+                             const figure::FigureFormat* picked, FigureSize size) {
     if (chosen.empty()) throw Error("no file name given for the figure");
     if (dpi < min_dpi || dpi > max_dpi)
         throw Error("dpi: " + std::to_string(dpi) + " is outside " + std::to_string(min_dpi) +
@@ -33,7 +53,10 @@ std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int
     const std::string name = figure_file_name(chosen, picked);
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec)) throw Error(name, 0, "is a folder, not a file");
-    fig.set_size_inches(saved_figure_width_in, saved_figure_height_in);
+    check_size(size.width_in, "width");
+    check_size(size.height_in, "height");
+    fig.set_size_inches(size.width_in, size.height_in);
+    figure::fit_outside_legends(fig, dpi);
     figure::save_figure(fig, name, dpi);
     return name;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Saving the figure of a Load: 12 by 8 inches, at the dpi typed in the main window, in the
-// format the file name's extension names.
+// Saving the figure of a Load: 12 by 8 inches unless another size is chosen, at the dpi typed
+// in the main window, in the format the file name's extension names.
 #include <string>
 
 namespace orvalis {
@@ -26,10 +26,21 @@ int dpi_from_entry(const std::string& text);
 std::string figure_file_name(const std::string& chosen,
                              const figure::FigureFormat* picked = nullptr);
 
-// Sets `fig` to 12 x 8 inches and writes it to figure_file_name(chosen, picked) at `dpi`,
+// The size a figure is saved at, in inches.
+struct FigureSize {
+    double width_in = saved_figure_width_in;
+    double height_in = saved_figure_height_in;
+};
+
+// The size typed for a saved figure ("--size W H"): both numbers from min_figure_size to
+// max_figure_size inches (plot_settings.hpp); otherwise orvalis::Error naming the size.
+FigureSize figure_size_from_entries(const std::string& width, const std::string& height);
+
+// Sets `fig` to `size` (12 x 8 inches unless chosen), lays it out again for its legends
+// (figure::fit_outside_legends) and writes it to figure_file_name(chosen, picked) at `dpi`,
 // through a temporary file renamed into place. Returns the name written. Throws orvalis::Error
-// naming the file when it cannot be written.
+// naming the file when it cannot be written, and naming the size when it is not usable.
 std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked = nullptr);
+                             const figure::FigureFormat* picked = nullptr, FigureSize size = {});
 
 }  // namespace orvalis

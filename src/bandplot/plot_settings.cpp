@@ -114,6 +114,11 @@ const std::vector<std::string>& panels_options() {
     return v;
 }
 
+const std::vector<std::string>& legend_options() {
+    static const std::vector<std::string> v{"best", "inside", "outside", "none"};
+    return v;
+}
+
 StoredSettings builtin_settings() {
     StoredSettings s;
     // The seven font sizes are whole numbers; the figure size and geometry carry a point.
@@ -237,6 +242,16 @@ class DefaultsReader {
                                   shortest_entry_text(max_dos_sigma) + " (eV)");
     }
 
+    void legend_size() {
+        const auto* v = find("legend_size", false);
+        if (!v) return;
+        if (v->is_number() && v->get<double>() > 0 && v->get<double>() <= max_font_size)
+            out_.settings.legend_size = v->get<double>();
+        else
+            note("legend_size", "is not a number above 0 and at most " +
+                                    shortest_entry_text(max_font_size) + " (points)");
+    }
+
     // One message naming the file and every wrong key, or "" when all was sound.
     std::string problem(const std::string& path) const {
         if (wrong_.empty()) return {};
@@ -297,6 +312,8 @@ StoredSettings read_defaults_file(const std::string& path) {
     r.word("panels", s.panels, panels_options());
     r.sigma();
     r.flag("dos_scale_auto", s.dos_scale_auto, false);
+    r.word("legend", s.legend, legend_options());
+    r.legend_size();
     r.colour_text();
     out.problem = r.problem(path);
     return out;
@@ -325,6 +342,8 @@ std::string defaults_file_text(const PlotSettings& s) {
     if (s.dos_sigma != defaults.dos_sigma) doc["dos_sigma"] = s.dos_sigma;
     if (s.dos_scale_auto != defaults.dos_scale_auto) doc["dos_scale_auto"] = s.dos_scale_auto;
     if (s.panels != defaults.panels) doc["panels"] = s.panels;
+    if (s.legend != defaults.legend) doc["legend"] = s.legend;
+    if (s.legend_size != defaults.legend_size) doc["legend_size"] = s.legend_size;
     return json_text(doc);
 }
 

@@ -50,12 +50,18 @@ struct PlotSettings {
     double dos_sigma = 0.05;             // eV, width of the Gaussians of the smeared DOS
     bool dos_scale_auto = false;         // the DOS axis to 1.1 x the largest DOS in the window
     std::string panels = "both";         // "both", "bands" (bands only) or "dos" (DOS only)
+    // Where the legend stands: "best" (inside where it covers no data, else outside the
+    // axes), "inside" (where it covers the fewest data), "outside" (beside the axes) or
+    // "none"; and its font size in points.
+    std::string legend = "best";
+    double legend_size = 18;
 };
 
 // The words each option may take, its default first.
 const std::vector<std::string>& kaxis_options();     // "counts", "distance"
 const std::vector<std::string>& dos_mode_options();  // "histogram", "smeared"
 const std::vector<std::string>& panels_options();    // "both", "bands", "dos"
+const std::vector<std::string>& legend_options();    // "best", "inside", "outside", "none"
 
 const std::vector<std::string>& font_options();         // "Times New Roman", "Arial", ...
 const std::vector<std::string>& color_2plot_options();  // "red-blue", "red-green", "green-blue"

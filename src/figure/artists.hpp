@@ -27,7 +27,7 @@ inline constexpr double text = 3;
 inline constexpr double legend = 5;
 }  // namespace zorder
 
-enum class ArtistKind { line, fill, line_collection, picture, text };
+enum class ArtistKind { line, fill, line_collection, picture, text, ribbons };
 
 struct Artist {
     explicit Artist(ArtistKind k, double z) : kind(k), zorder(z) {}
@@ -76,6 +76,18 @@ struct LineCollection : Artist {
     std::vector<double> dashes{};
 };
 
+// Areas between two curves over the same x: ribbon i covers, at x[j], lo[j] to hi[j]. All
+// ribbons form one shape of one colour, so where they overlap a see-through colour is laid
+// once and does not darken (the weights of overlapping bands drawn as wide translucent bands).
+struct Ribbon {
+    std::vector<double> x, lo, hi;
+};
+struct Ribbons : Artist {
+    Ribbons() : Artist(ArtistKind::ribbons, zorder::fill) {}
+    std::vector<Ribbon> ribbons;
+    Color face{0, 0, 0, 1};
+};
+
 // A picture in picture coordinates: pixel (column, row) has its centre at data (column, row).
 struct Picture : Artist {
     Picture() : Artist(ArtistKind::picture, zorder::picture) {}
@@ -88,6 +100,8 @@ struct Text : Artist {
     double x = 0, y = 0;
     std::string text;  // may hold $...$ formulas
     TextStyle style;   // resolved at creation
+    // The share of the text's width that lies left of x: 0 starts it there, 1 ends it there.
+    double anchor = 0;
 };
 
 }  // namespace orvalis::figure

@@ -27,7 +27,7 @@ struct Extent {
 }  // namespace
 
 Axes::Axes(Rect cell, std::shared_ptr<const DefaultFont> font)
-    : cell_(cell), font_(std::move(font)) {
+    : cell_(cell), layout_cell_(cell), font_(std::move(font)) {
     TextStyle tick = TextStyle{}.resolved(default_font());
     x_.tick_style = tick;
     y_.tick_style = tick;
@@ -94,6 +94,16 @@ std::pair<double, double> Axes::auto_lim(Axis a) const {
                     add_point(c.starts[i].x, c.starts[i].y);
                     add_point(c.ends[i].x, c.ends[i].y);
                 }
+                picture_only = false;
+                break;
+            }
+            case ArtistKind::ribbons: {
+                for (const Ribbon& r : static_cast<const Ribbons&>(*art).ribbons)
+                    for (std::size_t i = 0; i < std::min({r.x.size(), r.lo.size(), r.hi.size()});
+                         ++i) {
+                        add_point(r.x[i], r.lo[i]);
+                        add_point(r.x[i], r.hi[i]);
+                    }
                 picture_only = false;
                 break;
             }
@@ -212,6 +222,19 @@ LineCollection& Axes::add_line_collection(std::vector<Point> starts, std::vector
     return ref;
 }
 
+Ribbons& Axes::add_ribbons(std::vector<Ribbon> ribbons, Color face, std::string label) {
+    for (const Ribbon& r : ribbons)
+        if (r.lo.size() != r.x.size() || r.hi.size() != r.x.size())
+            throw Error("ribbon: x, lower and upper edge differ in length");
+    auto a = std::make_unique<Ribbons>();
+    a->ribbons = std::move(ribbons);
+    a->face = face;
+    a->label = std::move(label);
+    Ribbons& ref = *a;
+    artists_.push_back(std::move(a));
+    return ref;
+}
+
 Picture& Axes::show_picture(std::shared_ptr<const RasterImage> image) {
     auto p = std::make_unique<Picture>();
     p->image = std::move(image);
@@ -304,6 +327,8 @@ void Axes::set_axis_off() {
 void Axes::legend(const LegendOptions& opt) {
     LegendState st;
     st.style = TextStyle{opt.family, opt.font_size_pt}.resolved(default_font());
+    st.location = opt.location;
+    st.covering_alpha = opt.covering_alpha;
     for (const auto& a : artists_) {
         if (a->label.empty()) continue;
         LegendState::Entry e{a->label, a->kind, Color{}, default_line_width};
@@ -314,6 +339,8 @@ void Axes::legend(const LegendOptions& opt) {
             e.dashes = l.dashes;
         } else if (a->kind == ArtistKind::fill) {
             e.color = static_cast<const Fill&>(*a).face;
+        } else if (a->kind == ArtistKind::ribbons) {
+            e.color = static_cast<const Ribbons&>(*a).face;
         } else if (a->kind == ArtistKind::line_collection) {
             auto& c = static_cast<const LineCollection&>(*a);
             if (!c.colors.empty()) e.color = c.colors.front();

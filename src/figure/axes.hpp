@@ -22,9 +22,20 @@ struct LineOptions {
     std::vector<double> dashes{};  // dash pattern in points (Line::dashes); empty: solid
 };
 
+// Where a legend stands.
+enum class LegendLocation {
+    inside,   // inside the axes, where it covers the fewest data points, even if some
+    best,     // inside where it covers no data; outside when no such place is free
+    outside,  // beside the axes, to the right of its box, top edges level
+};
+
 struct LegendOptions {
     double font_size_pt = 0;  // 0: the figure's default size at creation
     std::string family;       // empty: the figure's default family at creation
+    LegendLocation location = LegendLocation::inside;
+    // Opacity of the frame's face where the legend stands over data (inside, by choice): the
+    // data show through. A legend over no data keeps an opaque face with its drop shadow.
+    double covering_alpha = 1;
 };
 
 // Where the frame, tick marks and labels of one direction sit, resolved for drawing.
@@ -39,6 +50,11 @@ struct AxisState {
 
 struct LegendState {
     TextStyle style;
+    LegendLocation location = LegendLocation::inside;
+    // For `best`, once the figure was laid out for it (fit_outside_legends): whether it
+    // stands outside. Unset: decided when drawn.
+    std::optional<bool> settled_outside;
+    double covering_alpha = 1;
     struct Entry {
         std::string text;
         ArtistKind kind;
@@ -58,7 +74,11 @@ class Axes {
 
     Rect cell() const { return cell_; }
     const DefaultFont& default_font() const;
-    void set_cell(Rect cell) { cell_ = cell; }
+    void set_cell(Rect cell) { cell_ = layout_cell_ = cell; }
+    // The cell as laid out, before room was made beside the figure's axes for a legend
+    // outside them (fit_outside_legends); cell() is where the axes stands now.
+    Rect layout_cell() const { return layout_cell_; }
+    void move_cell(Rect cell) { cell_ = cell; }
 
     // The box on an output of `width` x `height` device units (y downwards), after keeping
     // the data aspect of pictures by shrinking the cell's box about its centre.
@@ -95,6 +115,8 @@ class Axes {
     LineCollection& add_line_collection(std::vector<Point> starts, std::vector<Point> ends,
                                         std::vector<Color> colors,
                                         double width_pt = default_line_width);
+    // Ribbons filled as one shape in `face` (artists.hpp); `label` names them in the legend.
+    Ribbons& add_ribbons(std::vector<Ribbon> ribbons, Color face, std::string label = {});
     // Shows the picture with square pixels; the box keeps the picture's proportions.
     Picture& show_picture(std::shared_ptr<const RasterImage> image);
     Text& text(double x, double y, std::string text, const TextStyle& style = {});
@@ -139,12 +161,18 @@ class Axes {
     void set_aspect_equal(bool on) { aspect_equal_ = on; }
     bool aspect_equal() const { return aspect_equal_; }
 
-    // A legend of every labelled artist drawn so far, in order of drawing, in an opaque rounded
-    // box with a drop shadow, placed inside the axes where it covers the fewest data points. A
-    // legend that would not fit inside the axes is set in two columns when that fits, else in
-    // a smaller font that fits. Artists with a label and no points serve as entries only.
+    // A legend of every labelled artist drawn so far, in order of drawing, in a rounded box
+    // with a drop shadow, placed as opt.location says: inside the axes (one of ten places:
+    // the corners, the middles of the sides and the centre, the first that covers fewest data
+    // points and lines), or outside it to the right. A legend that would not fit where it
+    // stands is set in two columns when that fits, else in a smaller font that fits. Artists
+    // with a label and no points serve as entries only.
     void legend(const LegendOptions& opt = {});
     const std::optional<LegendState>& legend_state() const { return legend_; }
+    // Fixes where a `best` legend stands (true: outside), or leaves it to be decided when drawn.
+    void settle_legend(std::optional<bool> outside) {
+        if (legend_) legend_->settled_outside = outside;
+    }
 
   private:
     std::pair<double, double> auto_lim(Axis a) const;
@@ -152,7 +180,7 @@ class Axes {
                    Color face, std::optional<Color> edge);
     AxisState& axis_mut(Axis a) { return a == Axis::x ? x_ : y_; }
 
-    Rect cell_;
+    Rect cell_, layout_cell_;
     std::shared_ptr<const DefaultFont> font_;
     std::optional<std::pair<double, double>> xlim_, ylim_;
     std::vector<std::unique_ptr<Artist>> artists_;

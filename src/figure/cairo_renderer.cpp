@@ -137,6 +137,26 @@ void CairoRenderer::fill_polygon(std::span<const Point> pts, const Color& c) {
     cairo_fill(cr_);
 }
 
+void CairoRenderer::fill_polygons(std::span<const std::vector<Point>> polygons, const Color& c) {
+    cairo_new_path(cr_);
+    bool any = false;
+    for (const auto& pts : polygons) {
+        if (pts.size() < 3) continue;
+        cairo_move_to(cr_, pts[0].x, pts[0].y);
+        for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr_, pts[i].x, pts[i].y);
+        cairo_close_path(cr_);
+        any = true;
+    }
+    if (!any) return;
+    set_source(c);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    // Wide overlapping areas of many edges: on pixels, their edges smoothed on a coarser grid,
+    // which looks the same on such areas and fills them several times faster.
+    if (raster_) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
+    cairo_fill(cr_);
+    if (raster_) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+}
+
 void CairoRenderer::draw_image(const RasterImage& img, const Affine& to_device) {
     if (img.empty()) return;
     cairo_surface_t* s =

@@ -45,11 +45,19 @@ class Figure {
     const std::vector<std::unique_ptr<Axes>>& axes() const { return axes_; }
     Axes& axes(std::size_t i) { return *axes_.at(i); }
 
+    // Axes that show one quantity along y (bands and DOS beside them, both over energy): a pan
+    // or zoom of the y range of one moves the others with it (figure/navigation.hpp). Both must
+    // be axes of this figure; sharing is transitive.
+    void share_y(const Axes& a, const Axes& b);
+    // The other axes whose y range moves with that of `ax`, in the order they were added.
+    std::vector<Axes*> y_shared_with(const Axes& ax) const;
+
   private:
     double width_in_, height_in_, dpi_;
     // Shared with the figure's axes, which resolve their texts against it.
     std::shared_ptr<DefaultFont> font_ = std::make_shared<DefaultFont>();
     std::vector<std::unique_ptr<Axes>> axes_;
+    std::vector<int> y_group_;  // per axes: its y-sharing group, or -1
 };
 
 }  // namespace orvalis::figure

@@ -36,6 +36,12 @@ std::pair<double, double> ordered_like(std::pair<double, double> old, double p, 
     return old.first <= old.second ? std::make_pair(lo, hi) : std::make_pair(hi, lo);
 }
 
+// The y range of `ax` on every axes that shares it.
+void carry_y(const Figure& fig, const Axes& ax) {
+    const auto [lo, hi] = ax.ylim();
+    for (Axes* other : fig.y_shared_with(ax)) other->set_ylim(lo, hi);
+}
+
 }  // namespace
 
 View view_of(const Figure& fig) {
@@ -87,6 +93,7 @@ void pan(const Figure& fig, Axes& ax, Point from, Point to) {
     if (t.d != 0) {
         double dy = (to.y - from.y) / t.d;
         ax.set_ylim(y0 - dy, y1 - dy);
+        carry_y(fig, ax);
     }
 }
 
@@ -102,6 +109,7 @@ bool zoom_to_rectangle(const Figure& fig, Axes& ax, Point a, Point b) {
     if (zoom_y) {
         auto r = ordered_like(ax.ylim(), p.y, q.y);
         ax.set_ylim(r.first, r.second);
+        carry_y(fig, ax);
     }
     return zoom_x || zoom_y;
 }

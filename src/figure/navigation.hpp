@@ -40,12 +40,14 @@ Axes* axes_at(const Figure& fig, Point pixel);
 std::string coordinates_text(const Figure& fig, Point pixel);
 
 // Moves the ranges of `ax` (an axes of `fig`) so that the data point under the pixel `from`
-// comes under the pixel `to`.
+// comes under the pixel `to`. The axes sharing its y range (Figure::share_y) take its new y
+// range.
 void pan(const Figure& fig, Axes& ax, Point from, Point to);
 
 // Zooms `ax` (an axes of `fig`) to the rectangle with the corner pixels `a` and `b`. A
 // direction along which the rectangle is narrower than min_zoom_drag keeps its range, and a
-// turned range stays turned. Returns whether a range was set.
+// turned range stays turned; the axes sharing its y range take a new y range with it. Returns
+// whether a range was set.
 bool zoom_to_rectangle(const Figure& fig, Axes& ax, Point a, Point b);
 
 // The view history of one figure and the drag in progress on it.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "common/atomic_file.hpp"
 #include "common/error.hpp"
@@ -159,6 +160,97 @@ std::vector<Point> device_points(const Affine& t, const std::vector<double>& x,
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// Ribbons as one shape: each ribbon cut into the pieces that can show in the box and in the
+// part of the page being drawn (a stretch whose four corners lie beyond one edge shows
+// nothing), each piece traced along its upper edge and back along its lower one. Points closer
+// to the last one kept than the thinning step along both edges are left out: a filled area
+// needs no finer outline, and the ribbons of a large run hold many more points than lines.
+void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
+    const Rect drawn = c.r.drawn_area();
+    const Rect keep{std::max(box.x0, drawn.x0) - 1, std::max(box.y0, drawn.y0) - 1,
+                    std::min(box.x1, drawn.x1) + 1, std::min(box.y1, drawn.y1) + 1};
+    const double step = c.r.is_raster() ? 2 : c.simplify_tolerance;
+    auto beyond = [&](Point p, int edge) {
+        switch (edge) {
+            case 0:
+                return p.x < keep.x0;
+            case 1:
+                return p.x > keep.x1;
+            case 2:
+                return p.y < keep.y0;
+            default:
+                return p.y > keep.y1;
+        }
+    };
+    auto near = [&](Point a, Point b) {
+        return std::abs(a.x - b.x) < step && std::abs(a.y - b.y) < step;
+    };
+    const Affine to_data = t.inverted();
+    const Point corner_a = to_data.apply({keep.x0, keep.y0});
+    const Point corner_b = to_data.apply({keep.x1, keep.y1});
+    // The part of the page that shows, in data units: a ribbon wholly above or below it (most
+    // bands of a large run, far from the energy window) is passed over at once.
+    const double y_lo = std::min(corner_a.y, corner_b.y), y_hi = std::max(corner_a.y, corner_b.y);
+    const bool plain_axes = t.b == 0 && t.c == 0 && std::isfinite(y_lo) && std::isfinite(y_hi);
+    std::vector<std::vector<Point>> shapes;
+    std::vector<Point> upper, lower;
+    auto close_piece = [&] {
+        if (upper.size() >= 2) {
+            std::vector<Point> shape = std::move(upper);
+            shape.insert(shape.end(), lower.rbegin(), lower.rend());
+            shapes.push_back(std::move(shape));
+        }
+        upper.clear();
+        lower.clear();
+    };
+    for (const Ribbon& r : rb.ribbons) {
+        const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
+        if (plain_axes && n > 0) {
+            double lo = r.lo[0], hi = r.hi[0];
+            for (std::size_t i = 0; i < n; ++i) {
+                lo = std::min({lo, r.lo[i], r.hi[i]});
+                hi = std::max({hi, r.lo[i], r.hi[i]});
+            }
+            // Comparisons that are false for values that are not numbers keep such ribbons.
+            if (lo > y_hi || hi < y_lo) continue;
+        }
+        Point hi_before{}, lo_before{};
+        bool have_before = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point hi = t.apply({r.x[i], r.hi[i]}), lo = t.apply({r.x[i], r.lo[i]});
+            if (!finite(hi) || !finite(lo)) {
+                close_piece();
+                have_before = false;
+                continue;
+            }
+            if (have_before) {
+                bool hidden = false;
+                for (int edge = 0; edge < 4 && !hidden; ++edge)
+                    hidden = beyond(hi, edge) && beyond(lo, edge) && beyond(hi_before, edge) &&
+                             beyond(lo_before, edge);
+                if (hidden) {
+                    close_piece();
+                } else {
+                    if (upper.empty()) {
+                        upper.push_back(within_reach(hi_before));
+                        lower.push_back(within_reach(lo_before));
+                    }
+                    const bool last = i + 1 == n;
+                    if (last || !near(hi, upper.back()) || !near(lo, lower.back())) {
+                        upper.push_back(within_reach(hi));
+                        lower.push_back(within_reach(lo));
+                    }
+                }
+            }
+            hi_before = hi;
+            lo_before = lo;
+            have_before = true;
+        }
+        close_piece();
+    }
+    if (!shapes.empty()) c.r.fill_polygons(shapes, rb.face);
+}
+
 void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
     bool clipped = a.clip;
     if (clipped) c.r.push_clip(box);
@@ -230,6 +322,9 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
             c.r.stroke_segments(s, e, col, lc.width_pt * c.u, device_dashes(lc.dashes, c.u));
             break;
         }
+        case ArtistKind::ribbons:
+            draw_ribbons(c, static_cast<const Ribbons&>(a), t, box);
+            break;
         case ArtistKind::picture: {
             auto& p = static_cast<const Picture&>(a);
             if (!p.image) break;
@@ -242,8 +337,11 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
             auto& tx = static_cast<const Text&>(a);
             Point p = t.apply({tx.x, tx.y});
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) break;
-            c.r.draw_text(parse_math_text(tx.text), font_of(tx.style, c.u), tx.style.color, p.x,
-                          p.y, 0);
+            const auto runs = parse_math_text(tx.text);
+            const FontSpec font = font_of(tx.style, c.u);
+            const double shift =
+                tx.anchor != 0 ? tx.anchor * c.r.measure_text(runs, font).width : 0;
+            c.r.draw_text(runs, font, tx.style.color, p.x - shift, p.y, 0);
             break;
         }
     }
@@ -392,35 +490,106 @@ std::vector<Point> rounded_rect(const Rect& r, double rad) {
     return pts;
 }
 
-// Number of data vertices inside `r` plus the number of lines that cross it.
-long legend_badness(const std::vector<std::vector<Point>>& lines, const Rect& r) {
-    long bad = 0;
-    for (const auto& line : lines) {
-        bool crosses = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (r.contains(line[i])) ++bad;
-            if (!crosses && i > 0) {
-                Point a = line[i - 1], b = line[i];
-                // Segment against box: clip by Liang-Barsky.
-                double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
-                auto clip = [&](double p, double q) {
-                    if (p == 0) return q >= 0;
-                    double t = q / p;
-                    if (p < 0) {
-                        if (t > t1) return false;
-                        t0 = std::max(t0, t);
-                    } else {
-                        if (t < t0) return false;
-                        t1 = std::min(t1, t);
-                    }
-                    return true;
-                };
-                if (clip(-dx, a.x - r.x0) && clip(dx, r.x1 - a.x) && clip(-dy, a.y - r.y0) &&
-                    clip(dy, r.y1 - a.y))
-                    crosses = true;
+// What a legend should not cover, in device units: lines as polylines, and filled areas as
+// closed outlines.
+struct DataShapes {
+    std::vector<std::vector<Point>> lines;
+    std::vector<std::vector<Point>> areas;
+};
+
+DataShapes data_shapes(const Axes& ax, const Affine& t) {
+    DataShapes d;
+    for (const auto& a : ax.artists()) {
+        if (!a->visible) continue;
+        switch (a->kind) {
+            case ArtistKind::line: {
+                auto& l = static_cast<const Line&>(*a);
+                d.lines.push_back(device_points(t, l.x, l.y));
+                break;
             }
+            case ArtistKind::line_collection: {
+                auto& lc = static_cast<const LineCollection&>(*a);
+                for (std::size_t i = 0; i < lc.starts.size(); ++i)
+                    d.lines.push_back({t.apply(lc.starts[i]), t.apply(lc.ends[i])});
+                break;
+            }
+            case ArtistKind::fill: {
+                auto& f = static_cast<const Fill&>(*a);
+                std::vector<Point> outline;
+                const std::size_t n = std::min(f.x.size(), f.y.size());
+                for (std::size_t i = 0; i < n; ++i) outline.push_back(t.apply({f.x[i], f.y[i]}));
+                for (std::size_t i = n; i-- > 0;)
+                    outline.push_back(
+                        t.apply(f.base_is_x ? Point{f.base, f.y[i]} : Point{f.x[i], f.base}));
+                d.areas.push_back(std::move(outline));
+                break;
+            }
+            case ArtistKind::ribbons:
+                for (const Ribbon& r : static_cast<const Ribbons&>(*a).ribbons) {
+                    std::vector<Point> outline;
+                    for (std::size_t i = 0; i < r.x.size(); ++i)
+                        outline.push_back(t.apply({r.x[i], r.hi[i]}));
+                    for (std::size_t i = r.x.size(); i-- > 0;)
+                        outline.push_back(t.apply({r.x[i], r.lo[i]}));
+                    d.areas.push_back(std::move(outline));
+                }
+                break;
+            case ArtistKind::picture:
+            case ArtistKind::text:
+                break;
+        }
+    }
+    return d;
+}
+
+// Whether `p` lies inside the closed polygon `poly` (even-odd rule).
+bool inside_polygon(const std::vector<Point>& poly, Point p) {
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Point a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+// Number of data vertices inside `r`, plus the number of lines and area outlines that cross it,
+// plus the number of areas that hold it whole.
+long legend_badness(const DataShapes& shapes, const Rect& r) {
+    long bad = 0;
+    auto count = [&](const std::vector<Point>& line, bool closed) {
+        bool crosses = false;
+        const std::size_t n = line.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (r.contains(line[i])) ++bad;
+            if (crosses || (i == 0 && !closed) || n < 2) continue;
+            Point a = line[i == 0 ? n - 1 : i - 1], b = line[i];
+            // Segment against box: clip by Liang-Barsky.
+            double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+            auto clip = [&](double p, double q) {
+                if (p == 0) return q >= 0;
+                double t = q / p;
+                if (p < 0) {
+                    if (t > t1) return false;
+                    t0 = std::max(t0, t);
+                } else {
+                    if (t < t0) return false;
+                    t1 = std::min(t1, t);
+                }
+                return true;
+            };
+            if (clip(-dx, a.x - r.x0) && clip(dx, r.x1 - a.x) && clip(-dy, a.y - r.y0) &&
+                clip(dy, r.y1 - a.y))
+                crosses = true;
         }
         if (crosses) ++bad;
+    };
+    for (const auto& line : shapes.lines) count(line, false);
+    const Point centre{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+    for (const auto& area : shapes.areas) {
+        if (area.size() < 3) continue;
+        count(area, true);
+        if (inside_polygon(area, centre)) ++bad;
     }
     return bad;
 }
@@ -434,6 +603,8 @@ struct LegendPlan {
     FontSpec font;
     std::vector<std::vector<TextRun>> runs;
     std::vector<TextMetrics> metrics;
+    bool outside = false;   // beside the axes
+    bool covering = false;  // over data points or lines
 };
 
 // The legend's entries set at `size_pt` in `columns` columns, filled column by column; the
@@ -469,25 +640,19 @@ LegendPlan size_legend(Ctx& c, const LegendState& st, double size_pt, std::size_
     return p;
 }
 
-// Size of the legend, and its place: the first of the usual ten places (upper right, upper
-// left, lower left, lower right, right, centre left, centre right, lower centre, upper centre,
-// centre) that covers the fewest data points and crosses the fewest lines. A legend that does
-// not fit inside the axes (ten orbital columns beside a short DOS panel) is set in two columns
-// if that fits, else in a font just small enough to fit, so that it never stands over the
-// axes' labels.
-std::optional<LegendPlan> plan_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev,
-                                      const Rect& box) {
-    if (!ax.legend_state() || ax.legend_state()->entries.empty()) return std::nullopt;
-    const auto& st = *ax.legend_state();
-    auto gap_of = [](const LegendPlan& q) { return style::legend_border_axes_pad * q.fs; };
-    // How far the legend must shrink to fit the axes (1: it fits as it is).
+double legend_gap(const LegendPlan& q) { return style::legend_border_axes_pad * q.fs; }
+
+// The legend set to fit `room` (width and height for a legend of that plan, which depend on
+// its font size through the gaps around it): at its own size when it fits, else in two
+// columns if that fits, else in a font just small enough to fit.
+template <class Room>
+LegendPlan fitted_legend(Ctx& c, const LegendState& st, Room room) {
     auto fit = [&](const LegendPlan& q) {
-        const double g = gap_of(q);
-        return std::min((box.width() - 2 * g) / q.frame.width(),
-                        (box.height() - 2 * g) / q.frame.height());
+        const auto [w, h] = room(q);
+        return std::min(w / q.frame.width(), h / q.frame.height());
     };
     LegendPlan p = size_legend(c, st, st.style.size_pt, 1);
-    if (fit(p) < 1 && st.entries.size() > 1 && box.width() > 0 && box.height() > 0) {
+    if (fit(p) < 1 && st.entries.size() > 1 && room(p).first > 0 && room(p).second > 0) {
         LegendPlan two = size_legend(c, st, st.style.size_pt, 2);
         if (fit(two) > fit(p)) p = std::move(two);
         // Every length of the legend grows with its font size, so one step nearly fits;
@@ -501,52 +666,83 @@ std::optional<LegendPlan> plan_legend(Ctx& c, const Axes& ax, const Affine& data
             p = size_legend(c, st, size, p.columns);
         }
     }
+    return p;
+}
+
+// Size of the legend, and its place. Inside: the first of the usual ten places (upper right,
+// upper left, lower left, lower right, right, centre left, centre right, lower centre, upper
+// centre, centre) that covers the fewest data points and crosses the fewest lines; a legend
+// that does not fit inside the axes (ten orbital columns beside a short DOS panel) is set in
+// two columns if that fits, else in a font just small enough to fit, so that it never stands
+// over the axes' labels. Outside: to the right of the box, its top level with the box's,
+// fitted between the box and `room_right` (device units). `best` stands inside where it
+// covers nothing, else outside.
+std::optional<LegendPlan> plan_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev,
+                                      const Rect& box, double room_right) {
+    if (!ax.legend_state() || ax.legend_state()->entries.empty()) return std::nullopt;
+    const auto& st = *ax.legend_state();
+
+    auto outside = [&] {
+        LegendPlan p = fitted_legend(c, st, [&](const LegendPlan& q) {
+            return std::make_pair(room_right - box.x1 - 2 * legend_gap(q), box.height());
+        });
+        const double x = box.x1 + legend_gap(p);
+        p.frame = Rect{x, box.y0, x + p.frame.width(), box.y0 + p.frame.height()};
+        p.outside = true;
+        return p;
+    };
+    bool want_outside = st.location == LegendLocation::outside;
+    if (st.location == LegendLocation::best && st.settled_outside)
+        want_outside = *st.settled_outside;
+    if (want_outside) return outside();
+
+    LegendPlan p = fitted_legend(c, st, [&](const LegendPlan& q) {
+        const double g = legend_gap(q);
+        return std::make_pair(box.width() - 2 * g, box.height() - 2 * g);
+    });
     const double w = p.frame.width(), h = p.frame.height();
-    const double gap = gap_of(p);
+    const double gap = legend_gap(p);
 
     double xl = box.x0 + gap, xr = box.x1 - gap - w, xc = (box.x0 + box.x1 - w) / 2;
     double yt = box.y0 + gap, yb = box.y1 - gap - h, yc = (box.y0 + box.y1 - h) / 2;
     Point cands[] = {{xr, yt}, {xl, yt}, {xl, yb}, {xr, yb}, {xr, yc},
                      {xl, yc}, {xr, yc}, {xc, yb}, {xc, yt}, {xc, yc}};
-    std::vector<std::vector<Point>> lines;
-    const Affine& t = data_to_dev;
-    for (const auto& a : ax.artists()) {
-        if (a->kind == ArtistKind::line) {
-            auto& l = static_cast<const Line&>(*a);
-            lines.push_back(device_points(t, l.x, l.y));
-        } else if (a->kind == ArtistKind::line_collection) {
-            auto& lc = static_cast<const LineCollection&>(*a);
-            for (std::size_t i = 0; i < lc.starts.size(); ++i)
-                lines.push_back({t.apply(lc.starts[i]), t.apply(lc.ends[i])});
-        }
-    }
+    const DataShapes shapes = data_shapes(ax, data_to_dev);
     Point best = cands[0];
     long best_bad = -1;
     for (Point q : cands) {
-        long bad = legend_badness(lines, Rect{q.x, q.y, q.x + w, q.y + h});
+        long bad = legend_badness(shapes, Rect{q.x, q.y, q.x + w, q.y + h});
         if (best_bad < 0 || bad < best_bad) {
             best_bad = bad;
             best = q;
             if (bad == 0) break;
         }
     }
+    if (best_bad > 0 && st.location == LegendLocation::best && !st.settled_outside)
+        return outside();
     p.frame = Rect{best.x, best.y, best.x + w, best.y + h};
+    p.covering = best_bad > 0;
     return p;
 }
 
 void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& box) {
-    auto plan = plan_legend(c, ax, data_to_dev, box);
+    auto plan = plan_legend(c, ax, data_to_dev, box, c.r.width());
     if (!plan) return;
     const auto& st = *ax.legend_state();
     const LegendPlan& p = *plan;
     const Rect& frame = p.frame;
     double rad = style::legend_round * p.fs;
     double off = style::legend_shadow_offset * c.u;
-    c.r.fill_polygon(
-        rounded_rect(Rect{frame.x0 + off, frame.y0 + off, frame.x1 + off, frame.y1 + off}, rad),
-        style::legend_shadow);
+    // Over data the face may let it show through; the shadow would then darken it, and is
+    // left out.
+    Color face = style::legend_face;
+    if (p.covering) face.a = std::clamp(st.covering_alpha, 0.0, 1.0);
+    if (face.a >= 1)
+        c.r.fill_polygon(
+            rounded_rect(Rect{frame.x0 + off, frame.y0 + off, frame.x1 + off, frame.y1 + off}, rad),
+            style::legend_shadow);
     auto outline = rounded_rect(frame, rad);
-    c.r.fill_polygon(outline, style::legend_face);
+    c.r.fill_polygon(outline, face);
     outline.push_back(outline.front());
     c.r.stroke_polyline(outline, StrokeStyle{style::legend_edge, 1.0 * c.u, false, true});
     for (std::size_t i = 0; i < st.entries.size(); ++i) {
@@ -557,7 +753,7 @@ void draw_legend(Ctx& c, const Axes& ax, const Affine& data_to_dev, const Rect& 
         double base = y + (p.row_h - m.height()) / 2 + m.ascent;
         double mid = base - (m.ink_ascent - m.ink_descent) / 2;
         double hx0 = frame.x0 + p.column_x[col], hx1 = hx0 + style::legend_handle_length * p.fs;
-        if (e.kind == ArtistKind::fill) {
+        if (e.kind == ArtistKind::fill || e.kind == ArtistKind::ribbons) {
             Point sq[4] = {{hx0, mid - 0.35 * p.fs},
                            {hx1, mid - 0.35 * p.fs},
                            {hx1, mid + 0.35 * p.fs},
@@ -799,22 +995,79 @@ void draw_figure(const Figure& fig, Renderer& r) {
         if (ax->visible()) draw_axes(c, *ax);
 }
 
-std::optional<LegendPlacement> legend_placement(const Figure& fig, const Axes& ax, double dpi) {
+namespace {
+
+// Runs `f` with a renderer that measures texts as a drawing of `fig` at `dpi` would (it draws
+// nowhere), and the page's width and height in its units.
+template <class F>
+void measuring(const Figure& fig, double dpi, F f) {
     if (dpi <= 0) dpi = fig.dpi();
-    double w = fig.width_in() * dpi, h = fig.height_in() * dpi;
+    const double w = fig.width_in() * dpi, h = fig.height_in() * dpi;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(s);
-    std::optional<LegendPlacement> out;
-    {
+    try {
         CairoRenderer r(cr, w, h, dpi / 72.0, true);
         Ctx c{r, r.units_per_point()};
-        auto plan = plan_legend(c, ax, ax.data_to_device(w, h), ax.box_on(w, h));
-        if (plan)
-            out = LegendPlacement{plan->frame, plan->size_pt, static_cast<int>(plan->columns)};
+        f(c, w, h);
+    } catch (...) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        throw;
     }
     cairo_destroy(cr);
     cairo_surface_destroy(s);
+}
+
+// The axes' cells shrink towards the left edge of the layout at most to this share of their
+// width to make room for legends outside them; a legend that needs more is set smaller.
+constexpr double min_room_share = 0.5;
+
+}  // namespace
+
+std::optional<LegendPlacement> legend_placement(const Figure& fig, const Axes& ax, double dpi) {
+    std::optional<LegendPlacement> out;
+    measuring(fig, dpi, [&](Ctx& c, double w, double h) {
+        auto plan = plan_legend(c, ax, ax.data_to_device(w, h), ax.box_on(w, h), w);
+        if (plan)
+            out = LegendPlacement{plan->frame, plan->size_pt, static_cast<int>(plan->columns),
+                                  plan->outside, plan->covering};
+    });
     return out;
+}
+
+void fit_outside_legends(Figure& fig, double dpi) {
+    for (const auto& ax : fig.axes()) {
+        ax->move_cell(ax->layout_cell());
+        ax->settle_legend(std::nullopt);
+    }
+    double left = 1;
+    for (const auto& ax : fig.axes()) left = std::min(left, ax->layout_cell().x0);
+    double share = 1;
+    measuring(fig, dpi, [&](Ctx& c, double w, double h) {
+        for (const auto& ax : fig.axes()) {
+            const auto& st = ax->legend_state();
+            if (!ax->visible() || !st || st->location == LegendLocation::inside) continue;
+            const Rect box = ax->box_on(w, h);
+            // Its own size, as if the page went on to the right.
+            auto plan = plan_legend(c, *ax, ax->data_to_device(w, h), box,
+                                    std::numeric_limits<double>::infinity());
+            if (!plan) continue;
+            if (st->location == LegendLocation::best) ax->settle_legend(plan->outside);
+            if (!plan->outside) continue;
+            // The legend, a gap before it and one after it up to the page's edge.
+            const double need = (plan->frame.x1 + legend_gap(*plan) - box.x1) / w;
+            const double right = ax->layout_cell().x1;
+            if (right + need <= 1 || right <= left) continue;
+            share = std::min(share, std::max(min_room_share, (1 - need - left) / (right - left)));
+        }
+    });
+    if (share >= 1) return;
+    for (const auto& ax : fig.axes()) {
+        Rect cell = ax->layout_cell();
+        cell.x0 = left + (cell.x0 - left) * share;
+        cell.x1 = left + (cell.x1 - left) * share;
+        ax->move_cell(cell);
+    }
 }
 
 std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi) {

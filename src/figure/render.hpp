@@ -24,13 +24,24 @@ RasterImage render_image(const Figure& fig, double dpi = 0);
 std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi = 0);
 
 // The same frame with the font size its entries are set in (points; smaller than asked for
-// when the legend had to shrink to fit its axes) and its number of columns (1 or 2).
+// when the legend had to shrink to fit its axes) and its number of columns (1 or 2), whether
+// it stands outside the axes, and whether it covers data there.
 struct LegendPlacement {
     Rect frame;
     double font_size_pt = 0;
     int columns = 1;
+    bool outside = false;
+    bool covering = false;
 };
 std::optional<LegendPlacement> legend_placement(const Figure& fig, const Axes& ax, double dpi = 0);
+
+// Lays the figure out for the legends that stand outside their axes at its present size (to
+// be called again after the size changes): every axes goes back to its layout cell; then,
+// where a legend at `outside`, or at `best` with no free place inside, does not fit between
+// its axes and the right edge of the page, all axes are narrowed towards the layout's left
+// edge (to half their width at most) until it does. A `best` legend keeps the side it was
+// found on, so panning and zooming do not throw it from inside to outside and back.
+void fit_outside_legends(Figure& fig, double dpi = 0);
 
 // File outputs, written atomically. PNG at `dpi` pixels per inch; PDF, EPS and SVG at the size
 // in points (72 per inch). Throw orvalis::Error naming the file on failure.

@@ -61,6 +61,10 @@ class Renderer {
                                  std::span<const Color> colors, double width,
                                  std::span<const double> dashes) = 0;
     virtual void fill_polygon(std::span<const Point> pts, const Color& c) = 0;
+    // Several polygons filled as one shape (non-zero winding): where polygons traced the same
+    // way round overlap, the colour is laid once. Meant for wide see-through areas: a raster
+    // output may smooth their edges more coarsely than those of other shapes.
+    virtual void fill_polygons(std::span<const std::vector<Point>> polygons, const Color& c) = 0;
     // `to_device` maps picture pixel space (0..w, 0..h, y down) to device units.
     virtual void draw_image(const RasterImage& img, const Affine& to_device) = 0;
 

@@ -320,11 +320,13 @@ TEST(BandPlotView, TrueDistanceAndSmearedDosFromTheSettings) {
 }
 
 // Ten legend entries (MoS2's nine orbital columns and the total) beside the DOS axes of the
-// screen figure: the legend stays inside its axes, off their labels, in a readable font; on
-// the 12 x 8 inch saved figure it keeps its 18 points.
+// screen figure, the legend chosen inside: it stays inside its axes, off their labels, in a
+// readable font; on the 12 x 8 inch saved figure it keeps its 18 points.
 TEST(BandPlotLegend, TenEntriesStayInsideTheDosAxes) {
     const LoadShape mos2{{"Mo", "S"}, {"s", "py", "pz", "px", "dxy", "dyz", "dz2", "dxz", "x2-y2"}};
-    BandPlot p = build_band_plot(small_load(mos2), PlotSettings{}, options(3));
+    PlotSettings inside;
+    inside.legend = "inside";
+    BandPlot p = build_band_plot(small_load(mos2), inside, options(3));
     ASSERT_EQ(p.ax2->legend_state()->entries.size(), 10u);
     auto placed = legend_placement(*p.fig, *p.ax2);
     ASSERT_TRUE(placed);

@@ -116,3 +116,32 @@ TEST(DefaultsFile, FaultyFilesNameTheKeyAndFallBackToBuiltins) {
         EXPECT_EQ(read_text_file(path), text);
     }
 }
+
+// The legend's place and size: absent from the file of someone who never chose them, written
+// and read back when chosen, and a wrong value named with the built-in one in its place.
+TEST(DefaultsFile, LegendChoiceIsWrittenOnlyWhenChosen) {
+    const std::string builtin = defaults_file_text(PlotSettings{});
+    EXPECT_EQ(builtin.find("legend"), std::string::npos) << builtin;
+    PlotSettings s;
+    s.legend = "outside";
+    s.legend_size = 12.5;
+    const std::string text = defaults_file_text(s);
+    EXPECT_NE(text.find("\"legend\": \"outside\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"legend_size\": 12.5"), std::string::npos) << text;
+    const StoredSettings back = read_defaults_file(temp_file("legend.json", text));
+    EXPECT_EQ(back.problem, "");
+    EXPECT_EQ(back.settings.legend, "outside");
+    EXPECT_EQ(back.settings.legend_size, 12.5);
+
+    std::string wrong = text;
+    wrong.replace(wrong.find("\"outside\""), 9, "\"left\"");
+    wrong.replace(wrong.find("12.5"), 4, "0");
+    const StoredSettings got = read_defaults_file(temp_file("legend_wrong.json", wrong));
+    EXPECT_NE(got.problem.find("\"legend\" is none of best, inside, outside or none"),
+              std::string::npos)
+        << got.problem;
+    EXPECT_NE(got.problem.find("\"legend_size\" is not a number above 0"), std::string::npos)
+        << got.problem;
+    EXPECT_EQ(got.settings.legend, "best");
+    EXPECT_EQ(got.settings.legend_size, 18);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
 
@@ -268,4 +269,124 @@ TEST(Drawing, LegendIsOpaqueAndFitsInsideItsAxes) {
         EXPECT_LE(placed->frame.y1, box.y1) << what;
         EXPECT_NO_THROW(render_image(fig)) << what;
     }
+}
+
+TEST(Drawing, RibbonsCoverTheirBandOnceWhereTheyOverlap) {
+    Page p;
+    p.ax.set_xlim(0, 1);
+    p.ax.set_ylim(0, 1);
+    // Two ribbons over x 0.1 .. 0.9: 0.2 .. 0.6 and 0.4 .. 0.8 (pixels 100 + 200 x, 300 - 200 y),
+    // and one wholly below the axes.
+    std::vector<Ribbon> r{{{0.1, 0.9}, {0.2, 0.2}, {0.6, 0.6}},
+                          {{0.1, 0.5, 0.9}, {0.4, 0.4, 0.4}, {0.8, 0.8, 0.8}},
+                          {{0.1, 0.9}, {-5, -5}, {-4, -4}}};
+    p.ax.add_ribbons(r, Color{1, 0, 0, 0.5}, "weight");
+    RasterImage img = p.draw();
+    const Rgb once = rgb(img.pixel(200, 230));  // y 0.35: the first ribbon only
+    EXPECT_TRUE(near(once, {255, 127, 127}, 2)) << once.r << " " << once.g;
+    EXPECT_TRUE(near(rgb(img.pixel(200, 200)), once, 0));   // y 0.5: both, laid once
+    EXPECT_TRUE(near(rgb(img.pixel(200, 150)), once, 0));   // y 0.75: the second only
+    EXPECT_TRUE(near(rgb(img.pixel(200, 270)), white, 0));  // y 0.15: neither
+    EXPECT_TRUE(near(rgb(img.pixel(110, 200)), white, 0));  // x 0.05: left of both
+    EXPECT_EQ(p.ax.ylim(), std::make_pair(0.0, 1.0));
+    // A legend entry shows the ribbons' colour as a patch.
+    p.ax.legend(LegendOptions{10, "Arial"});
+    ASSERT_EQ(p.ax.legend_state()->entries.size(), 1u);
+    EXPECT_EQ(p.ax.legend_state()->entries[0].kind, ArtistKind::ribbons);
+    EXPECT_THROW(p.ax.add_ribbons({{{0, 1}, {0}, {1, 1}}}, Color{}), orvalis::Error);
+}
+
+// A legend where every place inside covers data, and where one is free.
+TEST(Drawing, LegendLocationsInsideBestOutside) {
+    // Lines across the whole box, ten rows of them, and a fill: no place inside is free.
+    auto crowded = [](Axes& ax) {
+        ax.set_xlim(0, 1);
+        ax.set_ylim(0, 1);
+        for (int i = 0; i < 10; ++i)
+            ax.plot({0, 1}, {0.05 + 0.1 * i, 0.05 + 0.1 * i}, LineOptions{Color{0, 0, 1, 1}, 1});
+        ax.plot({}, {}, LineOptions{Color{}, 1, "entry"});
+    };
+    auto sparse = [](Axes& ax) {
+        ax.set_xlim(0, 1);
+        ax.set_ylim(0, 1);
+        ax.plot({0, 0.2}, {0, 0.2}, LineOptions{Color{}, 1, "entry"});
+    };
+    struct Case {
+        bool crowded;
+        LegendLocation where;
+        bool outside, covering;
+    };
+    const std::vector<Case> cases{
+        {true, LegendLocation::inside, false, true},  {true, LegendLocation::best, true, false},
+        {true, LegendLocation::outside, true, false}, {false, LegendLocation::inside, false, false},
+        {false, LegendLocation::best, false, false},  {false, LegendLocation::outside, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.crowded) + " " + std::to_string(int(c.where)));
+        Page p;
+        (c.crowded ? crowded : sparse)(p.ax);
+        p.ax.legend(LegendOptions{10, "Arial", c.where, 0.5});
+        auto placed = legend_placement(p.fig, p.ax, 100);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->outside, c.outside);
+        EXPECT_EQ(placed->covering, c.covering);
+        if (c.outside) {
+            EXPECT_GT(placed->frame.x0, 300);  // right of the box, top edges level
+            EXPECT_DOUBLE_EQ(placed->frame.y0, 100);
+        } else {
+            EXPECT_GE(placed->frame.x0, 100);
+            EXPECT_LE(placed->frame.x1, 300);
+        }
+        if (c.covering) {
+            // The blue lines under the frame show through its face, lighter.
+            RasterImage img = p.draw();
+            int seen = 0;
+            for (int y = int(placed->frame.y0) + 1; y < int(placed->frame.y1) - 1; ++y) {
+                const Rgb px = rgb(img.pixel(int(placed->frame.x1) - 3, y));
+                if (px.b > 200 && px.r > 100 && px.r < 200) ++seen;
+            }
+            EXPECT_GT(seen, 0);
+        }
+    }
+    // An area counts as data: a fill over the whole upper half keeps the legend below it.
+    Page f;
+    f.ax.set_xlim(0, 1);
+    f.ax.set_ylim(0, 1);
+    f.ax.fill_between({0, 1}, {1, 1}, 0.5, Color{0.7, 0.7, 0.7, 1});
+    f.ax.plot({}, {}, LineOptions{Color{}, 1, "entry"});
+    f.ax.legend(LegendOptions{10, "Arial", LegendLocation::best});
+    auto below = legend_placement(f.fig, f.ax, 100);
+    ASSERT_TRUE(below);
+    EXPECT_FALSE(below->outside);
+    EXPECT_GT(below->frame.y0, 200);
+}
+
+TEST(Drawing, FigureMakesRoomForLegendsOutside) {
+    Figure fig(6, 4, 100);
+    Axes& left = fig.add_axes(Rect{0.1, 0.1, 0.55, 0.9});
+    Axes& right = fig.add_axes(Rect{0.6, 0.1, 0.95, 0.9});
+    for (int i = 0; i < 4; ++i)
+        right.plot({0, 1}, {0, 1}, LineOptions{Color{}, 1, "entry " + std::to_string(i)});
+    right.legend(LegendOptions{12, "Arial", LegendLocation::outside});
+    fit_outside_legends(fig);
+    // Both axes narrowed alike towards the left edge; the legend ends inside the page.
+    EXPECT_DOUBLE_EQ(left.cell().x0, 0.1);
+    EXPECT_LT(right.cell().x1, 0.95);
+    const double share = (right.cell().x1 - 0.1) / 0.85;
+    EXPECT_NEAR(left.cell().x1, 0.1 + 0.45 * share, 1e-12);
+    EXPECT_EQ(right.layout_cell(), (Rect{0.6, 0.1, 0.95, 0.9}));
+    auto placed = legend_placement(fig, right, 100);
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(placed->outside);
+    EXPECT_LE(placed->frame.x1, 600);
+    EXPECT_NEAR(placed->frame.x1, 600 - 0.5 * 12 * 100 / 72.0, 1);
+    EXPECT_DOUBLE_EQ(placed->font_size_pt, 12);
+    // Laid out again, the same; on a page wide enough, the cells as laid out.
+    const Rect narrowed = right.cell();
+    fit_outside_legends(fig);
+    EXPECT_EQ(right.cell(), narrowed);
+    fig.set_size_inches(40, 4);
+    fit_outside_legends(fig);
+    EXPECT_EQ(right.cell(), right.layout_cell());
+    EXPECT_EQ(left.cell(), left.layout_cell());
 }

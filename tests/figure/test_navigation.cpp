@@ -206,3 +206,41 @@ TEST(Navigation, CoordinatesToAboutAPixelWithATrueMinus) {
     std::string text = coordinates_text(*fine, p);
     ASSERT_TRUE(std::regex_match(text, m, std::regex("x=0\\.2500?  y=\u22122\\.500?"))) << text;
 }
+
+TEST(Navigation, AxesSharingTheirYRangeMoveTogether) {
+    auto fig = two_panels();
+    Axes& band = fig->axes(0);
+    Axes& dos = fig->axes(1);
+    Axes& other = fig->axes(2);
+    fig->share_y(band, dos);
+    EXPECT_EQ(fig->y_shared_with(band), std::vector<Axes*>{&dos});
+    EXPECT_TRUE(fig->y_shared_with(other).empty());
+    const auto other_y = other.ylim();
+    Navigation nav;
+    nav.set_figure(fig);
+    // A pan of the bands moves the DOS's energies, not its DOS range.
+    ASSERT_TRUE(nav.begin_drag(pixel_of(*fig, band, 0.5, 0)));
+    nav.pan_to(pixel_of(*fig, band, 0.6, -2));
+    nav.end_drag();
+    EXPECT_EQ(dos.ylim(), band.ylim());
+    EXPECT_NE(band.ylim(), std::make_pair(-5.0, 5.0));
+    EXPECT_EQ(dos.xlim(), std::make_pair(0.0, 1.0));
+    // A zoom of the DOS to -1 .. 1 eV zooms the bands' energies with it.
+    ASSERT_TRUE(nav.begin_drag(pixel_of(*fig, dos, 0.2, -1)));
+    EXPECT_TRUE(nav.zoom_to(pixel_of(*fig, dos, 0.8, 1)));
+    nav.end_drag();
+    EXPECT_NEAR(dos.ylim().first, -1, 0.05);
+    EXPECT_EQ(band.ylim(), dos.ylim());
+    EXPECT_EQ(other.ylim(), other_y);
+    // A zoom along x alone leaves both energy ranges.
+    const auto energies = band.ylim();
+    ASSERT_TRUE(nav.begin_drag(pixel_of(*fig, band, 0.2, 0)));
+    EXPECT_TRUE(nav.zoom_to(pixel_of(*fig, band, 0.6, 0)));
+    EXPECT_EQ(band.ylim(), energies);
+    EXPECT_EQ(dos.ylim(), energies);
+    // Back in the history: both as they were.
+    nav.end_drag();
+    EXPECT_TRUE(nav.home());
+    EXPECT_EQ(band.ylim(), std::make_pair(-5.0, 5.0));
+    EXPECT_EQ(dos.ylim(), std::make_pair(-5.0, 5.0));
+}
