@@ -62,12 +62,20 @@ std::string band_csv_text(const LoadResult& r) {
     return out;
 }
 
-std::array<std::string, 2> write_csv_files(const LoadResult& r, const std::string& name,
-                                           const std::string& suffix) {
+std::array<std::string, 2> add_csv_files(AtomicFileGroup& files, const LoadResult& r,
+                                         const std::string& name, const std::string& suffix) {
     std::array<std::string, 2> paths{name + "_DOS" + suffix + ".csv",
                                      name + "_Band" + suffix + ".csv"};
-    write_file_atomically(paths[0], dos_csv_text(r));
-    write_file_atomically(paths[1], band_csv_text(r));
+    files.write(paths[0], dos_csv_text(r));
+    files.write(paths[1], band_csv_text(r));
+    return paths;
+}
+
+std::array<std::string, 2> write_csv_files(const LoadResult& r, const std::string& name,
+                                           const std::string& suffix) {
+    AtomicFileGroup files;
+    const auto paths = add_csv_files(files, r, name, suffix);
+    files.commit();
     return paths;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/load_pipeline.hpp"
+#include "common/atomic_file.hpp"
 
 namespace orvalis {
 
@@ -22,8 +23,13 @@ std::string dos_csv_text(const LoadResult& r);
 // the labels are used in order, each at most once.
 std::string band_csv_text(const LoadResult& r);
 
-// Writes NAME_DOS.csv, then NAME_Band.csv (NAME_DOS_up.csv ... with the `suffix` "_up"), each
-// replaced atomically. Returns their paths.
+// Puts NAME_DOS.csv and NAME_Band.csv (NAME_DOS_up.csv ... with the `suffix` "_up") into
+// `files`, which replaces them when committed. Returns their paths.
+std::array<std::string, 2> add_csv_files(AtomicFileGroup& files, const LoadResult& r,
+                                         const std::string& name, const std::string& suffix = "");
+
+// Writes NAME_DOS.csv and NAME_Band.csv as one group: both are replaced, or neither.
+// Returns their paths.
 std::array<std::string, 2> write_csv_files(const LoadResult& r, const std::string& name,
                                            const std::string& suffix = "");
 

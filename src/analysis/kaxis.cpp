@@ -11,6 +11,7 @@
 
 #include "analysis/contcar.hpp"
 #include "common/error.hpp"
+#include "common/json_text.hpp"
 #include "common/number_parse.hpp"
 #include "common/text_file.hpp"
 
@@ -263,11 +264,26 @@ std::string typeset_label(std::string_view label) {
     return std::string(label);
 }
 
+namespace {
+
+// An entry of POINTS.json as a message quotes it: a number, word or short text as written, a
+// list or object only by its kind, so that a message never walks a nested value.
+std::string entry_shown(const nlohmann::json& v) {
+    if (v.is_array()) return "a list";
+    if (v.is_object()) return "an object";
+    std::string text = v.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 36) + "...\"";
+    return text;
+}
+
+}  // namespace
+
 std::vector<long long> read_points_json(const std::string& path) {
     const std::string text = read_text_file(path);
     const char* expected =
         "expected a JSON array of whole numbers, one per segment, such as [20, 20, 20]";
     nlohmann::json j;
+    check_json_nesting(text, path);
     try {
         j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
@@ -288,7 +304,7 @@ std::vector<long long> read_points_json(const std::string& path) {
         const auto& v = j[i];
         if (!v.is_number_integer() || v.get<long long>() < 1)
             throw Error(path, 0,
-                        "entry " + std::to_string(i + 1) + " (" + v.dump() +
+                        "entry " + std::to_string(i + 1) + " (" + entry_shown(v) +
                             ") is not a whole number of at least 1; " + expected);
         counts.push_back(v.get<long long>());
     }
@@ -515,8 +531,11 @@ KAxis read_kaxis(const std::string& folder, const Energy& band, KaxisSpacing spa
     const std::string points_path = in_folder(folder, "POINTS.json");
     const std::string kpoints_path = in_folder(folder, "KPOINTS");
     const std::string contcar_path = in_folder(folder, "CONTCAR");
+    // POINTS.json is absent only when nothing of that name is in the folder: a link to nowhere
+    // or a loop of links is read below, and refused by name, rather than taken as absent.
     std::error_code ec;
-    if (!std::filesystem::exists(points_path, ec)) {
+    if (std::filesystem::symlink_status(points_path, ec).type() ==
+        std::filesystem::file_type::not_found) {
         std::string text;
         try {
             text = read_text_file(kpoints_path);

@@ -99,6 +99,11 @@ KpointsFile parse_kpoints(std::string_view text, const std::string& path) {
     KpointsFile f;
     f.path = path;
     const auto count = header_count(lines[1]);
+    if (!count && means_line_mode(lines[2]))
+        throw Error(path, 2,
+                    "expected the number of k-points per segment of a line-mode path (a whole "
+                    "number of at least 2), found " +
+                        quoted(lines[1]));
     if (!count)
         throw Error(path, 2,
                     "expected the number of k-points (a whole number; 0 for an automatic mesh), "
@@ -171,7 +176,10 @@ KpointsKind classify_kpoints(std::string_view text) {
     const auto lines = split_lines(text);
     if (lines.size() < 3) return KpointsKind::not_kpoints;
     const auto count = header_count(lines[1]);
-    if (!count) return KpointsKind::not_kpoints;
+    // A file whose line 3 says line mode is meant as a path even with a faulty line 2, which
+    // parse_kpoints then names.
+    if (!count)
+        return means_line_mode(lines[2]) ? KpointsKind::line_mode : KpointsKind::not_kpoints;
     if (*count == 0) return KpointsKind::automatic_mesh;
     if (means_line_mode(lines[2])) return KpointsKind::line_mode;
     long long seen = 0;

@@ -66,8 +66,9 @@ KpointsFile read_kpoints(const std::string& path);
 // What a KPOINTS text is, judged from its header and labels alone, without checking every line.
 enum class KpointsKind {
     not_kpoints,     // fewer than three lines, or no whole number of at least 0 on line 2
+                     // (and no line mode on line 3)
     automatic_mesh,  // line 2 is 0
-    line_mode,       // line 3 starts with "L" or "l"
+    line_mode,       // line 3 starts with "L" or "l" (whatever line 2 holds, unless it is 0)
     labelled_list,   // an explicit list in which some point line carries a label
     plain_list,      // an explicit list without labels
 };

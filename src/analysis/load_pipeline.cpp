@@ -1,6 +1,7 @@
 #include "analysis/load_pipeline.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/band_edge.hpp"
 #include "analysis/contcar.hpp"
@@ -19,8 +20,26 @@ namespace orvalis {
 
 namespace {
 
+// Every energy is drawn relative to the valence-band maximum and every gap is a difference of
+// two energies. Energies near the largest double (1e308 eV) would turn these into infinities,
+// which no figure, CSV file or JSON output can hold: such a file is refused, naming the energy.
 void shift(Energy& e, double by) {
-    for (double& v : e.energy.data) v -= by;
+    for (double& v : e.energy.data) {
+        const double relative = v - by;
+        if (!std::isfinite(relative))
+            throw Error(e.file, 0,
+                        "holds the energy " + shortest_repr(v) +
+                            " eV, too far from the valence-band maximum at " + shortest_repr(by) +
+                            " eV to be put relative to it");
+        v = relative;
+    }
+}
+
+void require_finite_gap(const BandGap& g, const std::string& file) {
+    if (!std::isfinite(g.gap))
+        throw Error(file, 0,
+                    "its band edges at " + shortest_repr(g.vbm) + " and " + shortest_repr(g.cbm) +
+                        " eV lie too far apart for a band gap to be computed");
 }
 
 // The record with only the k-points `keep` (in that order): the drawn k-points of a
@@ -196,6 +215,10 @@ LoadResult load_electronic_properties(const std::string& folder,
         r.spin_edges[c] = get_band_gap(dos.channels[c]);
         r.band_spin_edges[c] = get_band_gap(band.channels[c]);
     }
+    for (const BandGap& g : {dos_edge, r.spin_edges[0], r.spin_edges[1]})
+        require_finite_gap(g, dos.channels.front().file);
+    for (const BandGap& g : {band_edge, r.band_spin_edges[0], r.band_spin_edges[1]})
+        require_finite_gap(g, band.channels.front().file);
     for (Energy& e : band.channels) shift(e, dos_edge.vbm);
     for (Energy& e : dos.channels) shift(e, dos_edge.vbm);
 

@@ -21,6 +21,7 @@
 
 #include "analysis/task_pool.hpp"
 #include "common/error.hpp"
+#include "common/text_file.hpp"
 
 namespace orvalis {
 
@@ -1186,12 +1187,10 @@ class FileRead {
     };
 
     void open_file() {
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) throw Error(path_, 0, std::string("cannot be read: ") + std::strerror(errno));
+        fd_ = open_input_file(path_);
         struct stat st {};
         if (::fstat(fd_, &st) != 0)
             throw Error(path_, 0, std::string("cannot be read: ") + std::strerror(errno));
-        if (S_ISDIR(st.st_mode)) throw Error(path_, 0, "cannot be read: it is a folder");
         src_.fd = fd_;
         src_.positional = S_ISREG(st.st_mode);
         src_.size = src_.positional ? static_cast<std::uint64_t>(st.st_size)

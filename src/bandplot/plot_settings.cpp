@@ -285,7 +285,9 @@ StoredSettings read_defaults_file(const std::string& path) {
     StoredSettings out = builtin_settings();
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(read_text_file(path));
+        const std::string text = read_text_file(path);
+        check_json_nesting(text, path);
+        doc = nlohmann::json::parse(text);
     } catch (const Error& e) {
         out.problem = std::string(e.what()) + "; the built-in plot settings are used.";
         return out;

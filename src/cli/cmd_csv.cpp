@@ -20,7 +20,8 @@ const std::string usage =
         "band energies relative to the valence-band maximum) exactly as \"Save as .csv\" does;\n"
         "for a spin-polarised run NAME_DOS_up.csv, NAME_Band_up.csv, NAME_DOS_down.csv and\n"
         "NAME_Band_down.csv. With several folders, DIR is an existing folder and each pair is\n"
-        "named after its calculation folder.\n"
+        "named by its folder's path below the folders' common parent, joined with \"_\"\n"
+        "(Si/band and GaAs/band give Si_band_DOS.csv and GaAs_band_DOS.csv).\n"
         "\n"
         "  --out NAME      the name the suffixes are appended to (\"result\" gives\n"
         "                  result_DOS.csv)\n") +
@@ -34,14 +35,17 @@ int run(const Argv& argv) {
     if (!out || out->empty()) throw UsageError("--out NAME is required");
     const PlotRequest request = plot_request(args);
     const PlotSettings settings = working_directory_plot_settings();
-    return for_each_folder(
-        args.positional, *out, [&](const std::string& folder, const std::string& name) {
-            const auto paths = csv_folder(folder, name, request, settings);
-            std::cout << "wrote";
-            for (std::size_t i = 0; i < paths.size(); ++i)
-                std::cout << (i == 0 ? " " : i + 1 == paths.size() ? " and " : ", ") << paths[i];
-            std::cout << "\n";
-        });
+    return for_each_folder(args.positional, *out,
+                           [&](const std::string& folder, const std::string& name) {
+                               const auto paths = csv_folder(folder, name, request, settings);
+                               std::cout << "wrote";
+                               for (std::size_t i = 0; i < paths.size(); ++i)
+                                   std::cout << (i == 0                  ? " "
+                                                 : i + 1 == paths.size() ? " and "
+                                                                         : ", ")
+                                             << shown_name(paths[i]);
+                               std::cout << "\n";
+                           });
 }
 
 }  // namespace

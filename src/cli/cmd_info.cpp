@@ -59,7 +59,7 @@ Json info_json(const LoadResult& r) {
 std::string info_text(const std::string& folder, const LoadResult& r) {
     auto real = [](double v) { return shortest_repr(v); };
     std::ostringstream o;
-    o << "folder:          " << folder << "\n";
+    o << "folder:          " << shown_name(folder) << "\n";
     o << "species:        ";
     for (std::size_t s = 0; s < r.species.size(); ++s)
         o << " " << r.species[s] << " (" << r.species_counts[s] << ")";

@@ -30,8 +30,9 @@ int run(const Argv& argv) {
     const List_data counts =
         write_kpoints_files(*out, l.label, l.kpts, l.table.points, l.selected());
     const long long total = std::accumulate(counts.begin(), counts.end(), 0LL);
-    std::cout << "wrote POINTS.json and KPOINTS into " << *out << ": " << l.table.variant << ", "
-              << counts.size() << " segments, " << total << " k-points\n";
+    std::cout << "wrote POINTS.json and KPOINTS into " << shown_name(*out) << ": "
+              << l.table.variant << ", " << counts.size() << " segments, " << total
+              << " k-points\n";
     return 0;
 }
 

@@ -21,7 +21,9 @@ const std::string usage =
         "12 by 8 inches, the format from the extension of FILE (.png, .pdf, .eps, .svg); a name\n"
         "with none of these gets \".png\" appended. The look comes from ~default.json in the\n"
         "working directory, or the built-in settings when there is none. With several folders,\n"
-        "DIR is an existing folder and each figure is named after its calculation folder.\n"
+        "DIR is an existing folder and each figure is named by its folder's path below the\n"
+        "folders' common parent, joined with \"_\" (Si/band and GaAs/band give Si_band.png and\n"
+        "GaAs_band.png).\n"
         "\n"
         "  --out FILE      the figure file (required)\n"
         "  --format F      with several folders: png, pdf, eps or svg (default png)\n"
@@ -62,7 +64,7 @@ int run(const Argv& argv) {
         args.positional, *out, [&](const std::string& folder, const std::string& target) {
             const std::string name = args.positional.size() == 1 ? target : target + "." + format;
             const std::string written = plot_folder(folder, name, request, settings);
-            std::cout << "wrote " << written << "\n";
+            std::cout << "wrote " << shown_name(written) << "\n";
         });
 }
 

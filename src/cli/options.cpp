@@ -8,6 +8,7 @@
 #include "common/number_parse.hpp"
 #include "common/paths.hpp"
 #include "common/text_file.hpp"
+#include "session/output_names.hpp"
 #include "session/working_directory.hpp"
 
 namespace orvalis::cli {
@@ -83,10 +84,14 @@ int for_each_folder(const std::vector<std::string>& folders, const std::string& 
         throw Error(out, 0,
                     "is not a folder; with several calculation folders --out names the "
                     "folder the outputs go into");
+    // Names that cannot collide, settled before anything is written.
+    const std::vector<std::string> names =
+        output_names(folders, std::filesystem::current_path().string());
     int status = 0;
-    for (const auto& folder : folders) {
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string& folder = folders[i];
         try {
-            each(folder, join_path(out, last_path_component(folder)));
+            each(folder, join_path(out, names[i]));
         } catch (const FolderRefused& e) {
             std::cerr << "error: " << e.detailed_message() << "\n";
             status = 1;

@@ -44,7 +44,9 @@ std::string word_option(const Args& args, const std::string& option, const std::
 PlotSettings working_directory_plot_settings();
 
 // Runs `each(folder, target)` for every folder. For one folder `target` is `out` itself; for
-// several, `out` must be an existing folder and `target` is `out`/the folder's own name. Every
+// several, `out` must be an existing folder and `target` is `out`/the folder's output_names
+// name, which differs for every folder (two folders that would share one are refused before
+// anything is written). Every
 // folder is done even when one fails; each failure is named on stderr. Returns the exit status:
 // 0, or 1 when any failed. With one folder its error goes to the caller.
 int for_each_folder(const std::vector<std::string>& folders, const std::string& out,

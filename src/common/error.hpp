@@ -3,6 +3,7 @@
 // The shell shows `what()` in a message box; the command-line tool prints "error: " + what().
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace orvalis {
 
@@ -22,7 +23,14 @@ class Error : public std::runtime_error {
     std::string reason_;
 };
 
-// "FILE:LINE: reason", "FILE: reason" or "reason".
+// "FILE:LINE: reason", "FILE: reason" or "reason", FILE as shown_name shows it.
 std::string format_error_message(const std::string& file, long line, const std::string& reason);
+
+// A file or folder name as a message shows it: as it is when it holds only printable characters
+// other than blanks, quotes and backslashes (run/PROCAR_DOS, Größe/KPOINTS), and otherwise in
+// double quotes with every quote, backslash and control character escaped (the name my run/KPOINTS
+// is shown with its quotes; a line end in a name as \n), so that a blank, a line end or an escape
+// sequence in a name can neither split a message nor disguise it. An empty name is shown as "".
+std::string shown_name(std::string_view name);
 
 }  // namespace orvalis

@@ -11,23 +11,73 @@
 
 namespace orvalis {
 
+namespace {
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+    throw Error(path, 0, "cannot be read: " + why);
+}
+
+// Why a file of this kind is no input.
+std::string kind_refusal(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+
+}  // namespace
+
+void require_input_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) refuse(path, kind_refusal(st.st_mode));
+        return;
+    }
+    const int e = errno;
+    struct stat link {};
+    if (e == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        refuse(path, "it is a link to " + shown_name(target) + ", which does not exist");
+    }
+    if (e == ELOOP) refuse(path, "it is a link that leads round a loop of links");
+    refuse(path, std::strerror(e));
+}
+
+int open_input_file(const std::string& path) {
+    require_input_file(path);
+    // Not blocking: a named pipe swapped in after the check must not stop the open; the
+    // descriptor's own kind is checked again below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) refuse(path, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        refuse(path, std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuse(path, kind_refusal(st.st_mode));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::string read_text_file(const std::string& path) {
     // One read into a buffer of the file's size: PROCAR files run to hundreds of megabytes,
     // and a stream copy would hold them twice.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(path, 0, std::string("cannot be read: ") + std::strerror(errno));
+    const int fd = open_input_file(path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
-        throw Error(path, 0, std::string("cannot be read: ") + std::strerror(e));
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw Error(path, 0, "cannot be read: it is a folder");
+        refuse(path, std::strerror(e));
     }
     std::string out;
-    std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    const std::size_t expected = static_cast<std::size_t>(st.st_size);
     out.resize(expected > 0 ? expected : 65536);
     std::size_t used = 0;
     for (;;) {

@@ -73,8 +73,12 @@ List_data write_kpoints_files(const std::string& folder, const std::string& crys
     List_data counts = kpts.min_distance(selected, points);
     const std::vector<std::string> lines = create_list_points(selected, points, counts);
     const std::string kpoints = kpoints_text(crystal_label, counts, lines);
-    write_file_atomically(join_path(folder, "POINTS.json"), points_json_text(counts));
-    write_file_atomically(join_path(folder, "KPOINTS"), kpoints);
+    // Both files or neither: a new POINTS.json beside an old KPOINTS would draw the old path
+    // with the new counts.
+    AtomicFileGroup files;
+    files.write(join_path(folder, "POINTS.json"), points_json_text(counts));
+    files.write(join_path(folder, "KPOINTS"), kpoints);
+    files.commit();
     return counts;
 }
 

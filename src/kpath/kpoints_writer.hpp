@@ -23,10 +23,10 @@ std::string points_json_text(const List_data& data);
 std::string kpoints_text(const std::string& crystal_label, const List_data& data,
                          const std::vector<std::string>& point_lines);
 
-// Counts the selected segments with `kpts.min_distance`, then writes POINTS.json completely
-// and only then KPOINTS into `folder`, each through a temporary file renamed into place.
-// Returns the counts. Throws orvalis::Error naming the folder or file when writing fails;
-// a refusal of the counts writes nothing.
+// Counts the selected segments with `kpts.min_distance`, then writes POINTS.json and KPOINTS
+// into `folder` as one group: both are replaced, or neither (AtomicFileGroup). Returns the
+// counts. Throws orvalis::Error naming the folder or file when writing fails; a refusal of the
+// counts writes nothing.
 List_data write_kpoints_files(const std::string& folder, const std::string& crystal_label,
                               const K_points& kpts, const Points& points, const Path& selected);
 

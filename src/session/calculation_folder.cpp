@@ -7,6 +7,7 @@
 #include "analysis/contcar.hpp"
 #include "analysis/kpoints_file.hpp"
 #include "common/paths.hpp"
+#include "common/text_file.hpp"
 
 namespace orvalis {
 
@@ -20,27 +21,52 @@ const char* const folder_refused_text =
     "Folder needs to include CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS from VASP and POINTS.json "
     "calculated from this app! Please label them as stated.";
 
+namespace {
+
+// "KPOINTS", "KPOINTS and POINTS.json", "CONTCAR, KPOINTS and POINTS.json".
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+const std::string& shown_folder(const std::string& folder) {
+    static const std::string here = ".";
+    return folder.empty() ? here : folder;
+}
+
+}  // namespace
+
 FolderRefused::FolderRefused(std::string folder, std::vector<std::string> missing)
-    : Error(folder_refused_text), folder_(std::move(folder)), missing_(std::move(missing)) {}
+    : Error(std::string(folder_refused_text) + "\n" + shown_name(shown_folder(folder)) + " lacks " +
+            listed(missing) + "."),
+      folder_(std::move(folder)),
+      missing_(std::move(missing)) {}
 
 std::string FolderRefused::detailed_message() const {
-    std::string lacks;
-    for (std::size_t i = 0; i < missing_.size(); ++i)
-        lacks += (i == 0 ? "" : i + 1 == missing_.size() ? " and " : ", ") + missing_[i];
-    return format_error_message(folder_.empty() ? "." : folder_, 0,
-                                "lacks " + lacks +
+    return format_error_message(shown_folder(folder_), 0,
+                                "lacks " + listed(missing_) +
                                     "; a calculation folder holds CONTCAR, KPOINTS, PROCAR_band, "
                                     "PROCAR_DOS and POINTS.json");
 }
 
 namespace {
 
-// The names of the folder's entries of every kind; empty when it cannot be listed.
+// The names of the folder's entries of every kind. Throws orvalis::Error naming the folder when
+// it does not exist, is a file, or cannot be listed.
 std::set<std::string> listing(const std::string& folder) {
-    std::set<std::string> names;
+    const std::string path = shown_folder(folder);
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw Error(path, 0, "no such folder");
+    if (!ec && status.type() != std::filesystem::file_type::directory)
+        throw Error(path, 0, "is a file, not a folder");
+    std::set<std::string> names;
+    std::filesystem::directory_iterator it(path, ec), end;
     for (; !ec && it != end; it.increment(ec)) names.insert(it->path().filename().string());
+    if (ec) throw Error(path, 0, "cannot list: " + ec.message());
     return names;
 }
 
@@ -48,6 +74,10 @@ std::set<std::string> listing(const std::string& folder) {
 
 OpenedFolder open_calculation_folder(const std::string& folder) {
     const std::set<std::string> names = listing(folder);
+    // Each file found must be one that can be read: a named pipe, a device, a folder or a link
+    // that leads nowhere is named now rather than by a Load that would hang or read for ever.
+    for (std::string_view name : calculation_file_names())
+        if (names.count(std::string(name))) require_input_file(join_path(folder, name));
     std::vector<std::string> missing;
     for (std::string_view needed : calculation_file_names())
         if (!names.count(std::string(needed))) missing.emplace_back(needed);

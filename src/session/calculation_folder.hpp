@@ -18,7 +18,8 @@ const std::array<std::string_view, 5>& calculation_file_names();
 // The text of the error box of a folder that lacks one of the five files.
 extern const char* const folder_refused_text;
 
-// A folder refused by Open File's check of its listing; what() is folder_refused_text.
+// A folder refused by Open File's check of its listing; what() is folder_refused_text and, on
+// a line of its own, which of the files the folder lacks ("run lacks KPOINTS and POINTS.json.").
 class FolderRefused : public Error {
   public:
     FolderRefused(std::string folder, std::vector<std::string> missing);
@@ -45,8 +46,9 @@ struct OpenedFolder {
 // Open File's checks: every one of the five names in the folder's listing (further entries are
 // allowed; POINTS.json may be left out when KPOINTS gives the path by itself, as line-mode and
 // labelled files of other tools do), then the species names of CONTCAR. Throws FolderRefused when a
-// name is missing (also when the folder cannot be listed), orvalis::Error naming CONTCAR when its
-// species line cannot be read.
+// name is missing; orvalis::Error naming the folder when there is no such folder, it is a file or
+// it cannot be listed, naming a file of the five that is no regular file (a named pipe, a device,
+// a link to nowhere), and naming CONTCAR when its species line cannot be read.
 OpenedFolder open_calculation_folder(const std::string& folder);
 
 // The three texts of the energy window, as typed ("min. Energy / eV", "max. Energy / eV",

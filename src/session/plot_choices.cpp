@@ -93,11 +93,14 @@ std::vector<std::string> save_csv_files(const std::shared_ptr<const LoadResult>&
         for (const auto& p : write_csv_files(*channels.front(), name)) written.push_back(p);
         return written;
     }
+    // The files of both channels are replaced together, or none of them.
+    AtomicFileGroup files;
     for (const auto& channel : channels) {
         const std::string suffix =
             channel == channels.front() && spin != SpinChoice::down ? "_up" : "_down";
-        for (const auto& p : write_csv_files(*channel, name, suffix)) written.push_back(p);
+        for (const auto& p : add_csv_files(files, *channel, name, suffix)) written.push_back(p);
     }
+    files.commit();
     return written;
 }
 

@@ -9,6 +9,7 @@
 #include "analysis/dos_histogram.hpp"
 #include "analysis/kaxis.hpp"
 #include "analysis/procar_reader.hpp"
+#include "bandplot/plot_settings.hpp"
 #include "common/error.hpp"
 
 using namespace orvalis;
@@ -78,4 +79,35 @@ TEST(ReaderFaults, ProcarHeaderWithCountsAtThe64BitLimitIsRefused) {
         EXPECT_NE(std::string(e.what()).find("more than the file holds"), std::string::npos)
             << e.what();
     }
+}
+
+// A POINTS.json (or defaults file) nested 100,000 deep once crashed the program: the message
+// about its entry printed the entry, walking it level by level until the stack ran out.
+TEST(ReaderFaults, DeeplyNestedJsonIsRefusedAndNoMessageWalksAnEntry) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {deep, ":1: nests lists and objects more than 64 levels deep"},
+        {"[2, " + deep + "]", ":1: nests lists and objects more than 64 levels deep"},
+        {"[2, [[[1]]]]", ": entry 2 (a list) is not a whole number"},
+        {"[2, {\"a\": [1]}]", ": entry 2 (an object) is not a whole number"},
+        {"[2, \"" + std::string(5000, 'x') + "\"]", ": entry 2 (\"xxxxxxxxxx"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file_with("POINTS.json", c.text);
+        try {
+            read_points_json(path);
+            ADD_FAILURE() << "accepted " << c.text.substr(0, 40);
+        } catch (const Error& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find(path + c.message), std::string::npos) << msg.substr(0, 200);
+            EXPECT_LT(msg.size(), 400u);
+        }
+    }
+    const std::string defaults = file_with("~default.json", deep);
+    EXPECT_NE(read_defaults_file(defaults).problem.find(defaults + ":1: nests lists and objects"),
+              std::string::npos);
 }

@@ -1,9 +1,13 @@
 // A PROCAR file read in runs of k-point blocks on several threads gives the records of the
 // one-thread reader, and for a damaged file its message: the same file, line and reason, also
 // when the fault lies in a later run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -366,24 +370,25 @@ TEST(ProcarSplit, SeveralFilesGiveTheFirstError) {
     }
 }
 
-// A pipe cannot be read out of order: it is read in order, to the same records.
-TEST(ProcarSplit, PipeIsReadInOrder) {
+// A named pipe is no input: one that nobody writes into would stop the reader for ever, so it
+// is refused by name before it is read. (The writer below only releases a reader that opened
+// the pipe after all, so that such a fault fails the test instead of hanging it.)
+TEST(ProcarSplit, PipeIsRefusedByName) {
     TempFolder f;
     const std::string fifo = f.file("PROCAR");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ProcarSpec s;
-    s.nk = 5;
-    const std::string text = spin_procar_text(s, spin_down(s));
+    std::atomic<bool> done{false};
     std::thread writer([&] {
-        std::FILE* out = std::fopen(fifo.c_str(), "w");
-        if (!out) return;
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fclose(out);
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
-    ProcarSplitStats stats;
-    Outcome read = outcome([&] { return read_procar_file(fifo, pieces(4, &stats)); });
+    Outcome read = outcome([&] { return read_procar_file(fifo, pieces(4)); });
+    done = true;
     writer.join();
-    ASSERT_TRUE(read.procar) << read.reason;
-    expect_same_procar(*read.procar, get_energies(text, fifo));
-    EXPECT_EQ(stats.runs, 0u);
+    EXPECT_FALSE(read.procar);
+    EXPECT_EQ(read.file, fifo);
+    EXPECT_EQ(read.reason, "cannot be read: it is a named pipe, not a regular file");
 }

@@ -273,7 +273,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.errors,
                  QStringList{"Folder needs to include CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS "
                              "from VASP and POINTS.json calculated from this app! Please label "
-                             "them as stated."});
+                             "them as stated.\n" +
+                             bad + " lacks POINTS.json."});
         QCOMPARE(QString::fromStdString(m.session().foldername()), bad);
         QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("GaAs"));
         QCOMPARE(enabled(h), (Enabled{false, false, false, false, false}));

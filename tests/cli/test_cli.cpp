@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "../analysis/procar_builder.hpp"
@@ -124,6 +126,138 @@ TEST(Cli, InfoSaysWhatWasRead) {
     EXPECT_NE(text.out.find("read:            2 spin channels"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("; 2 spin channels; ticks from POINTS.json"), std::string::npos)
         << text.out;
+}
+
+// The usual layout of material/band folders: each folder's outputs are named by its path below
+// the common parent, so none overwrites another; two folders that would share a name are refused
+// before anything is written.
+TEST(Cli, SeveralFoldersOfOneNameGetOutputsOfTheirOwn) {
+    TempFolder root;
+    write_folder(root.file("Si/band"), 1);
+    write_folder(root.file("GaAs/band"), 1);
+    fs::create_directory(root.file("out"));
+    const auto plot =
+        orvalis::test::run_cli("plot " + root.file("Si/band") + " " + root.file("GaAs/band") +
+                               " --out " + root.file("out") + " --format pdf");
+    ASSERT_EQ(plot.status, 0) << plot.all();
+    EXPECT_EQ(plot.out, "wrote " + root.file("out/Si_band.pdf") + "\nwrote " +
+                            root.file("out/GaAs_band.pdf") + "\n");
+
+    // "." names the working directory's folder, not "..pdf".
+    const auto csv = orvalis::test::run_cli("csv . ../../GaAs/band --out " + root.file("out"),
+                                            root.file("Si/band"));
+    ASSERT_EQ(csv.status, 0) << csv.all();
+    for (const char* name : {"Si_band_DOS.csv", "GaAs_band_Band.csv"})
+        EXPECT_TRUE(fs::exists(root.file("out/") + name)) << name << "\n" << csv.out;
+
+    fs::create_directory(root.file("empty"));
+    const auto twice =
+        orvalis::test::run_cli("csv " + root.file("Si/band") + " " + root.file("Si/band/") +
+                               " --out " + root.file("empty"));
+    EXPECT_EQ(twice.status, 1) << twice.all();
+    EXPECT_NE(twice.err.find("would both write their outputs as band"), std::string::npos)
+        << twice.err;
+    EXPECT_TRUE(fs::is_empty(root.file("empty")));
+}
+
+// Folders and files that once crashed the program, hung it, wrote invalid JSON, quietly took
+// the k-axis from elsewhere, or got a message about something else.
+TEST(Cli, HostileFoldersGetAMessageOfTheirOwn) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> spoil;
+        const char* command;  // the folder is appended
+        const char* message;  // in standard error after "error: " and the file
+    };
+    auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    // A DOS file whose first band lies at 1e308 eV and is occupied, its second at -1e308 eV.
+    auto huge_energies = [](bool both_occupied) {
+        ProcarSpec dos;
+        dos.nk = 3;
+        dos.energy = [](int, int j) { return j == 0 ? 7.0 : -7.0; };
+        if (both_occupied) dos.occupation = [](int, int) { return 1.0; };
+        std::string text = orvalis::test::procar_text(dos);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"-7.00000000", "-1e308"},
+                                       {" 7.00000000", " 1e308"}})
+            for (auto at = text.find(from); at != std::string::npos; at = text.find(from))
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    const Case cases[] = {
+        {"POINTS.json nested 100,000 deep",
+         [&](const std::string& d) {
+             write(d + "/POINTS.json", std::string(100000, '[') + std::string(100000, ']'));
+         },
+         "info", "/POINTS.json:1: nests lists and objects more than 64 levels deep"},
+        {"an occupied band at 1e308 eV above an empty one at -1e308 eV",
+         [&](const std::string& d) { write(d + "/PROCAR_DOS", huge_energies(false)); },
+         "info --json", "/PROCAR_DOS: its band edges at 1e+308 and -1e+308 eV lie too far apart"},
+        {"occupied bands at 1e308 eV and -1e308 eV",
+         [&](const std::string& d) { write(d + "/PROCAR_DOS", huge_energies(true)); },
+         "info --json",
+         "/PROCAR_DOS: holds the energy -1e+308 eV, too far from the valence-band maximum at "
+         "1e+308 eV"},
+        {"POINTS.json a link that leads nowhere",
+         [](const std::string& d) {
+             fs::remove(d + "/POINTS.json");
+             fs::create_symlink("elsewhere.json", d + "/POINTS.json");
+         },
+         "info", "/POINTS.json: cannot be read: it is a link to elsewhere.json, which does not"},
+        {"a line-mode KPOINTS whose count is no number",
+         [&](const std::string& d) {
+             fs::remove(d + "/POINTS.json");
+             write(d + "/KPOINTS", "path\nten\nLine-mode\nReciprocal\n0 0 0 ! G\n0.5 0 0 ! X\n");
+         },
+         "info", "/KPOINTS:2: expected the number of k-points per segment of a line-mode path"},
+        {"no such folder", [](const std::string& d) { fs::remove_all(d); }, "info",
+         ": no such folder"},
+        {"a file given as a folder",
+         [&](const std::string& d) {
+             fs::remove_all(d);
+             write(d, "x");
+         },
+         "info", ": is a file, not a folder"},
+        {"a folder in a loop of links",
+         [](const std::string& d) {
+             fs::remove_all(d);
+             fs::create_symlink(d, d);
+         },
+         "info", ": cannot list: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        const std::string folder = root.file("run");
+        write_folder(folder, 1);
+        c.spoil(folder);
+        const auto o = orvalis::test::run_cli(std::string(c.command) + " " + folder);
+        EXPECT_EQ(o.status, 1) << o.all();
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find("error: " + folder + c.message), std::string::npos) << o.err;
+    }
+}
+
+// Names with blanks are quoted in messages; a line end in a name is shown escaped, never as
+// a line end that would split the message.
+TEST(Cli, OddFolderNamesAreQuotedInMessages) {
+    TempFolder root;
+    const std::pair<std::string, std::string> cases[] = {
+        {"my run", "\"" + root.file("my run") + "\": lacks POINTS.json"},
+        {"two\nlines", "\"" + root.file("two\\nlines") + "\": lacks POINTS.json"},
+    };
+    for (const auto& [name, shown] : cases) {
+        SCOPED_TRACE(shown);
+        write_folder(root.file(name), 1);
+        fs::remove(root.file(name + "/POINTS.json"));
+        std::ofstream(root.file(name + "/KPOINTS")) << "mesh\n0\nGamma\n4 4 4\n";
+        const auto o = orvalis::test::run_cli("info '" + root.file(name) + "'");
+        EXPECT_EQ(o.status, 1) << o.all();
+        EXPECT_EQ(o.err, "error: " + shown +
+                             "; a calculation folder holds CONTCAR, KPOINTS, PROCAR_band, "
+                             "PROCAR_DOS and POINTS.json\n");
+    }
 }
 
 }  // namespace

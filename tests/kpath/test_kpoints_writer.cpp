@@ -145,9 +145,11 @@ TEST(KpointsWriter, RefusalsWriteNothingAndFailuresNameTheFolder) {
             << e.what();
     }
 
-    // KPOINTS failing after POINTS.json was written: POINTS.json stays complete, the old
-    // KPOINTS stays untouched and no temporary file is left.
+    // KPOINTS failing after POINTS.json was written: neither is replaced (a new POINTS.json
+    // beside the old KPOINTS would draw the old path with new counts), and no temporary file
+    // is left.
     write_file_atomically(dir.file("KPOINTS"), "old");
+    write_file_atomically(dir.file("POINTS.json"), "[4, 3]");
     {
         ScopedFileOps restore;
         static int opened;
@@ -163,7 +165,7 @@ TEST(KpointsWriter, RefusalsWriteNothingAndFailuresNameTheFolder) {
             write_kpoints_files(dir.path(), "Cubic, primitive, cP", cub, c->points, c->path),
             Error);
     }
-    EXPECT_EQ(read_text_file(dir.file("POINTS.json")), "[10, 10, 14, 17, 14, 10]");
+    EXPECT_EQ(read_text_file(dir.file("POINTS.json")), "[4, 3]");
     EXPECT_EQ(read_text_file(dir.file("KPOINTS")), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 
+#include "../analysis/procar_builder.hpp"
 #include "analysis/csv_export.hpp"
 #include "analysis/load_pipeline.hpp"
 #include "bandplot/empty_plot.hpp"
@@ -33,6 +34,7 @@
 #include "figure/figure.hpp"
 #include "kpath/k_points.hpp"
 #include "kpath/kpoints_writer.hpp"
+#include "session/plot_choices.hpp"
 
 using namespace orvalis;
 namespace fs = std::filesystem;
@@ -53,6 +55,30 @@ const LoadResult& example_load() {
     return r;
 }
 
+// A small two-channel Load, read from a folder written once.
+const std::shared_ptr<const LoadResult>& spin_load() {
+    static const std::shared_ptr<const LoadResult> r = [] {
+        const fs::path d = fs::temp_directory_path() /
+                           ("orvalis-writer-faults-spin-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        test::ProcarSpec up, down;
+        down.energy = [](int i, int j) { return -1.7 + j + 0.125 * i; };
+        auto write = [&](const std::string& name, const std::string& text) {
+            std::ofstream(d / name, std::ios::binary) << text;
+        };
+        up.nk = down.nk = 4;
+        write("PROCAR_band", test::spin_procar_text(up, down));
+        up.nk = down.nk = 3;
+        write("PROCAR_DOS", test::spin_procar_text(up, down));
+        for (const auto& [name, text] : test::gaas_path_files()) write(name, text);
+        auto load = std::make_shared<const LoadResult>(
+            load_electronic_properties(d.string(), {"Ga", "As"}, "-5", "5", "0.05"));
+        fs::remove_all(d);
+        return load;
+    }();
+    return r;
+}
+
 std::vector<Writer> writers() {
     std::vector<Writer> w;
     w.push_back({"Save as Default", {"~default.json"}, [](const std::string& folder) {
@@ -67,6 +93,12 @@ std::vector<Writer> writers() {
     w.push_back(
         {"CSV export", {"result_DOS.csv", "result_Band.csv"}, [](const std::string& folder) {
              write_csv_files(example_load(), folder + "/result");
+         }});
+    w.push_back(
+        {"CSV export of both spin channels",
+         {"result_DOS_up.csv", "result_Band_up.csv", "result_DOS_down.csv", "result_Band_down.csv"},
+         [](const std::string& folder) {
+             save_csv_files(spin_load(), ViewOptions{}, SpinChoice::both, folder + "/result");
          }});
     for (const char* name : {"figure.png", "figure.pdf", "figure.eps"})
         w.push_back({std::string("figure ") + name, {name}, [name](const std::string& folder) {
@@ -129,6 +161,8 @@ struct Injection {
     int fsync_errno = 0;
     int close_errno = 0;
     int rename_errno = 0;
+    int fail_rename_number = 0;  // fail only the n-th rename (1-based); 0: every one
+    int renames = 0;
     std::string vanish_folder;  // removed at the first write
 };
 Injection inj;
@@ -175,7 +209,9 @@ int injected_close(int fd) {
 }
 
 int injected_rename(const char* from, const char* to) {
-    if (inj.rename_errno != 0) {
+    ++inj.renames;
+    if (inj.rename_errno != 0 &&
+        (inj.fail_rename_number == 0 || inj.renames == inj.fail_rename_number)) {
         errno = inj.rename_errno;
         return -1;
     }
@@ -265,27 +301,30 @@ TEST(WriterFaults, EachInjectedFailureGivesAMessageKeepsEarlierFilesAndLeavesNoT
     }
 }
 
-// Writers of two files write the first completely before the second; when only the second
-// fails, the first stays as newly written and the second as it was.
-TEST(WriterFaults, WhenOnlyTheSecondFileFailsTheFirstIsCompleteAndTheSecondUntouched) {
+// Writers of several files replace all of them or none: when any but the first fails, to be
+// created or to be renamed into place after the others were, every file stays as it was.
+TEST(WriterFaults, WhenALaterFileFailsEveryFileStaysAsItWas) {
     for (const Writer& w : writers()) {
-        if (w.names.size() != 2) continue;
-        SCOPED_TRACE(w.what);
-        const fs::path good = fresh_dir("good");
-        w.write(good.string());
-        const auto expected = contents(good);
-
-        const fs::path d = fresh_dir("second");
-        auto before = earlier_files(d, w);
-        {
-            Injection i;
-            i.fail_open_number = 2;
-            i.open_errno = ENOSPC;
-            Injected guard(i);
-            expect_failure(w, d, {(d / w.names[1]).string(), "No space left on device"});
+        for (int n = 2; n <= static_cast<int>(w.names.size()); ++n) {
+            for (const bool at_rename : {false, true}) {
+                SCOPED_TRACE(w.what + ": file " + std::to_string(n) +
+                             (at_rename ? " cannot be renamed" : " cannot be created"));
+                const fs::path d = fresh_dir("later");
+                const auto before = earlier_files(d, w);
+                {
+                    Injection i;
+                    i.fail_open_number = at_rename ? 0 : n;
+                    i.open_errno = ENOSPC;
+                    i.fail_rename_number = at_rename ? n : 0;
+                    i.rename_errno = at_rename ? EACCES : 0;
+                    Injected guard(i);
+                    expect_failure(w, d,
+                                   {(d / w.names[static_cast<std::size_t>(n - 1)]).string(),
+                                    at_rename ? "Permission denied" : "No space left on device"});
+                }
+                EXPECT_EQ(contents(d), before);
+            }
         }
-        before[w.names[0]] = expected.at(w.names[0]);
-        EXPECT_EQ(contents(d), before);
     }
 }
 

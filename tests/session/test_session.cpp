@@ -131,11 +131,13 @@ TEST(Session, OpenFileKeepsWhatTheWindowShows) {
     EXPECT_EQ(s.cmp(), (std::vector<std::string>{"Ga", "As"}));
     EXPECT_FALSE(s.controls().load);
 
-    // A folder lacking a file gives the error box's text.
+    // A folder lacking a file gives the error box's text and, on a line of its own, the files
+    // the folder lacks.
     TempFolder lacking;
     write_folder(lacking, {"KPOINTS", "POINTS.json"});
     auto missing = s.open_file(lacking.path());
-    EXPECT_EQ(missing.message, orvalis::folder_refused_text);
+    EXPECT_EQ(missing.message, std::string(orvalis::folder_refused_text) + "\n" + lacking.path() +
+                                   " lacks KPOINTS and POINTS.json.");
     try {
         orvalis::open_calculation_folder(lacking.path());
         FAIL() << "accepted a folder without KPOINTS";
@@ -172,7 +174,10 @@ TEST(Session, FolderWithoutPointsJsonNeedsAPathInKpoints) {
         Session s;
         const auto outcome = s.open_file(f.path());
         EXPECT_EQ(outcome.opened == Session::Opened::accepted, c.accepted) << c.kpoints;
-        if (!c.accepted) EXPECT_EQ(outcome.message, orvalis::folder_refused_text);
+        if (!c.accepted) {
+            EXPECT_EQ(outcome.message, std::string(orvalis::folder_refused_text) + "\n" + f.path() +
+                                           " lacks POINTS.json.");
+        }
     }
 }
 
