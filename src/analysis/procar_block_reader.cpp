@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
 namespace orvalis::procar_detail {
 
 namespace {
@@ -66,6 +68,11 @@ void Reader::read_kpoint_line(std::size_t i, Energy& e) {
                      (channel_ == 1 ? " of the spin-down blocks" : "") +
                      ", found the end of the file" + counts_note());
     std::string_view line = *next;
+    if (e.kpts.size() <= i) {  // a staged record grows block by block
+        e.kpts.resize(i + 1);
+        e.coord.resize(i + 1);
+        e.weight.resize(i + 1);
+    }
     auto bad = [&](const std::string& detail) {
         fail(at, "expected the line of k-point " + std::to_string(i + 1) +
                      (channel_ == 1 ? " of the spin-down blocks" : "") +
@@ -120,8 +127,15 @@ void Reader::read_band_line(std::size_t i, std::size_t j, Energy& e) {
             t_[0] != "k-point")
             hint = "; the band block before it holds more lines than the first band of the file (" +
                    layout_words() + ")";
+        // The next k-point block where a band is expected: fewer bands than announced.
+        if (t_.count > 0 && t_[0] == "k-point") hint = counts_note();
         fail(at, "expected the line of " + where(j, i) +
                      " (\"band N # energy E # occ. O\"), found " + quote(line) + hint);
+    }
+    if (Staging* st = staging()) {
+        st->energy.push_back(energy);
+        st->occ.push_back(occ);
+        return;
     }
     e.energy(j, i) = energy;
     e.occ(j, i) = occ;
@@ -141,6 +155,10 @@ void Reader::read_column_header(Energy& e) {
         columns_ = t_.count;
         no_ = columns_ - 2;
         names_ = e.orbital_names;
+        // VASP ends the total rows of f orbitals with an empty line.
+        blanks_after_totals_ = std::any_of(names_.begin(), names_.end(), [](const std::string& n) {
+            return !n.empty() && n[0] == 'f';
+        });
     } else if (e.orbital_names != names_) {
         fail(at, "expected the column header of the spin-up blocks (\"ion" + orbital_list() +
                      " tot\"), found " + quote(line));
@@ -149,22 +167,28 @@ void Reader::read_column_header(Energy& e) {
 
 // The ion rows of one block of a band; only those of the total block (block 0) are kept. Nine
 // lines in ten of a PROCAR file are ion rows: they are taken straight from the cursor's buffer.
+// A staged record takes each total as it is read, so that it never holds more numbers than the
+// file gave.
 void Reader::read_ion_rows(std::size_t i, std::size_t j, int block, Energy& e) {
-    double* out = block == 0 ? &e.DOS_elements(j, i, 0) : nullptr;
+    Staging* st = block == 0 ? staging() : nullptr;
+    double* out = block == 0 && !st ? &e.DOS_elements(j, i, 0) : nullptr;
     for (std::size_t k = 0; k < ni_; ++k) {
         std::string_view line;
-        if (peeked_ || !cur_.next_in_buffer(line)) [[unlikely]]
+        if (!cur_.next_in_buffer(line)) [[unlikely]]
             line = need("an ion row");
         double v = 0;
         if (!ion_total(line, v)) [[unlikely]]
             bad_ion_row(i, j, k, block, line);
-        if (out) out[k] = v;
+        if (out)
+            out[k] = v;
+        else if (st) [[unlikely]]
+            st->elements.push_back(v);
     }
 }
 
 void Reader::bad_ion_row(std::size_t i, std::size_t j, std::size_t k, int block,
                          std::string_view line) const {
-    // The line was just taken from the cursor (a line looked at ahead is taken first).
+    // The line was just taken from the cursor.
     fail(cur_.next_line_number() - 1,
          "expected the row of ion " + std::to_string(k + 1) + " of " + block_name(block) +
              where(j, i) + " (the ion number, its projections and its total), found " +
@@ -185,26 +209,32 @@ void Reader::read_total_row(std::size_t i, std::size_t j, int block, Energy& e) 
         fail(at, "expected " + std::to_string(columns_) + " tokens in the total row of " +
                      block_name(block) + where(j, i) + ", found " + std::to_string(t_.count) +
                      " in " + quote(line) + (t_.count > columns_ ? "" : counts_note()));
+    Staging* st = staging();
     for (std::size_t l = 0; l < no_; ++l) {
         double v = 0;
         if (!read_real(t_[l + 1], v)) bad(": \"" + std::string(t_[l + 1]) + "\" is not a number");
-        if (block == 0) e.DOS_orbitals(j, i, l) = v;
+        if (block == 0) {
+            if (st)
+                st->orbitals.push_back(v);
+            else
+                e.DOS_orbitals(j, i, l) = v;
+        }
     }
     double total = 0;
     if (!read_real(t_[columns_ - 1], total))
         bad(": \"" + std::string(t_[columns_ - 1]) + "\" is not a number");
-    if (block == 0) e.totDOS(j, i) = total;
-    if (block == 3) e.mz_total(j, i) = total;
+    if (block == 0) (st ? st->tot.push_back(total) : void(e.totDOS(j, i) = total));
+    if (block == 3) (st ? st->mz.push_back(total) : void(e.mz_total(j, i) = total));
 }
 
 void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
     read_band_line(i, j, e);
-    skip_separator("the blank line after the band line");
+    skip_gap("the blank line after the band line");
     if (i == 0 && j == 0) {
         read_column_header(e);
         // The orbital columns of spin up are known from here on; those of spin down were
         // known when its record was made.
-        if (channel_ == 0) e.DOS_orbitals = zeros(nb_, nk_, no_);
+        if (channel_ == 0 && !staged_) e.DOS_orbitals = zeros(nb_, nk_, no_);
     } else {
         skip_separator("the column header");
     }
@@ -215,10 +245,12 @@ void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
     } else {
         if (lay_.noncollinear)
             for (int block = 1; block < 4; ++block) {
+                skip_blanks_after_total();
                 read_ion_rows(i, j, block, e);
                 read_total_row(i, j, block, e);
             }
         if (lay_.phase) {
+            skip_blanks_after_total();
             read_phase_header(i, j);
             for (std::size_t row = 0; row < ni_ * lay_.rows_per_ion; ++row)
                 read_phase_row(i, j, row / lay_.rows_per_ion);
@@ -232,17 +264,17 @@ void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
         if (!taken_line_ended())
             fail(cur_.next_line_number() - 1,
                  "the file ends inside the last line of " + where(j, i) + "; it looks cut short");
-        if (peeked_)
-            peeked_ = false;
-        else
-            cur_.skip();
+        cur_.skip();
+    } else if (j + 1 < nb_) {
+        skip_gap("the blank line after the band");
     } else {
-        skip_separator("the blank line after the band");
+        skip_separator("the blank line after the band");  // the k-point block's closing follows
     }
 }
 
 void Reader::start_channel(Energy& e, bool orbitals) {
     e.file = file_;
+    if (staged_) return;  // its arrays grow with what is read
     e.kpts.assign(nk_, 0.0);
     e.coord.assign(nk_, {0.0, 0.0, 0.0});
     e.weight.assign(nk_, 0.0);
@@ -259,15 +291,48 @@ void Reader::read_kpoint_block(std::size_t i, Energy& e, const Energy* up,
     read_kpoint_line(i, e);
     if (up && !same_kpoint(e, *up, i)) fail(at, spin_down_kpoint_differs(i));
     if (kpoint_lines) kpoint_lines->push_back(at);
-    skip_separator("the blank line after the k-point line");
+    skip_gap("the blank line after the k-point line");
     for (std::size_t j = 0; j < nb_; ++j) read_band(i, j, e);
-    if (i + 1 < nk_) skip_separator("the blank line that closes the k-point block");
+    if (i + 1 < nk_) skip_gap("the blank line that closes the k-point block");
+}
+
+void Reader::finish_channel(Energy& e, std::size_t channel) {
+    if (!staged_) return;
+    Staging& st = staged_[channel];
+    const std::size_t nk = e.kpts.size();
+    // The numbers were taken k-point by k-point and band by band; the arrays hold them band
+    // first. Each staged list is let go once it is in its array.
+    auto bands = [&](std::vector<double>& from) {
+        Array2 a = zeros(nb_, nk);
+        for (std::size_t i = 0; i < nk; ++i)
+            for (std::size_t j = 0; j < nb_; ++j) a(j, i) = from[i * nb_ + j];
+        std::vector<double>().swap(from);
+        return a;
+    };
+    auto columns = [&](std::vector<double>& from, std::size_t n) {
+        Array3 a = zeros(nb_, nk, n);
+        if (n > 0)
+            for (std::size_t i = 0; i < nk; ++i)
+                for (std::size_t j = 0; j < nb_; ++j)
+                    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>((i * nb_ + j) * n), n,
+                                &a(j, i, 0));
+        std::vector<double>().swap(from);
+        return a;
+    };
+    e.energy = bands(st.energy);
+    e.occ = bands(st.occ);
+    e.totDOS = bands(st.tot);
+    if (lay_.noncollinear) e.mz_total = bands(st.mz);
+    e.DOS_elements = columns(st.elements, ni_);
+    e.DOS_orbitals = columns(st.orbitals, no_);
 }
 
 // What follows the last band of a channel: blank lines, and the header of the next set of
 // blocks (spin down) or the end of the file. The line that closes the last k-point block may
 // hold text, as every separator may, unless it looks like a damaged header ("# of") or was
-// cut short.
+// cut short. The line of k-point Nk + 1 there starts blocks beyond the Nk the header
+// announces: the file is read as if it ended before it. (Any other k-point line, such as the
+// first of spin down after a damaged header, is refused.)
 std::optional<Header> Reader::find_next_header(long& at, bool down_may_follow) {
     bool closing_line = true;
     for (;;) {
@@ -276,6 +341,13 @@ std::optional<Header> Reader::find_next_header(long& at, bool down_may_follow) {
         if (!line) return std::nullopt;
         if (blank_line(*line)) continue;
         if (auto h = parse_header(*line)) return h;
+        tokenize(*line, t_);
+        long long number = 0;
+        if (t_.count >= 2 && t_[0] == "k-point" && read_whole(t_[1], number) &&
+            number == static_cast<long long>(nk_) + 1) {
+            cut_at_ = at;
+            return std::nullopt;
+        }
         if (closing_line && line->find("# of") == std::string_view::npos && taken_line_ended()) {
             closing_line = false;
             continue;
@@ -291,6 +363,10 @@ std::optional<Header> Reader::find_next_header(long& at, bool down_may_follow) {
 void Reader::read_head(Procar& p, std::uint64_t& first_block) {
     auto title = take();
     if (!title) fail(0, "is empty; expected a PROCAR file");
+    if (title->substr(0, 2) == "\x1f\x8b")
+        fail(1,
+             "is compressed with gzip (it starts with the bytes \\x1f\\x8b); expected a PROCAR "
+             "file as VASP writes it");
     // "PROCAR lm decomposed + phase" (LORBIT = 12)
     title_phase_ = title->find("+ phase") != std::string_view::npos;
     long header_at = next_at();
@@ -318,7 +394,7 @@ void Reader::read_head(Procar& p, std::uint64_t& first_block) {
     nk_ = static_cast<std::size_t>(h->nk);
     nb_ = static_cast<std::size_t>(h->nb);
     ni_ = static_cast<std::size_t>(h->ni);
-    skip_separator("the blank line after the header");
+    skip_gap("the blank line after the header");
     p.channels.reserve(2);  // the spin-up record stays where it is when spin down is added
     p.channels.emplace_back();
     start_channel(p.channels[0], false);
@@ -342,7 +418,7 @@ bool Reader::read_down_header() {
                      std::to_string(down->ni) + " ions, the spin-up blocks " + std::to_string(nk_) +
                      ", " + std::to_string(nb_) + " and " + std::to_string(ni_) +
                      "; both spin directions must have the same");
-    skip_separator("the blank line after the header");
+    skip_gap("the blank line after the header");
     channel_ = 1;
     return true;
 }

@@ -29,6 +29,13 @@ struct Layout {
     std::size_t charge_numbers = 0;
 };
 
+// The numbers of one channel of a file whose size is not known (a stream), in the order they are
+// read: k-point by k-point, band by band. They grow with what was actually read, whatever the
+// header announces; the record's arrays are made from them once every block has been read.
+struct Staging {
+    std::vector<double> energy, occ, tot, mz, elements, orbitals;
+};
+
 // Zeroed arrays of the given shape, their pages mapped before they are first written.
 Array2 zeros(std::size_t a, std::size_t b);
 Array3 zeros(std::size_t a, std::size_t b, std::size_t c);
@@ -41,10 +48,15 @@ bool same_kpoint(const Energy& a, const Energy& b, std::size_t i);
 
 // Reads the lines of one cursor by their places in the layout. The reader that walks a file in
 // order reads the header and the first k-point block, which fix the counts and the layout; a
-// reader of a run of later blocks starts with a copy of what that one found.
+// reader of a run of later blocks starts with a copy of what that one found. Each k-point block
+// is read from its k-point line to the start of the next non-blank line, so that a run of
+// blocks starts where the blocks before it end.
 class Reader {
   public:
-    Reader(LineCursor& cursor, const std::string& file) : cur_(cursor), file_(file) {}
+    // `staged`, when given, holds two Staging (spin up, spin down): the records are then filled
+    // by finish_channel once their blocks have been read.
+    Reader(LineCursor& cursor, const std::string& file, Staging* staged = nullptr)
+        : cur_(cursor), file_(file), staged_(staged) {}
 
     // A reader of `cursor` that knows what `first` found, reading spin channel `channel`. At
     // the start of a k-point block this is all a reader holds: a layout that kept more from
@@ -52,6 +64,7 @@ class Reader {
     Reader(LineCursor& cursor, const std::string& file, const Reader& first, std::size_t channel)
         : cur_(cursor),
           file_(file),
+          staged_(first.staged_),
           nk_(first.nk_),
           nb_(first.nb_),
           ni_(first.ni_),
@@ -60,15 +73,17 @@ class Reader {
           names_(first.names_),
           channel_(channel),
           title_phase_(first.title_phase_),
+          blanks_after_totals_(first.blanks_after_totals_),
           layout_known_(first.layout_known_),
-          lay_(first.lay_) {}
+          lay_(first.lay_),
+          cut_at_(first.cut_at_) {}
 
     // The title, the header and the first k-point block of spin up, into `p`; `first_block` is
     // set to the offset of that block's k-point line.
     void read_head(Procar& p, std::uint64_t& first_block);
 
     // The arrays of one channel's record; `orbitals` for a spin-down record, whose orbital
-    // columns are known from spin up.
+    // columns are known from spin up. A staged record gets its arrays from finish_channel.
     void start_channel(Energy& e, bool orbitals);
 
     // K-point block `i` of the current channel into `e`. `up` is the spin-up record when `e`
@@ -78,11 +93,17 @@ class Reader {
                            std::vector<long>* kpoint_lines);
 
     // After the last block of spin up: true after the header of spin down, checked against
-    // that of spin up, and the blank line after it; false at the end of the file.
+    // that of spin up, and the blank lines after it; false at the end of the file, or where more
+    // k-point blocks follow than the header announces.
     bool read_down_header();
 
-    // After the last block of spin down: nothing but the end of the file.
+    // After the last block of spin down: nothing but the end of the file, or more k-point blocks
+    // than the header announces.
     void read_end();
+
+    // The arrays of the staged record `e` of channel `channel` from its numbers; nothing for a
+    // record filled as it was read.
+    void finish_channel(Energy& e, std::size_t channel);
 
     std::string layout_text() const;
     std::size_t nk() const { return nk_; }
@@ -90,42 +111,15 @@ class Reader {
     std::size_t ni() const { return ni_; }
     std::size_t channel() const { return channel_; }
     bool noncollinear() const { return lay_.noncollinear; }
-    // Whether the reader is at the start of a line that it has not looked at.
-    bool at_line_start() const { return !peeked_; }
 
   private:
-    // The cursor's lines, with one line that can be looked at before it is taken: the first
-    // band of a file shows its layout by the line that follows its total row.
-    struct Ahead {
-        std::string_view text;
-        long at = 0;
-    };
-
-    std::optional<std::string_view> take() {
-        if (peeked_) [[unlikely]] {
-            peeked_ = false;
-            return ahead_.text;
-        }
-        return cur_.next();
-    }
-
-    const Ahead* peek() {
-        if (!peeked_) {
-            ahead_.at = cur_.next_line_number();
-            auto line = cur_.next();
-            if (!line) return nullptr;
-            ahead_.text = *line;
-            peeked_ = true;
-        }
-        return &ahead_;
-    }
+    std::optional<std::string_view> take() { return cur_.next(); }
 
     // 1-based number of the line that take() returns next.
-    long next_at() const { return peeked_ ? ahead_.at : cur_.next_line_number(); }
+    long next_at() const { return cur_.next_line_number(); }
 
-    // Whether the line last taken ended with a line end: a line looked at after it means it
-    // did; otherwise the cursor's last line is the one taken.
-    bool taken_line_ended() const { return peeked_ || cur_.line_ended(); }
+    // Whether the line last taken ended with a line end.
+    bool taken_line_ended() const { return cur_.line_ended(); }
 
     [[noreturn]] void fail(long line, const std::string& reason) const {
         throw Error(file_, line, reason);
@@ -145,15 +139,23 @@ class Reader {
              std::string("expected ") + what + ", found the end of the file" + counts_note());
     }
 
+    // One line of any content where the layout has a separator line.
     void skip_separator(const char* what) {
         long at = next_at();
-        if (peeked_) {
-            peeked_ = false;
-            return;
-        }
         if (!cur_.skip())
             fail(at,
                  std::string("expected ") + what + ", found the end of the file" + counts_note());
+    }
+
+    // A separator line, and the blank lines that follow it.
+    void skip_gap(const char* what) {
+        skip_separator(what);
+        cur_.skip_blank_lines();
+    }
+
+    // The blank lines VASP writes after a total row in files with f orbital columns.
+    void skip_blanks_after_total() {
+        if (blanks_after_totals_) cur_.skip_blank_lines();
     }
 
     std::string counts_note() const {
@@ -180,6 +182,8 @@ class Reader {
         return s;
     }
 
+    Staging* staging() const { return staged_ ? staged_ + channel_ : nullptr; }
+
     std::string layout_words() const;
 
     std::optional<Header> find_next_header(long& at, bool down_may_follow);
@@ -199,15 +203,16 @@ class Reader {
 
     LineCursor& cur_;
     const std::string& file_;
+    Staging* staged_ = nullptr;  // two, when the records are staged
     std::size_t nk_ = 0, nb_ = 0, ni_ = 0, no_ = 0, columns_ = 0;
-    std::vector<std::string> names_;  // orbital columns of the first column header
-    std::size_t channel_ = 0;         // 0 (spin up, or the only channel), 1 (spin down)
-    bool title_phase_ = false;        // the title line says "+ phase"
+    std::vector<std::string> names_;    // orbital columns of the first column header
+    std::size_t channel_ = 0;           // 0 (spin up, or the only channel), 1 (spin down)
+    bool title_phase_ = false;          // the title line says "+ phase"
+    bool blanks_after_totals_ = false;  // f orbital columns: blank lines may follow total rows
     bool layout_known_ = false;
     Layout lay_;
+    long cut_at_ = 0;  // the line where blocks beyond those the header announces start
     Tokens t_;
-    Ahead ahead_;
-    bool peeked_ = false;
 };
 
 }  // namespace orvalis::procar_detail

@@ -10,19 +10,29 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/procar_numbers.hpp"
+#include "analysis/procar_reader.hpp"
+
 namespace orvalis::procar_detail {
 
-// Where the bytes of a PROCAR file come from: a text held in memory, or an open file. A regular
-// file is read with pread at any offset, so that parts of it can be read at once on several
-// threads; anything else (a pipe) only in order, from where it stands.
+// Where the bytes of a PROCAR file come from: a text held in memory, a regular file, or a stream
+// of chunks. A regular file is read with pread at any offset, so that parts of it can be read at
+// once on several threads; a stream (a pipe, a decompressor) only in order, from where it stands.
 struct Source {
     std::string_view text;
     bool in_memory = true;
     int fd = -1;
     bool positional = false;
-    std::uint64_t size = 0;  // bytes; the largest number when not known
+    ChunkSource* stream = nullptr;  // when neither in memory nor positional
+    std::uint64_t size = 0;         // bytes; the largest number when not known
     bool can_split() const { return in_memory || positional; }
+    bool size_known() const { return in_memory || positional; }
 };
+
+// The longest line a stream may hold: the longest line VASP writes in a PROCAR file has a few
+// hundred bytes, and a stream that never ends a line (a device of zeros, a file of other bytes)
+// must not grow the buffer without end.
+inline constexpr std::size_t max_stream_line = std::size_t{1} << 20;
 
 // Walks the lines of a PROCAR text in order without copying them, from any byte offset on. The
 // text is either held whole in memory or read from a file through one buffer of a few hundred
@@ -96,6 +106,63 @@ class LineCursor {
         return true;
     }
 
+    // The next line as next() would return it, without taking it; valid until the cursor moves.
+    std::optional<std::string_view> look() {
+        if (!more()) return std::nullopt;
+        const char* nl = line_end();
+        const char* stop = nl ? nl : end_;
+        std::string_view line(p_, static_cast<std::size_t>(stop - p_));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+
+    // Steps over lines that hold nothing but blanks, stopping at the start of the first other
+    // line (or at the end of the text); the number of lines stepped over.
+    long skip_blank_lines() {
+        long n = 0;
+        for (;;) {
+            const char* q = p_;
+            while (q != end_ && is_blank(*q)) ++q;
+            if (q != end_) {
+                if (*q != '\n') return n;
+                p_ = q + 1;
+            } else {
+                // The line goes on past the bytes at hand, or the text ends.
+                if (!more()) return n;
+                const char* nl = line_end();
+                const char* stop = nl ? nl : end_;
+                for (const char* r = p_; r != stop; ++r)
+                    if (!is_blank(*r)) return n;
+                p_ = nl ? nl + 1 : end_;
+            }
+            ++index_;
+            ++n;
+        }
+    }
+
+    // The first line from here on that is not blank, without taking any line, and in `blanks`
+    // the number of blank lines before it; nullopt when only blank lines follow.
+    std::optional<std::string_view> look_past_blank_lines(long& blanks) {
+        blanks = 0;
+        std::size_t at = 0;  // the line looked at starts at p_ + at
+        for (;;) {
+            if (at == static_cast<std::size_t>(end_ - p_) && !more_after(at)) return std::nullopt;
+            const char* nl = line_end(at);
+            const char* b = p_ + at;
+            const char* stop = nl ? nl : end_;
+            const char* r = b;
+            while (r != stop && is_blank(*r)) ++r;
+            if (r != stop) {
+                std::string_view line(b, static_cast<std::size_t>(stop - b));
+                if (line.back() == '\r') line.remove_suffix(1);
+                return line;
+            }
+            ++blanks;
+            if (!nl) return std::nullopt;
+            at = static_cast<std::size_t>(nl + 1 - p_);
+        }
+    }
+
     // Whether the line last returned by next() ended with a line end.
     bool line_ended() const { return ended_; }
 
@@ -120,17 +187,23 @@ class LineCursor {
         return p_ != end_;
     }
 
-    // The line end of the current line, reading on as needed; nullptr when the text ends
-    // without one.
-    const char* line_end() {
-        std::size_t searched = 0;
+    // Whether bytes follow the first `at` unread ones, reading on as needed.
+    bool more_after(std::size_t at) {
+        while (static_cast<std::size_t>(end_ - p_) <= at && !eof_) refill();
+        return static_cast<std::size_t>(end_ - p_) > at;
+    }
+
+    // The line end of the line that starts `from` bytes after p_, reading on as needed; nullptr
+    // when the text ends without one.
+    const char* line_end(std::size_t from = 0) {
+        std::size_t searched = from;
         for (;;) {
             const std::size_t have = static_cast<std::size_t>(end_ - p_);
             if (have > searched)
                 if (const void* nl = std::memchr(p_ + searched, '\n', have - searched))
                     return static_cast<const char*>(nl);
             if (eof_) return nullptr;
-            searched = have;
+            searched = std::max(searched, have);
             refill();
         }
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,17 @@ struct Run {
 // Bytes of a file below which the runs would cost more to plan and to start than they save.
 constexpr std::uint64_t min_split_bytes = std::uint64_t{4} << 20;
 
+// The bytes of an open file that can only be read in order (a pipe).
+class FdStream : public ChunkSource {
+  public:
+    FdStream(int fd, std::string file) : fd_(fd), file_(std::move(file)) {}
+    std::size_t read(char* into, std::size_t size) override;
+
+  private:
+    int fd_;
+    std::string file_;
+};
+
 // One PROCAR file being read. The first task reads its title, header and first k-point block in
 // order, which fixes the counts, the layout and the length of a block; it then finds where later
 // k-point blocks start (where a block of that length would end, the next k-point line) and
@@ -61,6 +73,14 @@ class FileRead {
     FileRead(AtPath, std::string path, const ProcarSplit& split)
         : path_(std::move(path)), file_(path_), split_(split) {
         src_.in_memory = false;
+    }
+
+    struct FromStream {};
+    FileRead(FromStream, ChunkSource& stream, std::string file)
+        : file_(std::move(file)), split_(one_thread()) {
+        src_.in_memory = false;
+        src_.stream = &stream;
+        src_.size = std::numeric_limits<std::uint64_t>::max();
     }
 
     FileRead(const FileRead&) = delete;
@@ -85,7 +105,7 @@ class FileRead {
     void sync();
 
     // The first line that starts in [from, to) and matches; `at` is its offset, `after` the
-    // offset `lines_after` lines after it.
+    // offset `lines_after` lines after it and the blank lines that follow them.
     template <class Match>
     std::optional<Found> find_line(std::uint64_t from, std::uint64_t to, Match match,
                                    int lines_after, Worker& worker);
@@ -125,7 +145,9 @@ class FileRead {
     ProcarSplit split_;
     Source src_;
     int fd_ = -1;
-    std::vector<char> buffer_;  // of the reading in order
+    std::unique_ptr<ChunkSource> fd_stream_;  // a file that is not a regular file, read in order
+    std::vector<Staging> staged_;             // spin up and down of a stream
+    std::vector<char> buffer_;                // of the reading in order
     std::unique_ptr<LineCursor> cursor_;
     std::unique_ptr<Reader> reader_;  // reads cursor_; what it found is copied into each run
     Procar p_;

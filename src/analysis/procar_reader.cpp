@@ -16,6 +16,15 @@ namespace orvalis {
 
 namespace procar_detail {
 
+std::size_t FdStream::read(char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, into, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw Error(file_, 0, std::string("cannot be read: ") + std::strerror(errno));
+    }
+}
+
 std::size_t machine_threads() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
@@ -23,9 +32,12 @@ std::size_t machine_threads() {
 
 void FileRead::head(ReadPool& pool, Worker& worker) {
     try {
-        if (!src_.in_memory) open_file();
+        if (!src_.in_memory && !src_.stream) open_file();
+        // A stream's size is not known: its records grow with what is read.
+        if (!src_.size_known()) staged_.resize(2);
         cursor_ = std::make_unique<LineCursor>(src_, file_, 0, 0, buffer_);
-        reader_ = std::make_unique<Reader>(*cursor_, file_);
+        reader_ =
+            std::make_unique<Reader>(*cursor_, file_, staged_.empty() ? nullptr : staged_.data());
         reader_->read_head(p_, first_block_);
         sync();
         plan(pool.max_threads(), worker);
@@ -68,6 +80,10 @@ void FileRead::open_file() {
     src_.positional = S_ISREG(st.st_mode);
     src_.size = src_.positional ? static_cast<std::uint64_t>(st.st_size)
                                 : std::numeric_limits<std::uint64_t>::max();
+    if (!src_.positional) {
+        fd_stream_ = std::make_unique<FdStream>(fd_, path_);
+        src_.stream = fd_stream_.get();
+    }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -123,6 +139,7 @@ void FileRead::read_in_order() {
     } else if (p_.channels.size() == 2) {
         p_.channels.pop_back();
     }
+    for (std::size_t c = 0; c < p_.channels.size(); ++c) reader_->finish_channel(p_.channels[c], c);
     p_.noncollinear = reader_->noncollinear();
     p_.layout = reader_->layout_text();
 }
@@ -194,6 +211,12 @@ Procar get_energies(std::string_view text, const std::string& file, const Procar
     std::vector<std::unique_ptr<FileRead>> files;
     files.push_back(std::make_unique<FileRead>(text, file, split));
     return std::move(read_all(files, split).front());
+}
+
+Procar read_procar_stream(ChunkSource& source, const std::string& file) {
+    std::vector<std::unique_ptr<FileRead>> files;
+    files.push_back(std::make_unique<FileRead>(FileRead::FromStream{}, source, file));
+    return std::move(read_all(files, one_thread()).front());
 }
 
 Procar read_procar_file(const std::string& path, const ProcarSplit& split) {

@@ -19,6 +19,7 @@ std::optional<FileRead::Found> FileRead::find_line(std::uint64_t from, std::uint
         if (!line) return std::nullopt;
         if (match(*line)) {
             for (int n = 0; n < lines_after; ++n) cur.skip();
+            if (lines_after > 0) cur.skip_blank_lines();  // where the reading in order stops
             return Found{at, cur.offset()};
         }
     }
@@ -40,7 +41,7 @@ std::optional<FileRead::Found> FileRead::find_near(std::uint64_t guess, std::uin
 }
 
 void FileRead::plan(std::size_t threads, Worker& worker) {
-    if (!src_.can_split() || split_.pieces == 1 || !reader_->at_line_start()) return;
+    if (!src_.can_split() || split_.pieces == 1) return;
     try {
         plan_runs(threads, worker);
     } catch (const Error&) {
