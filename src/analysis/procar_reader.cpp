@@ -216,7 +216,9 @@ Procar get_energies(std::string_view text, const std::string& file, const Procar
 Procar read_procar_stream(ChunkSource& source, const std::string& file) {
     std::vector<std::unique_ptr<FileRead>> files;
     files.push_back(std::make_unique<FileRead>(FileRead::FromStream{}, source, file));
-    return std::move(read_all(files, one_thread()).front());
+    ProcarSplit calling_thread = one_thread();
+    calling_thread.threads = 1;
+    return std::move(read_all(files, calling_thread).front());
 }
 
 Procar read_procar_file(const std::string& path, const ProcarSplit& split) {
