@@ -160,6 +160,12 @@ void bind_load(py::module_& m) {
             "dos_layout", [](const H& h) { return h.load->dos_layout; },
             "What the reader found in PROCAR_DOS.")
         .def_property_readonly(
+            "run_differences", [](const H& h) { return h.load->run_differences; },
+            "What differs between the band and DOS runs without making the result wrong, one\n"
+            "text each (\"orbital columns: ...\", \"spin channels: ...\", \"non-collinear: "
+            "...\");\n"
+            "empty when the two files agree.")
+        .def_property_readonly(
             "species", [](const H& h) { return h.load->species; },
             "Species names of CONTCAR line 6.")
         .def_property_readonly(

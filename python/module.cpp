@@ -24,13 +24,28 @@ const char* const error_doc =
     "The parts are in e.file (\"\" for a typed value), e.line (0 when there is none) and\n"
     "e.reason. A subclass of both RuntimeError and ValueError.";
 
+// A text for Python whatever its bytes: a message as UTF-8 with any stray byte as \xNN, a path
+// as os.fsdecode gives it (so that it names the same file).
+py::object text_of(const std::string& s) {
+    PyObject* o =
+        PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "backslashreplace");
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(o);
+}
+
+py::object path_of(const std::string& s) {
+    PyObject* o = PyUnicode_DecodeFSDefaultAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(o);
+}
+
 [[noreturn]] void raise_error(const std::string& message, const std::string& file, long line,
                               const std::string& reason) {
     py::object type = py::reinterpret_borrow<py::object>(error_type);
-    py::object exc = type(message);
-    exc.attr("file") = file;
+    py::object exc = type(text_of(message));
+    exc.attr("file") = path_of(file);
     exc.attr("line") = line;
-    exc.attr("reason") = reason;
+    exc.attr("reason") = text_of(reason);
     PyErr_SetObject(error_type, exc.ptr());
     throw py::error_already_set();
 }

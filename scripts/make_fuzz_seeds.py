@@ -5,6 +5,7 @@ VASP outputs in ../shared/realdata, the example folder and a few hand-written ca
 Run from the repository root: python3 scripts/make_fuzz_seeds.py [REALDATA_DIR]
 Each PROCAR piece keeps the first k-points and bands of a real file, with the header's counts
 rewritten to match, so it is a complete file in the layout VASP writes."""
+import gzip
 import os
 import random
 import re
@@ -65,11 +66,13 @@ def synthetic(**options):
     (its options without the leading dashes, e.g. phase="charge")."""
     sys.path.insert(0, os.path.join(ROOT, "scripts"))
     import make_synthetic_procar as synth
-    o = {"--kpoints": 1, "--bands": 2, "--ions": 2, "--spins": 1, "--noncollinear": 0, "--phase": "none"}
-    o.update({"--" + k: v for k, v in options.items()})
+    o = {"--kpoints": 1, "--bands": 2, "--ions": 2, "--spins": 1, "--noncollinear": 0, "--phase": "none",
+         "--columns": "d", "--blank-lines": 0, "--extra-kpoints": 0}
+    o.update({"--" + k.replace("_", "-"): v for k, v in options.items()})
     rng = random.Random(1)
-    blocks = (synth.ion_blocks(rng, 2, 3), synth.ion_blocks(rng, 2, 3, signed=True),
-              synth.phase_blocks(rng, 2, 3, o["--phase"]))
+    cols = synth.columns(o)
+    blocks = (synth.ion_blocks(rng, 2, 3, cols=cols), synth.ion_blocks(rng, 2, 3, signed=True, cols=cols),
+              synth.phase_blocks(rng, 2, 3, o["--phase"], cols))
     with tempfile.TemporaryDirectory() as d:
         synth.write_procar(os.path.join(d, "PROCAR"), rng, o, blocks, 1)
         return open(os.path.join(d, "PROCAR")).read()
@@ -91,6 +94,17 @@ write("procar", "synthetic-phase-two-rows", synthetic(phase="two-rows"))
 write("procar", "synthetic-phase-charge-spin2", synthetic(phase="charge", spins=2))
 # Six k-points of both spin channels: room for the split reader's runs of k-point blocks.
 write("procar", "synthetic-six-kpoints-spin2", synthetic(kpoints=6, bands=1, spins=2))
+# f orbitals of VASP 5.4 (an empty line after every total row), also spin-orbit and with phases
+write("procar", "synthetic-f-blank-after-total-spin2", synthetic(columns="f", bands=1, spins=2))
+write("procar", "synthetic-f-noncollinear", synthetic(columns="f", bands=1, noncollinear=1))
+write("procar", "synthetic-f-phase-two-rows", synthetic(columns="f", bands=1, phase="two-rows"))
+# Phase rows of VASP 5.4.4 ("dx2-y2", one number more per row), with charge lines
+write("procar", "synthetic-phase-5.4.4-charge", synthetic(phase="charge-5.4.4"))
+# More blank lines between k-point blocks; more k-point blocks than the header announces
+write("procar", "synthetic-noncollinear-blank-lines", synthetic(kpoints=3, bands=1, noncollinear=1, blank_lines=2))
+write("procar", "synthetic-unannounced-kpoints", synthetic(kpoints=2, bands=1, extra_kpoints=2))
+# A gzip file named PROCAR: bytes that are no text
+write("procar", "gzip-bytes", gzip.compress(synthetic(bands=1).encode(), mtime=0))
 
 # CONTCAR
 write("contcar", "mos2", open(real("MoS2", "CONTCAR")).read())

@@ -87,36 +87,76 @@ Energy keep_kpoints(const Energy& e, const std::vector<std::size_t>& keep) {
     return out;
 }
 
-// Both PROCAR files must come from one calculation: the same ions, orbital columns and spin
-// channels. A folder that mixes two runs would silently drop ions or take another system's
-// valence-band maximum as the zero.
-void check_same_run(const Procar& band, const Procar& dos) {
+// Both PROCAR files must describe the same structure: a folder whose files hold other numbers of
+// ions would sum other atoms per species in each record. Everything else may differ between the
+// band run and the DOS run, as each record is used for its own part of the result; what differs
+// is returned, one text each.
+std::vector<std::string> compare_runs(const Procar& band, const Procar& dos) {
     const Energy& b = band.channels.front();
     const Energy& d = dos.channels.front();
-    auto refuse = [&](const std::string& what) {
-        throw Error(
-            d.file, 0,
-            what + "; " + d.file + " and " + b.file + " must come from the same calculation");
-    };
     if (b.ni() != d.ni())
-        refuse("has " + std::to_string(d.ni()) + " ions, but " + b.file + " has " +
-               std::to_string(b.ni()));
+        throw Error(d.file, 0,
+                    "has " + std::to_string(d.ni()) + " ions, but " + b.file + " has " +
+                        std::to_string(b.ni()) + "; " + d.file + " and " + b.file +
+                        " must come from the same calculation");
+    std::vector<std::string> differences;
     if (b.orbital_names != d.orbital_names) {
-        auto names = [](const Energy& e) {
-            std::string out;
-            for (const auto& n : e.orbital_names) out += (out.empty() ? "" : " ") + n;
-            return out;
+        auto columns = [](const Energy& e) {
+            std::string out = std::to_string(e.no()) + " (";
+            for (std::size_t c = 0; c < e.orbital_names.size(); ++c)
+                out += (c ? " " : "") + e.orbital_names[c];
+            return out + ")";
         };
-        refuse("has the orbital columns \"" + names(d) + "\", but " + b.file + " has \"" +
-               names(b) + "\"");
+        differences.push_back("orbital columns: PROCAR_DOS has " + columns(d) + ", PROCAR_band " +
+                              columns(b) +
+                              "; the orbital DOS follows PROCAR_DOS, the orbital colours of the "
+                              "bands PROCAR_band");
     }
-    if (band.channels.size() != dos.channels.size())
-        refuse("holds " + std::to_string(dos.channels.size()) + " spin channel" +
-               (dos.channels.size() == 1 ? "" : "s") + ", but " + b.file + " holds " +
-               std::to_string(band.channels.size()));
+    const std::size_t bs = band.channels.size(), ds = dos.channels.size();
+    if (ds == 2 && bs == 1)
+        differences.push_back(
+            "spin channels: PROCAR_DOS holds 2, PROCAR_band 1; the DOS is that of both channels "
+            "together (their sum), and its VBM over both is the zero of energy");
+    else if (bs == 2 && ds == 1)
+        differences.push_back(
+            "spin channels: PROCAR_band holds 2, PROCAR_DOS 1; the bands of both channels are "
+            "drawn together as one channel");
     if (band.noncollinear != dos.noncollinear)
-        refuse(std::string(dos.noncollinear ? "is" : "is not") + " a non-collinear run, but " +
-               b.file + (band.noncollinear ? " is" : " is not"));
+        differences.push_back(std::string("non-collinear: ") +
+                              (band.noncollinear ? "PROCAR_band" : "PROCAR_DOS") +
+                              " is a non-collinear run (its total blocks read), " +
+                              (band.noncollinear ? "PROCAR_DOS" : "PROCAR_band") + " is not");
+    return differences;
+}
+
+// The two spin channels of a run as one record: the bands of spin up, then those of spin down,
+// on the k-points they share. Every histogram and band edge of it is that of both channels
+// together. All arrays hold the band first, so the channels' numbers are joined end to end.
+void join_channels(Procar& p) {
+    if (p.channels.size() != 2) return;
+    Energy& up = p.channels[0];
+    Energy& down = p.channels[1];
+    auto join2 = [](Array2& a, Array2& b) {
+        if (a.data.empty()) return;
+        a.data.insert(a.data.end(), b.data.begin(), b.data.end());
+        a.n0 += b.n0;
+    };
+    auto join3 = [](Array3& a, Array3& b) {
+        a.data.insert(a.data.end(), b.data.begin(), b.data.end());
+        a.n0 += b.n0;
+    };
+    join2(up.energy, down.energy);
+    join2(up.occ, down.occ);
+    join2(up.totDOS, down.totDOS);
+    join2(up.mz_total, down.mz_total);
+    join3(up.DOS_elements, down.DOS_elements);
+    join3(up.DOS_orbitals, down.DOS_orbitals);
+    if (!up.projections.data.empty()) {
+        up.projections.data.insert(up.projections.data.end(), down.projections.data.begin(),
+                                   down.projections.data.end());
+        up.projections.n0 += down.projections.n0;
+    }
+    p.channels.pop_back();
 }
 
 struct Window {
@@ -173,9 +213,15 @@ LoadResult load_electronic_properties(const std::string& folder,
         read_procar_files({join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")});
     Procar dos = std::move(both[0]);
     Procar band = std::move(both[1]);
-    check_same_run(band, dos);
+    r.run_differences = compare_runs(band, dos);
+    // A run of two channels beside a run of one: as one channel, so that the DOS panel and the
+    // bands show the same thing (both channels together).
+    if (band.channels.size() != dos.channels.size()) {
+        join_channels(band);
+        join_channels(dos);
+    }
     r.spins = static_cast<int>(band.channels.size());
-    r.noncollinear = band.noncollinear;
+    r.noncollinear = band.noncollinear || dos.noncollinear;
     r.band_layout = band.layout;
     r.dos_layout = dos.layout;
     r.kpoints_band_file = band.channels.front().nk();

@@ -66,10 +66,18 @@ struct LoadResult {
     std::optional<BandAxis> true_distance_axis;
     std::string true_distance_problem;
 
-    // 1, or 2 when both PROCAR files hold the spin-down channel too.
+    // 1, or 2 when both PROCAR files hold the spin-down channel too. When only one of them
+    // does, its two channels are loaded as one record (see run_differences) and spins is 1.
     int spins = 1;
-    // Every band holds the four blocks of a non-collinear run; the first (total) one was read.
+    // The bands of a run hold the four blocks of a non-collinear run (of either file, see
+    // run_differences); the first (total) one was read.
     bool noncollinear = false;
+    // What differs between the two runs of the folder without making the result wrong, one text
+    // each ("orbital columns: ...", "spin channels: ...", "non-collinear: ..."); empty when the
+    // two files agree. The orbital DOS comes from PROCAR_DOS and the orbital colours of the bands
+    // from PROCAR_band, each with its own columns; a run of two spin channels beside a run of
+    // one is loaded as one channel, its two channels together.
+    std::vector<std::string> run_differences;
     std::string band_layout, dos_layout;  // what the reader found ("LORBIT = 11", ...)
     // Each channel's own edges (spin up, spin down) when spins == 2.
     std::array<BandGap, 2> spin_edges{}, band_spin_edges{};
@@ -80,8 +88,8 @@ struct LoadResult {
 // Runs the whole Load on `folder` (which holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and, for
 // Orvalis' own k-paths, POINTS.json). `species` are the names read from CONTCAR line 6 at Open
 // File. The three texts are the energy entries as typed. Throws orvalis::Error naming file,
-// line and problem, also when the two PROCAR files belong to different runs (other ions, other
-// orbital columns, other spin channels); nothing is returned half-done.
+// line and problem, also when the two PROCAR files cannot belong to one structure (other
+// numbers of ions); nothing is returned half-done.
 // `between_steps`, when given, runs after each step of the Load (the files read, the k-axis,
 // each spin channel's histograms); whatever it throws ends the Load there, so a caller can stop
 // a Load it no longer wants.

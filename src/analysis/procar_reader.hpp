@@ -15,8 +15,19 @@ struct Procar {
     bool noncollinear = false;
     // What was read, for the info output: "LORBIT = 10", "LORBIT = 11",
     // "LORBIT = 12 (phase rows skipped)" or
-    // "LORBIT = 12 or 14 (phase rows and charge lines skipped)".
+    // "LORBIT = 12 or 14 (phase rows and charge lines skipped)"; for a file that holds more
+    // k-point blocks than its header announces, followed by where the blocks not read start.
     std::string layout;
+};
+
+// The bytes of a PROCAR file as a stream, read once in order: a pipe, or the output of a
+// decompressor. The reader asks for chunks of a few hundred kilobytes.
+class ChunkSource {
+  public:
+    virtual ~ChunkSource() = default;
+    // Up to `size` further bytes into `into`: their number, 0 at the end of the stream. Throws
+    // orvalis::Error when the bytes cannot be had.
+    virtual std::size_t read(char* into, std::size_t size) = 0;
 };
 
 // What a split read did: runs of k-point blocks planned, and those whose result was taken. A run
@@ -65,10 +76,16 @@ inline ProcarSplit one_thread() {
 //   total block (non-collinear runs); the total block gives the projections, and the last
 //   number of the mz total row goes to `mz_total` (empty in the records of other runs);
 // - phase rows after the total row (LORBIT = 12 and 14): a header "ion" and the orbital
-//   columns, then either two rows per ion (real parts, then imaginary parts, one number per
-//   orbital column; VASP up to 5.4.1) or one row per ion (real and imaginary part of each
-//   orbital column side by side), and after them a "charge" line or none. They are checked
-//   and skipped.
+//   columns (VASP 5.4.4 names the last one "dx2-y2" where the column header says "x2-y2"),
+//   then either two rows per ion (real parts, then imaginary parts, one number per orbital
+//   column; VASP up to 5.4.1) or one row per ion (real and imaginary part of each orbital
+//   column side by side, and from VASP 5.4.4 one number more), and after them a "charge" line
+//   or none. They are checked and skipped.
+// Blank lines may stand between blocks in any count: after the header, the k-point line and the
+// band line, between bands and between k-point blocks; in files with f orbital columns, where
+// VASP ends every total row with an empty line, also after each total row. A line of text is
+// accepted only where one separator line stands. Blocks after the k-point blocks the header
+// announces (more than it says) are not read: the file reads as if it ended there.
 // ISPIN = 2 runs repeat the header and every k-point block for spin down; both sets are read,
 // and they must have the same counts, k-points and orbital columns. The layout is checked as it is
 // read: a line that is not what its place requires, a missing line or a token that is not a number
@@ -80,8 +97,13 @@ Procar get_energies(std::string_view text, const std::string& file,
 // Reads the file at `path` the same way, never holding it whole: each thread reads its part
 // through a buffer of a few hundred kilobytes, and the records keep the parsed numbers, not the
 // file's text. A large regular file is split over the machine's cores unless `split` says
-// otherwise; a pipe is read in order.
+// otherwise; a pipe is read in order as read_procar_stream reads it.
 Procar read_procar_file(const std::string& path, const ProcarSplit& split = {});
+
+// Reads the PROCAR file whose bytes `source` gives, in order on the calling thread. Its size is
+// not known, so the header's counts are not trusted for memory: the records grow with the
+// numbers actually read, and no line may be longer than a megabyte.
+Procar read_procar_stream(ChunkSource& source, const std::string& file);
 
 // Reads several PROCAR files at once, the runs of all of them shared out over one set of
 // threads (both files of a calculation folder keep both cores busy until both are read).

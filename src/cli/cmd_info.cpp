@@ -47,6 +47,9 @@ Json info_json(const LoadResult& r) {
            {"noncollinear", r.noncollinear},
            {"kpath_source", kpath_source_name(r.kpath_source)},
            {"kpoints_band_file", r.kpoints_band_file}};
+    // Present only when the two runs differ, so that the output of a folder of one run stays
+    // as it was.
+    if (!r.run_differences.empty()) j["run_differences"] = r.run_differences;
     if (r.spins == 2) {
         j["spin_edges"] =
             Json{{"up", edges_json(r.spin_edges[0])}, {"down", edges_json(r.spin_edges[1])}};
@@ -76,6 +79,7 @@ std::string info_text(const std::string& folder, const LoadResult& r) {
     o << "read:            " << r.spins << (r.spins == 1 ? " spin channel" : " spin channels")
       << (r.noncollinear ? ", non-collinear (the total block of each band)" : "") << "; "
       << r.band_layout << "\n";
+    for (const std::string& d : r.run_differences) o << "runs differ:     " << d << "\n";
     if (r.kpoints_band_file != r.Band.nk())
         o << "band k-points:   " << r.Band.nk() << " of weight 0 drawn, of " << r.kpoints_band_file
           << " in PROCAR_band (a hybrid-functional run)\n";

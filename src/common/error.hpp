@@ -10,6 +10,8 @@ namespace orvalis {
 class Error : public std::runtime_error {
   public:
     // `file` may be empty (a value typed by the user), `line` is 1-based, 0 when there is none.
+    // The reason is kept as printable_text makes it: a line quoted from a file of other bytes
+    // shows them escaped.
     Error(std::string file, long line, std::string reason);
     explicit Error(std::string reason) : Error({}, 0, std::move(reason)) {}
 
@@ -32,5 +34,10 @@ std::string format_error_message(const std::string& file, long line, const std::
 // is shown with its quotes; a line end in a name as \n), so that a blank, a line end or an escape
 // sequence in a name can neither split a message nor disguise it. An empty name is shown as "".
 std::string shown_name(std::string_view name);
+
+// `text` safe to print into a terminal and to hand to Python as a string: every byte that is not
+// part of a printable UTF-8 character (control bytes but the tab, DEL, bytes of no valid UTF-8
+// sequence) written as \xNN; everything else as it is.
+std::string printable_text(std::string_view text);
 
 }  // namespace orvalis

@@ -98,6 +98,15 @@ std::string summary_line(const LoadResult& load) {
     out +=
         "; " + std::to_string(load.spins) + (load.spins == 1 ? " spin channel" : " spin channels");
     if (load.noncollinear) out += " (non-collinear: total block read)";
+    if (!load.run_differences.empty()) {
+        // "orbital columns: PROCAR_DOS has ..." names "orbital columns".
+        out += "; the band and DOS runs differ in ";
+        for (std::size_t d = 0; d < load.run_differences.size(); ++d) {
+            const std::string& text = load.run_differences[d];
+            if (d > 0) out += d + 1 == load.run_differences.size() ? " and " : ", ";
+            out += text.substr(0, text.find(':'));
+        }
+    }
     out += "; ticks from " + s.kpath_source;
     return out;
 }

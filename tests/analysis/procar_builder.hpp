@@ -14,6 +14,9 @@ enum class PhaseRows {
     none,
     two_per_ion,  // up to VASP 5.4.1: real parts, then imaginary parts, on two rows per ion
     one_per_ion,  // later: real and imaginary part of each orbital column side by side
+    // VASP 5.4.4: one row per ion with one number more than the real and imaginary parts, under
+    // a header that names the column "x2-y2" of the column header "dx2-y2".
+    one_per_ion_and_one,
 };
 
 struct ProcarSpec {
@@ -40,6 +43,14 @@ struct ProcarSpec {
     };
     PhaseRows phase = PhaseRows::none;
     bool charge_line = false;  // a "charge" line after the phase rows
+
+    // An empty line after every total row, as VASP 5.4 writes the bands of f orbitals.
+    bool blank_after_total = false;
+    // Blank lines added after the header, the k-point line and the band line, between bands and
+    // between k-point blocks.
+    int extra_blank_lines = 0;
+    // K-point blocks written after the `nk` the header announces, numbered on from nk + 1.
+    int unannounced_kpoints = 0;
 };
 
 inline std::string fmt_real(const char* f, double v) {
@@ -74,6 +85,7 @@ inline std::string ion_block(const ProcarSpec& s, const std::function<double(int
         for (int c = 0; c <= no; ++c) out += fmt_real(" %6.3f", v(k, c));
         out += "\n";
     }
+    if (s.blank_after_total) out += "\n";
     return out;
 }
 
@@ -81,7 +93,11 @@ inline std::string ion_block(const ProcarSpec& s, const std::function<double(int
 inline std::string phase_rows(const ProcarSpec& s, int i, int j) {
     const int no = static_cast<int>(s.orbitals.size());
     std::string out = "ion";
-    for (const auto& o : s.orbitals) out += std::string(14 - o.size(), ' ') + o;
+    for (const auto& o : s.orbitals) {
+        const std::string name =
+            s.phase == PhaseRows::one_per_ion_and_one && o == "x2-y2" ? "dx2-y2" : o;
+        out += std::string(14 - name.size(), ' ') + name;
+    }
     out += "\n";
     char buf[32];
     for (int k = 0; k < s.ni; ++k) {
@@ -98,6 +114,7 @@ inline std::string phase_rows(const ProcarSpec& s, int i, int j) {
             out += buf;
             for (int c = 0; c < no; ++c)
                 out += fmt_real(" %6.3f", re + 0.001 * c) + fmt_real(" %6.3f", im) + " ";
+            if (s.phase == PhaseRows::one_per_ion_and_one) out += fmt_real(" %6.3f", re - im);
             out += "\n";
         }
     }
@@ -111,17 +128,18 @@ inline std::string phase_rows(const ProcarSpec& s, int i, int j) {
 
 // The header and the k-point blocks of one spin channel.
 inline std::string channel_text(const ProcarSpec& s) {
-    std::string out = header_line(s.nk, s.nb, s.ni) + "\n\n";
-    for (int i = 0; i < s.nk; ++i) {
+    const std::string extra(static_cast<std::size_t>(s.extra_blank_lines), '\n');
+    std::string out = header_line(s.nk, s.nb, s.ni) + "\n\n" + extra;
+    for (int i = 0; i < s.nk + s.unannounced_kpoints; ++i) {
         out += kpoint_line(i + 1, s.coordinate(i, 0), s.coordinate(i, 1), s.coordinate(i, 2),
                            s.weight(i)) +
-               "\n\n";
+               "\n\n" + extra;
         for (int j = 0; j < s.nb; ++j) {
             char buf[128];
             std::snprintf(buf, sizeof buf, "band %4d # energy %13.8f # occ. %11.8f", j + 1,
                           s.energy(i, j), s.occupation(i, j));
             out += buf;
-            out += "\n \nion     ";
+            out += "\n \n" + extra + "ion     ";
             for (const auto& o : s.orbitals)
                 out += " " + std::string(6 - std::min<size_t>(o.size(), 5), ' ') + o;
             out += "    tot\n";
@@ -131,9 +149,9 @@ inline std::string channel_text(const ProcarSpec& s) {
                     out +=
                         ion_block(s, [&](int k, int c) { return s.magnetisation(i, j, b, k, c); });
             if (s.phase != PhaseRows::none) out += phase_rows(s, i, j);
-            out += s.separator + "\n";
+            out += s.separator + "\n" + (j + 1 < s.nb ? extra : "");
         }
-        out += s.kpoint_separator + "\n";
+        out += s.kpoint_separator + "\n" + extra;
     }
     return out;
 }
@@ -148,7 +166,8 @@ inline std::string procar_text(const ProcarSpec& s) {
 // that closes the last band of spin up, as VASP writes them.
 inline std::string spin_procar_text(const ProcarSpec& up, const ProcarSpec& down) {
     std::string out = procar_text(up);
-    out.erase(out.size() - up.kpoint_separator.size() - 1);
+    out.erase(out.size() - up.kpoint_separator.size() - 1 -
+              static_cast<std::size_t>(up.extra_blank_lines));
     return out + channel_text(down);
 }
 

@@ -3,6 +3,7 @@
 // records compared value by value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,23 @@
 #include "procar_builder.hpp"
 
 namespace orvalis::test {
+
+// The bytes of a text as a stream (a pipe, a decompressor), at most `chunk` bytes a read.
+class TextStream : public ChunkSource {
+  public:
+    explicit TextStream(std::string text, std::size_t chunk = 1000)
+        : text_(std::move(text)), chunk_(chunk) {}
+    std::size_t read(char* into, std::size_t size) override {
+        const std::size_t n = std::min({size, chunk_, text_.size() - at_});
+        std::memcpy(into, text_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+
+  private:
+    std::string text_;
+    std::size_t chunk_, at_ = 0;
+};
 
 // A value as it reads back from the text it was written to with format `f`.
 inline double as_written(const char* f, double v) {

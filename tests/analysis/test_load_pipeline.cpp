@@ -8,9 +8,12 @@
 #include "../realdata.hpp"
 #include "../temp_folder.hpp"
 #include "analysis/contcar.hpp"
+#include "analysis/dos_histogram.hpp"
 #include "analysis/load_pipeline.hpp"
+#include "analysis/procar_reader.hpp"
 #include "common/error.hpp"
 #include "procar_builder.hpp"
+#include "session/load_summary.hpp"
 
 using namespace orvalis;
 using test::ProcarSpec;
@@ -103,8 +106,8 @@ TEST(LoadPipeline, WindowNarrowerThanOneStepGivesEmptyHistograms) {
     EXPECT_EQ(r.Band.nk(), 4u);
 }
 
-// A folder whose PROCAR_DOS belongs to another run than PROCAR_band is refused, naming both
-// files and what differs.
+// A folder whose PROCAR_DOS holds other ions than PROCAR_band is refused, naming both files and
+// what differs: the species sums of the two records would be of other atoms.
 TEST(LoadPipeline, RefusesPairsOfDifferentRuns) {
     ProcarSpec dos;
     dos.nk = 3;
@@ -115,14 +118,12 @@ TEST(LoadPipeline, RefusesPairsOfDifferentRuns) {
     };
     ProcarSpec more_ions = dos;
     more_ions.ni = 3;
-    ProcarSpec other_columns = dos;
-    other_columns.orbitals = {"s", "py", "pz", "px"};
+    ProcarSpec more_ions_f = more_ions;
+    more_ions_f.orbitals = {"s", "p", "d", "f"};
     const Case cases[] = {
         {"more ions", test::procar_text(more_ions), "/PROCAR_DOS: has 3 ions, but "},
-        {"other orbital columns", test::procar_text(other_columns),
-         "/PROCAR_DOS: has the orbital columns \"s py pz px\", but "},
-        {"two spin channels", test::spin_procar_text(dos, dos),
-         "/PROCAR_DOS: holds 2 spin channels, but "},
+        {"more ions, other columns and two spin channels",
+         test::spin_procar_text(more_ions_f, more_ions_f), "/PROCAR_DOS: has 3 ions, but "},
     };
     for (const Case& c : cases) {
         TempFolder f;
@@ -137,6 +138,109 @@ TEST(LoadPipeline, RefusesPairsOfDifferentRuns) {
         EXPECT_EQ(msg.rfind(f.path() + c.message, 0), 0u) << c.name << ": " << msg;
         EXPECT_NE(msg.find(f.path() + "/PROCAR_band"), std::string::npos) << msg;
     }
+}
+
+// A band run and a DOS run that differ in what does not make the result wrong load, each record
+// for its own part, with what differs named in the Load, the status line and `info`.
+TEST(LoadPipeline, PairsOfDifferentRunsLoadWithTheDifferenceNamed) {
+    ProcarSpec band;
+    band.nk = 4;
+    ProcarSpec dos;
+    dos.nk = 3;
+    dos.energy = [](int i, int j) { return -1.5 + j + 0.25 * i; };  // VBM -1.0
+    ProcarSpec nine = dos;
+    nine.orbitals = {"s", "py", "pz", "px", "dxy", "dyz", "dz2", "dxz", "x2-y2"};
+    ProcarSpec down = dos;
+    down.energy = [](int i, int j) { return -1.2 + j + 0.25 * i; };  // VBM -0.7
+    down.occupation = [](int, int j) { return j == 0 ? 1.0 : 0.0; };
+    ProcarSpec noncollinear = band;
+    noncollinear.noncollinear = true;
+    struct Case {
+        std::string name, band_text, dos_text;
+        std::vector<std::string> differences;
+        std::string summary;
+    } cases[] = {
+        {"9 orbital columns in the DOS run, 3 in the band run",
+         test::procar_text(band),
+         test::procar_text(nine),
+         {"orbital columns: PROCAR_DOS has 9 (s py pz px dxy dyz dz2 dxz x2-y2), PROCAR_band 3 "
+          "(s p d); the orbital DOS follows PROCAR_DOS, the orbital colours of the bands "
+          "PROCAR_band"},
+         "; 1 spin channel; the band and DOS runs differ in orbital columns; ticks from"},
+        {"a spin-polarised DOS run beside a band run of one channel",
+         test::procar_text(band),
+         test::spin_procar_text(dos, down),
+         {"spin channels: PROCAR_DOS holds 2, PROCAR_band 1; the DOS is that of both channels "
+          "together (their sum), and its VBM over both is the zero of energy"},
+         "; 1 spin channel; the band and DOS runs differ in spin channels; ticks from"},
+        {"a spin-polarised band run beside a DOS run of one channel",
+         test::spin_procar_text(band, band),
+         test::procar_text(dos),
+         {"spin channels: PROCAR_band holds 2, PROCAR_DOS 1; the bands of both channels are "
+          "drawn together as one channel"},
+         "; 1 spin channel; the band and DOS runs differ in spin channels; ticks from"},
+        {"a non-collinear band run beside a collinear spin-polarised DOS run with 9 columns",
+         test::procar_text(noncollinear),
+         test::spin_procar_text(nine, nine),
+         {"orbital columns: PROCAR_DOS has 9 (s py pz px dxy dyz dz2 dxz x2-y2), PROCAR_band 3 "
+          "(s p d); the orbital DOS follows PROCAR_DOS, the orbital colours of the bands "
+          "PROCAR_band",
+          "spin channels: PROCAR_DOS holds 2, PROCAR_band 1; the DOS is that of both channels "
+          "together (their sum), and its VBM over both is the zero of energy",
+          "non-collinear: PROCAR_band is a non-collinear run (its total blocks read), PROCAR_DOS "
+          "is not"},
+         "(non-collinear: total block read); the band and DOS runs differ in orbital columns, "
+         "spin channels and non-collinear; ticks from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder f;
+        write_small_folder(f);
+        f.write("PROCAR_band", c.band_text);
+        f.write("PROCAR_DOS", c.dos_text);
+        const LoadResult r = load(f.path());
+        EXPECT_EQ(r.run_differences, c.differences);
+        EXPECT_EQ(r.spins, 1);
+        EXPECT_FALSE(r.spin_down);
+        EXPECT_NE(summary_line(r).find(c.summary), std::string::npos) << summary_line(r);
+        // Each record keeps its own columns.
+        EXPECT_EQ(r.orbital_DOS.size(), r.DOS.no());
+        EXPECT_EQ(r.contrib_orbital.n2, r.Band.no());
+        EXPECT_EQ(r.Band.nk(), 4u);
+    }
+
+    // Two DOS channels beside one band channel: the zero is the VBM over both (here in spin
+    // down), and every DOS curve is the sum of the two channels' curves.
+    TempFolder f;
+    write_small_folder(f);
+    f.write("PROCAR_DOS", test::spin_procar_text(dos, down));
+    const LoadResult r = load(f.path());
+    EXPECT_DOUBLE_EQ(r.vbm, -0.7);
+    EXPECT_EQ(r.DOS.nb(), 4u);  // the bands of spin up, then those of spin down
+    Procar read = read_procar_file(f.file("PROCAR_DOS"));
+    std::vector<double> sum(r.Energy_DOS.size(), 0.0);
+    for (Energy& e : read.channels) {
+        for (double& v : e.energy.data) v -= r.vbm;
+        const DosHistogram h = sum_partial_DOS(e, e.totDOS, -5, 5, 0.05);
+        ASSERT_EQ(h.values.size(), sum.size());
+        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += h.values[i];
+    }
+    ASSERT_EQ(r.DOS.totDOS_DOS.size(), sum.size());
+    for (std::size_t i = 0; i < sum.size(); ++i) EXPECT_NEAR(r.DOS.totDOS_DOS[i], sum[i], 1e-12);
+
+    // orvalis-cli info says it too: a line of the text and a key of the JSON (absent when the
+    // runs agree).
+    f.write("PROCAR_DOS", test::procar_text(nine));
+    const std::string text = orvalis::test::run_cli("info " + f.path()).out;
+    EXPECT_NE(text.find("\nruns differ:     orbital columns: PROCAR_DOS has 9 "), std::string::npos)
+        << text;
+    const auto j =
+        nlohmann::json::parse(orvalis::test::run_cli("info " + f.path() + " --json").out);
+    EXPECT_EQ(j["run_differences"].size(), 1u);
+    write_small_folder(f);
+    const auto same =
+        nlohmann::json::parse(orvalis::test::run_cli("info " + f.path() + " --json").out);
+    EXPECT_FALSE(same.contains("run_differences"));
 }
 
 // A spin-polarised run: the zero is the VBM over both channels (here in spin down), each

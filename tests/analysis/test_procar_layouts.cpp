@@ -1,6 +1,7 @@
 // PROCAR layouts besides one spin channel of LORBIT = 10 or 11: both spin channels of an
-// ISPIN = 2 run, the four blocks of a non-collinear band, phase rows (LORBIT = 12 and 14) and
-// f orbitals.
+// ISPIN = 2 run, the four blocks of a non-collinear band, phase rows (LORBIT = 12 and 14), f
+// orbitals with the empty line VASP writes after their total rows, blank lines between blocks in
+// any count, and k-point blocks beyond those the header announces.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,9 @@ using namespace orvalis::test;
 
 namespace {
 
+const std::vector<std::string> nine_columns{"s",   "py",  "pz",  "px",   "dxy",
+                                            "dyz", "dz2", "dxz", "x2-y2"};
+
 const std::vector<std::string> f_columns{"s",   "py",   "pz",    "px",    "dxy",  "dyz",
                                          "dz2", "dxz",  "x2-y2", "fy3x2", "fxyz", "fyz2",
                                          "fz3", "fxz2", "fzx2",  "fx3"};
@@ -32,12 +36,15 @@ ProcarSpec spin_down(ProcarSpec s) {
     return s;
 }
 
-// The one-channel file of the numbers the reader keeps of `s`: no magnetisation blocks and no
-// phase rows.
+// The one-channel file of the numbers the reader keeps of `s`: no magnetisation blocks, no
+// phase rows, no blank lines besides the separators and only the blocks the header announces.
 Energy plain_record(ProcarSpec s) {
     s.noncollinear = false;
     s.phase = PhaseRows::none;
     s.charge_line = false;
+    s.blank_after_total = false;
+    s.extra_blank_lines = 0;
+    s.unannounced_kpoints = 0;
     return read_one(procar_text(s), "PROCAR_DOS");
 }
 
@@ -52,7 +59,8 @@ std::string drop_lines(const std::string& text, int first, int count) {
 }  // namespace
 
 // Each layout gives the numbers of the same file written without its extra lines, from the
-// whole text and streamed from disk alike; ISPIN = 2 gives both channels.
+// whole text, streamed from disk and from a stream of unknown size alike; ISPIN = 2 gives both
+// channels.
 TEST(ProcarLayouts, EveryLayoutReadsTheNumbersOfItsPlainFile) {
     struct Case {
         std::string name;
@@ -107,6 +115,58 @@ TEST(ProcarLayouts, EveryLayoutReadsTheNumbersOfItsPlainFile) {
              s.charge_line = true;
          },
          false, "LORBIT = 12 or 14 (phase rows and charge lines skipped)"},
+        {"f orbitals of VASP 5.4: an empty line after every total row",
+         [](ProcarSpec& s) {
+             s.orbitals = f_columns;
+             s.blank_after_total = true;
+         },
+         false, "LORBIT = 11"},
+        {"f orbitals, empty lines after total rows, ISPIN = 2, one k-point, band and ion",
+         [](ProcarSpec& s) {
+             s.orbitals = f_columns;
+             s.blank_after_total = true;
+             s.nk = s.nb = s.ni = 1;
+         },
+         true, "LORBIT = 11"},
+        {"s p d f, empty lines after the total rows of a non-collinear run",
+         [](ProcarSpec& s) {
+             s.orbitals = {"s", "p", "d", "f"};
+             s.blank_after_total = true;
+             s.noncollinear = true;
+         },
+         false, "LORBIT = 10"},
+        {"f orbitals, empty lines after total rows, then phase rows of VASP 5.4.1",
+         [](ProcarSpec& s) {
+             s.orbitals = f_columns;
+             s.blank_after_total = true;
+             s.phase = PhaseRows::two_per_ion;
+         },
+         false, "LORBIT = 12 (phase rows skipped)"},
+        {"LORBIT = 12 of VASP 5.4.4: dx2-y2 and one number more per phase row",
+         [](ProcarSpec& s) {
+             s.orbitals = nine_columns;
+             s.phase = PhaseRows::one_per_ion_and_one;
+         },
+         false, "LORBIT = 12 (phase rows skipped)"},
+        {"LORBIT = 14 of VASP 5.4.4 with charge lines, ISPIN = 2",
+         [](ProcarSpec& s) {
+             s.orbitals = nine_columns;
+             s.phase = PhaseRows::one_per_ion_and_one;
+             s.charge_line = true;
+         },
+         true, "LORBIT = 12 or 14 (phase rows and charge lines skipped)"},
+        {"non-collinear, three more blank lines at every gap between blocks",
+         [](ProcarSpec& s) {
+             s.noncollinear = true;
+             s.extra_blank_lines = 3;
+         },
+         false, "LORBIT = 10"},
+        {"a blank line more at every gap between blocks, ISPIN = 2",
+         [](ProcarSpec& s) { s.extra_blank_lines = 1; }, true, "LORBIT = 10"},
+        {"two k-point blocks more than the header announces",
+         [](ProcarSpec& s) { s.unannounced_kpoints = 2; }, false,
+         "LORBIT = 10; from line 38 on, k-point blocks beyond the 2 the header announces, not "
+         "read"},
     };
     TempFolder f;
     for (const auto& c : cases) {
@@ -116,8 +176,10 @@ TEST(ProcarLayouts, EveryLayoutReadsTheNumbersOfItsPlainFile) {
         const std::string text =
             c.two_spins ? spin_procar_text(up, spin_down(up)) : procar_text(up);
         f.write("PROCAR_DOS", text);
+        TextStream stream(text, 700);
         for (const Procar& p :
-             {get_energies(text, "PROCAR_DOS"), read_procar_file(f.file("PROCAR_DOS"))}) {
+             {get_energies(text, "PROCAR_DOS"), read_procar_file(f.file("PROCAR_DOS")),
+              read_procar_stream(stream, "PROCAR_DOS")}) {
             ASSERT_EQ(p.channels.size(), c.two_spins ? 2u : 1u);
             EXPECT_EQ(p.layout, c.layout);
             EXPECT_EQ(p.noncollinear, up.noncollinear);
@@ -181,6 +243,10 @@ TEST(ProcarLayouts, RefusesWhatNoLayoutExplains) {
     ProcarSpec nc;
     nc.noncollinear = true;
     const std::string spin = spin_procar_text(plain, spin_down(plain));
+    ProcarSpec gaps;
+    gaps.extra_blank_lines = 2;
+    ProcarSpec more_kpoints;
+    more_kpoints.unannounced_kpoints = 1;
     // Band 2 of `charge` with a phase row of a third ion after that of ion 2 (line 25).
     const std::string row = std::string(split_lines(procar_text(charge))[24]);
     const std::string extra_row =
@@ -240,6 +306,30 @@ TEST(ProcarLayouts, RefusesWhatNoLayoutExplains) {
          "directions"},
         {"text after the spin-down blocks", spin + "x\ny\n",
          "PROCAR_band:74: expected the end of the file, found \"y\""},
+        {"a line of text among the blank lines between k-point blocks",
+         replace_line(procar_text(gaps), 31, "x"),
+         "PROCAR_band:31: expected the line of k-point 2 (\"k-point N : kx ky kz weight = w\"), "
+         "found \"x\""},
+        {"a line of text among the blank lines after a band line",
+         replace_line(procar_text(gaps), 13, "0.5"),
+         "PROCAR_band:13: expected the column header (\"ion\", the orbital columns, \"tot\"), "
+         "found \"0.5\""},
+        {"a blank line after a total row, in a file without f orbitals",
+         replace_line(procar_text(nc), 11, std::string(split_lines(procar_text(nc))[10]) + "\n"),
+         "PROCAR_band:13: expected the line of band 2 of k-point 1 (\"band N # energy E # occ. "
+         "O\"), found \"1  1.000  1.001  1.002  1.003\"; the band block before it holds more "
+         "lines than the first band of the file (one row per ion and a total row)"},
+        {"a later k-point block that restarts the numbering (a line of text is taken for the "
+         "closing line)",
+         replace_line(procar_text(more_kpoints), 38, kpoint_line(1, 0.0, 0.0, 0.0, 0.5)),
+         "PROCAR_band:40: expected the header of the spin-down blocks (\"# of k-points: N # of "
+         "bands: N # of ions: N\") or the end of the file, found \"band    1 # energy"},
+        {"a gzip file", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x8d\n\xff\x01", 14),
+         "PROCAR_band:1: is compressed with gzip (it starts with the bytes \\x1f\\x8b); expected "
+         "a PROCAR file as VASP writes it"},
+        {"bytes of no text", replace_line(procar_text(plain), 2, "\x89PNG\r\x1a\x01\x7f\xc3"),
+         "PROCAR_band:2: expected the header \"# of k-points: N # of bands: N # of ions: N\", "
+         "found \"\\x89PNG\\x0d\\x1a\\x01\\x7f\\xc3\""},
     };
     for (const auto& c : cases) {
         const std::string msg = error_of(c.text);

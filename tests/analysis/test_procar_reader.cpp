@@ -137,8 +137,9 @@ TEST(ProcarReader, RefusesFilesOutsideTheLayout) {
         {"truncated inside a band", first_lines(good, 16),
          "PROCAR_band:17: expected an ion row, found the end of the file"},
         {"more bands announced", replace_line(good, 2, test::header_line(2, 3, 2)),
-         "PROCAR_band:20: expected the line of band 3 of k-point 1 (\"band N # energy E # occ. "
-         "O\"), found an empty line"},
+         "PROCAR_band:21: expected the line of band 3 of k-point 1 (\"band N # energy E # occ. "
+         "O\"), found \"k-point     2 :    0.06250000 0.12500000 0.18750000     weight = 0....\" "
+         "(the header announces 2 k-points, 3 bands and 2 ions)"},
         {"more ions announced", replace_line(good, 2, test::header_line(2, 2, 3)),
          "PROCAR_band:12: expected the total row of band 1 of k-point 1 (\"tot\", 3 orbital sums "
          "and the band total: 5 tokens), found an empty line"},

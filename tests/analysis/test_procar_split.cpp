@@ -156,6 +156,29 @@ std::vector<LayoutCase> layouts() {
              s.noncollinear = true;
              s.phase = PhaseRows::one_per_ion;
          }},
+        {"f orbitals with an empty line after every total row, non-collinear",
+         [](ProcarSpec& s) {
+             s.orbitals = {"s", "p", "d", "f"};
+             s.blank_after_total = true;
+             s.noncollinear = true;
+         }},
+        {"f orbitals with empty lines after total rows and phase rows, ISPIN = 2",
+         [](ProcarSpec& s) {
+             s.orbitals = {"s", "p", "d", "f"};
+             s.blank_after_total = true;
+             s.phase = PhaseRows::two_per_ion;
+         },
+         true},
+        {"phase rows of VASP 5.4.4 and charge lines",
+         [](ProcarSpec& s) {
+             s.orbitals = nine_columns;
+             s.phase = PhaseRows::one_per_ion_and_one;
+             s.charge_line = true;
+         }},
+        {"two more blank lines at every gap, ISPIN = 2",
+         [](ProcarSpec& s) { s.extra_blank_lines = 2; }, true},
+        {"k-point blocks beyond those the header announces",
+         [](ProcarSpec& s) { s.unannounced_kpoints = 3; }},
     };
 }
 
@@ -391,4 +414,59 @@ TEST(ProcarSplit, PipeIsRefusedByName) {
     EXPECT_FALSE(read.procar);
     EXPECT_EQ(read.file, fifo);
     EXPECT_EQ(read.reason, "cannot be read: it is a named pipe, not a regular file");
+}
+
+// A stream's size is not known, so its header is not trusted for memory: a header announcing
+// 100,000 ions over a few lines is refused where the lines run out, through a pipe as through any
+// stream, with the records grown only with what was read; and a stream that never ends a line
+// is refused once the line passes a megabyte.
+TEST(ProcarSplit, StreamsAreNotReadOrHeldPastWhatTheyHold) {
+    const std::string text =
+        "PROCAR lm decomposed\n# of k-points: 1000   # of bands: 1000   # of ions: 100000\n\n" +
+        kpoint_line(1, 0, 0, 0, 1) + "\n\nband     1 # energy  -1.00000000 # occ.  1.00000000\n\n" +
+        "ion      s      p      d    tot\n    1  0.1  0.2  0.3  0.6\n    2  0.1  0.2  0.3  0.6\n";
+    const std::string message =
+        "PROCAR:11: expected an ion row, found the end of the file (the header announces 1000 "
+        "k-points, 1000 bands and 100000 ions)";
+    TextStream stream(text);
+    try {
+        read_procar_stream(stream, "PROCAR");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+
+    TempFolder f;
+    const std::string fifo = f.file("PROCAR");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(fifo.c_str(), "w");
+        if (!out) return;
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    });
+    Outcome read = outcome([&] { return read_procar_file(fifo); });
+    writer.join();
+    EXPECT_EQ(read.line, 11);
+    EXPECT_EQ(f.file("PROCAR") + ":11: " + read.reason, f.file("PROCAR") + message.substr(6));
+
+    // Bytes without a line end, as from a device of zeros.
+    struct Endless : ChunkSource {
+        std::size_t served = 0;
+        std::size_t read(char* into, std::size_t size) override {
+            std::memset(into, 0, size);
+            served += size;
+            return size;
+        }
+    } zeros;
+    try {
+        read_procar_stream(zeros, "PROCAR");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.reason(),
+                  "this line is longer than 1048576 bytes, far longer than any line of a PROCAR "
+                  "file; the file holds something else");
+        EXPECT_EQ(e.line(), 1);
+    }
+    EXPECT_LT(zeros.served, std::size_t{3} << 20);
 }

@@ -214,6 +214,27 @@ def test_errors_raise_the_message_of_the_cli(cli):
 
 
 @pytest.mark.parametrize(
+    "content, line",
+    [
+        (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xe3\x02\x00\x93\x06\xd7\x32", 1),
+        (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe\n", 2),
+        (b"PROCAR lm decomposed\n# of k-points:    1  # of bands:  1  # of ions:  1\n\n"
+         b" k-point    1 :    0.0 0.0 0.0     weight = 1.0\n\nband 1 # energy \xe9\x80 # occ. 1\n", 6),
+    ],
+    ids=["gzip", "png", "latin-1 byte"],
+)
+def test_files_of_other_bytes_raise_the_error_with_escaped_bytes(content, line):
+    """Bytes that are no text reach Python as orvalis.Error, shown as \\xNN, never raw."""
+    with open("PROCAR_band", "wb") as f:
+        f.write(content)
+    with pytest.raises(orvalis.Error) as e:
+        orvalis.read_procar("PROCAR_band")
+    assert e.value.file == "PROCAR_band" and e.value.line == line
+    assert str(e.value).isprintable() and "\\x" in str(e.value)
+    assert str(e.value) == f"PROCAR_band:{line}: {e.value.reason}"
+
+
+@pytest.mark.parametrize(
     "call, message",
     [
         (lambda: orvalis.load(EXAMPLE, eres=0), "Energy resolution / eV: 0 must be greater than 0"),
