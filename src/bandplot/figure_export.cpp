@@ -25,7 +25,8 @@ std::string figure_file_name(const std::string& chosen, const figure::FigureForm
 }
 
 std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked) {
+                             const figure::FigureFormat* picked,
+                             const figure::OutputProgress* progress) {
     if (chosen.empty()) throw Error("no file name given for the figure");
     if (dpi < min_dpi || dpi > max_dpi)
         throw Error("dpi: " + std::to_string(dpi) + " is outside " + std::to_string(min_dpi) +
@@ -34,7 +35,7 @@ std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec)) throw Error(name, 0, "is a folder, not a file");
     fig.set_size_inches(saved_figure_width_in, saved_figure_height_in);
-    figure::save_figure(fig, name, dpi);
+    figure::save_figure(fig, name, dpi, progress);
     return name;
 }
 

@@ -7,6 +7,7 @@ namespace orvalis {
 namespace figure {
 class Figure;
 struct FigureFormat;
+struct OutputProgress;
 }  // namespace figure
 
 // Size of saved figures, whatever the settings say for the screen.
@@ -28,8 +29,10 @@ std::string figure_file_name(const std::string& chosen,
 
 // Sets `fig` to 12 x 8 inches and writes it to figure_file_name(chosen, picked) at `dpi`,
 // through a temporary file renamed into place. Returns the name written. Throws orvalis::Error
-// naming the file when it cannot be written.
+// naming the file when it cannot be written. `progress` follows the drawing and may give it up
+// (figure::OutputCancelled; nothing is written then).
 std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked = nullptr);
+                             const figure::FigureFormat* picked = nullptr,
+                             const figure::OutputProgress* progress = nullptr);
 
 }  // namespace orvalis
