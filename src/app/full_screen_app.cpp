@@ -37,11 +37,14 @@ void FullScreenApp::fit_to_screen() {
     screen->resize(inside.size());
     // A window's position is that of its frame.
     screen->move(inside.topLeft() - QPoint(frame.left(), frame.top()));
+    fitted_size_ = screen->size();  // as the window took it (never below its least size)
 }
 
 bool FullScreenApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == screen && event->type() == QEvent::Show && !shown_) {
         shown_ = true;
+        // A size given by the caller before the window showed is kept as given.
+        resized_before_shown_ = screen->size() != fitted_size_;
         // The window manager frames the window a moment after it is mapped; look again then.
         for (int ms : {0, 100, 400, 1500})
             QTimer::singleShot(ms, this, &FullScreenApp::refit_if_untouched);
@@ -52,7 +55,8 @@ bool FullScreenApp::eventFilter(QObject* watched, QEvent* event) {
 void FullScreenApp::refit_if_untouched() {
     // Only in the moments after the window first shows, when the window manager frames and
     // places it (and may have shrunk it on its own); Escape's small window is left alone.
-    if (screen->isMaximized() || screen->isFullScreen() || toggled_) return;
+    if (screen->isMaximized() || screen->isFullScreen() || toggled_ || resized_before_shown_)
+        return;
     const QRect available = available_area();
     const QRect outer = screen->frameGeometry();
     if (available.contains(outer) && outer.topLeft() == available.topLeft()) return;

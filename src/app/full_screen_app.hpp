@@ -41,11 +41,14 @@ class FullScreenApp : public QObject {
 
   protected:
     // Once the window is shown its frame is known: in the moments after, the window is fitted
-    // again with it (unless Escape or the user made it small, maximised or full screen).
+    // again with it (unless it was given another size before it showed, or Escape or the user
+    // made it small, maximised or full screen).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void refit_if_untouched();
+    QSize fitted_size_;
     bool shown_ = false;
+    bool resized_before_shown_ = false;
     bool toggled_ = false;  // Escape has switched the size
 };
