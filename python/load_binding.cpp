@@ -81,6 +81,15 @@ struct Axis {
     py::array_t<py::ssize_t> breaks;
 };
 
+// The band edges a Load object gives: those of the whole Load (both channels of a
+// spin-polarised run), or the channel's own on the spin-down channel. `band`: of the band run,
+// else of the DOS run.
+BandGap own_edges(const LoadHandle& h, bool band) {
+    const LoadResult& l = *h.load;
+    if (is_spin_down_channel(l)) return band ? l.band_spin_edges[1] : l.spin_edges[1];
+    return band ? BandGap{l.band_gap, l.band_vbm, l.band_cbm} : BandGap{l.gap, l.vbm, l.cbm};
+}
+
 Axis axis_of(const LoadHandle& h, const BandAxis& a) {
     return {a.ticks, view1(h, a.distance), view1(h, a.positions), indices(a.breaks)};
 }
@@ -122,23 +131,26 @@ void bind_load(py::module_& m) {
         .def_property_readonly(
             "window", [](const H& h) { return h.load->list_energy; },
             "The texts of the energy window: (emin, emax, eres).")
-        // Band edges.
+        // Band edges: of the Load over both channels, or, on `spin_down`, of that channel alone
+        // (as its summary gives them).
         .def_property_readonly(
-            "vbm", [](const H& h) { return h.load->vbm; },
-            "Valence-band maximum of the DOS run, eV (over both channels when spins == 2).")
+            "vbm", [](const H& h) { return own_edges(h, false).vbm; },
+            "Valence-band maximum of the DOS run, eV (over both channels when spins == 2; of\n"
+            "the channel alone on `spin_down`, whose arrays keep the Load's zero).")
         .def_property_readonly(
-            "cbm", [](const H& h) { return h.load->cbm; },
+            "cbm", [](const H& h) { return own_edges(h, false).cbm; },
             "Conduction-band minimum of the DOS run, eV.")
         .def_property_readonly(
-            "gap", [](const H& h) { return h.load->gap; }, "cbm - vbm, eV.")
+            "gap", [](const H& h) { return own_edges(h, false).gap; }, "cbm - vbm, eV.")
         .def_property_readonly(
-            "band_vbm", [](const H& h) { return h.load->band_vbm; },
+            "band_vbm", [](const H& h) { return own_edges(h, true).vbm; },
             "Valence-band maximum of the band run, eV.")
         .def_property_readonly(
-            "band_cbm", [](const H& h) { return h.load->band_cbm; },
+            "band_cbm", [](const H& h) { return own_edges(h, true).cbm; },
             "Conduction-band minimum of the band run, eV.")
         .def_property_readonly(
-            "band_gap", [](const H& h) { return h.load->band_gap; }, "band_cbm - band_vbm, eV.")
+            "band_gap", [](const H& h) { return own_edges(h, true).gap; },
+            "band_cbm - band_vbm, eV; the gap `summary` gives.")
         .def_property_readonly(
             "spin_edges", [](const H& h) { return spin_edges(h, h.load->spin_edges); },
             "Each channel's own edges of the DOS run, {'up': {'vbm', 'cbm', 'gap'},\n"

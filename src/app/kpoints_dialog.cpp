@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <array>
 #include <numeric>
 
 #include "app/bindings.hpp"
@@ -66,6 +67,8 @@ void KpointsDialog::create_kpoint() {
         item->set_name(QString::fromStdString(start.texts[i]));
         *items[i] = item;
     }
+    const std::array<EntryItem*, orvalis::lattice_entry_count> entry_items{
+        lattice_a, lattice_b, lattice_c, lattice_alpha, lattice_beta, lattice_gamma, minimum_d};
 
     // The three buttons; writing waits for a listing.
     auto button = [this](const QString& text, int r, void (KpointsDialog::*action)()) {
@@ -82,6 +85,21 @@ void KpointsDialog::create_kpoint() {
     create_kpoints_button->setEnabled(false);
     close_kpoints_button = button(QStringLiteral("Close"), 10, &KpointsDialog::close_kpoints);
 
+    // A listing stands for the texts it was made from: any edit of an entry or the menu after
+    // it keeps "Create KPOINTS file" off until the list is made again (or the texts are put
+    // back), so a file never holds the path of another lattice than the one shown.
+    outdated_label = new QLabel(
+        QStringLiteral("The entries differ from the listed path:\nlist again to write KPOINTS."),
+        this);
+    outdated_label->setObjectName(QStringLiteral("outdated_label"));
+    outdated_label->setFont(window_font());
+    outdated_label->setAlignment(Qt::AlignCenter);
+    place_in_grid(grid, outdated_label, {11, 0, 1, 2, 0, 0, 10, 0, 0, Qt::AlignCenter});
+    outdated_label->hide();
+    for (EntryItem* item : entry_items)
+        connect(item->entry, &QLineEdit::textChanged, this, [this] { update_create_button(); });
+    connect(initial_crystal, &StringVar::written, this, [this] { update_create_button(); });
+
     // No segments yet.
     Check_path_button.clear();
     path_var.clear();
@@ -96,14 +114,7 @@ void KpointsDialog::create_kpoint() {
 void KpointsDialog::create_list() {
     // Everything that can be refused is done first, on a new generator, so that a refused
     // listing leaves the old checkboxes, the old generator and the old button state alone.
-    orvalis::LatticeEntries entries;
-    entries.label = initial_crystal->get().toStdString();
-    const EntryItem* items[orvalis::lattice_entry_count] = {
-        lattice_a, lattice_b, lattice_c, lattice_alpha, lattice_beta, lattice_gamma, minimum_d};
-    for (std::size_t i = 0; i < orvalis::lattice_entry_count; ++i) {
-        entries.texts[i] = items[i]->get_name().toStdString();
-        entries.names[i] = items[i]->name.toStdString();
-    }
+    const orvalis::LatticeEntries entries = typed_entries();
     std::optional<orvalis::LatticeListing> listing;
     try {
         listing = orvalis::list_lattice(entries);
@@ -122,6 +133,7 @@ void KpointsDialog::create_list() {
     path_var.clear();
     kpts = listing->kpts;
     listed_crystal_ = listing->label;
+    listed_entries_ = entries;
 
     if (!label_Path) {
         label_Path = new QLabel(QStringLiteral("KPoint_Path"), this);
@@ -176,16 +188,42 @@ QString KpointsDialog::show_total(const orvalis::Path& path, const orvalis::Poin
         const long long total = std::accumulate(counts.begin(), counts.end(), 0LL);
         kpt_nmb->set_name(QString::number(total));
         kpt_nmb->entry->setToolTip(QString());
-        create_kpoints_button->setEnabled(true);
+        counts_shown_ = true;
+        update_create_button();
         return {};
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
         kpt_nmb->set_name(message);
         kpt_nmb->entry->setCursorPosition(0);
         kpt_nmb->entry->setToolTip(message);
-        create_kpoints_button->setEnabled(false);
+        counts_shown_ = false;
+        update_create_button();
         return message;
     }
+}
+
+orvalis::LatticeEntries KpointsDialog::typed_entries() const {
+    orvalis::LatticeEntries entries;
+    entries.label = initial_crystal->get().toStdString();
+    const EntryItem* items[orvalis::lattice_entry_count] = {
+        lattice_a, lattice_b, lattice_c, lattice_alpha, lattice_beta, lattice_gamma, minimum_d};
+    for (std::size_t i = 0; i < orvalis::lattice_entry_count; ++i) {
+        entries.texts[i] = items[i]->get_name().toStdString();
+        entries.names[i] = items[i]->name.toStdString();
+    }
+    return entries;
+}
+
+bool KpointsDialog::listing_current() const {
+    if (!kpts) return false;
+    const orvalis::LatticeEntries typed = typed_entries();
+    return typed.label == listed_entries_.label && typed.texts == listed_entries_.texts;
+}
+
+void KpointsDialog::update_create_button() {
+    const bool current = listing_current();
+    create_kpoints_button->setEnabled(current && counts_shown_);
+    outdated_label->setVisible(kpts && !current);
 }
 
 void KpointsDialog::place_variant_label(int row, const QString& variant) {
@@ -221,6 +259,12 @@ void KpointsDialog::closeEvent(QCloseEvent* event) {
 
 void KpointsDialog::create_kpoints() {
     if (!kpts) return;
+    if (!listing_current()) {
+        show_error(
+            QStringLiteral("The entries differ from those of the listed path. Create the "
+                           "list of high-symmetry points again before writing KPOINTS."));
+        return;
+    }
     const QString folder = choose_folder();
     if (folder.isEmpty()) return;
     auto [points, kept] = get_new_path();

@@ -19,6 +19,7 @@
 #include "app/entry_item.hpp"
 #include "app/variables.hpp"
 #include "kpath/k_points.hpp"
+#include "kpath/lattice_listing.hpp"
 
 class QGridLayout;
 class QLayout;
@@ -43,8 +44,13 @@ class KpointsDialog : public QDialog {
     void click_path();
     // "Close": asks, then closes on OK.
     void close_kpoints();
-    // "Create KPOINTS file": asks for a folder and writes POINTS.json and KPOINTS into it.
+    // "Create KPOINTS file": asks for a folder and writes POINTS.json and KPOINTS into it. It
+    // writes only while the menu and the seven entries read exactly as they did at the last
+    // listing, so the file holds the path of the lattice the dialog shows.
     void create_kpoints();
+    // Whether the menu and the entries still read as they did at the last listing (false
+    // before the first listing).
+    bool listing_current() const;
 
     // ---- seams for the modal boxes (tests replace them so nothing blocks)
     std::function<QString()> choose_folder;                             // "" when cancelled
@@ -72,6 +78,9 @@ class KpointsDialog : public QDialog {
     std::optional<orvalis::K_points> kpts;  // the generator of the last listing
     QLabel* label_Path = nullptr;           // built at the first listing
     QLabel* variant_label = nullptr;        // "Variant: BCT2", below the total
+    // Below "Close" while the entries or the menu differ from the last listing: says why
+    // "Create KPOINTS file" is off.
+    QLabel* outdated_label = nullptr;
     std::vector<QCheckBox*> Check_path_button;
     std::vector<BoolVar*> path_var;
     EntryItem* kpt_nmb = nullptr;
@@ -90,8 +99,17 @@ class KpointsDialog : public QDialog {
     // a refusal, empty when the total is shown.
     QString show_total(const orvalis::Path& path, const orvalis::Points& points);
     void place_variant_label(int row, const QString& variant);
+    // The menu's label and the seven entries as they stand, with their captions.
+    orvalis::LatticeEntries typed_entries() const;
+    // "Create KPOINTS file" is on when the last listing stands for what the dialog shows and
+    // its ticked segments have counts; the note below "Close" says when the listing is out of
+    // date.
+    void update_create_button();
 
     std::string listed_crystal_;  // the crystal-system label of the last listing
+    // The texts the last listing was made from (the menu's label and the seven entries).
+    orvalis::LatticeEntries listed_entries_;
+    bool counts_shown_ = false;  // the ticked segments of the listing have counts
     std::vector<QLayout*> check_cells_;
     QLayout* variant_cell_ = nullptr;
 };

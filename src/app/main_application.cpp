@@ -18,6 +18,7 @@
 
 #include "analysis/csv_export.hpp"
 #include "app/edit_graph_dialog.hpp"
+#include "app/export_runner.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/full_screen_app.hpp"
 #include "app/help.hpp"
@@ -102,6 +103,15 @@ MainApplication::MainApplication(QMainWindow* parent) : QObject(parent), window_
             [this](const QString& message) { prompts_.show_error(message); });
     connect(loader_, &LoadRunner::cancelled, this,
             [this] { say(QStringLiteral("Load cancelled; the last Load is kept.")); });
+    exporter_ = new ExportRunner(window_->statusBar(), this);
+    connect(exporter_, &ExportRunner::running_changed, this, &MainApplication::apply_controls);
+    connect(exporter_, &ExportRunner::written, this,
+            [this](const QString& name) { say(QStringLiteral("Figure written to %1").arg(name)); });
+    connect(exporter_, &ExportRunner::failed, this,
+            [this](const QString& message) { prompts_.show_error(message); });
+    connect(exporter_, &ExportRunner::cancelled, this, [this](const QString& name) {
+        say(QStringLiteral("Saving cancelled; %1 was not written.").arg(name));
+    });
 
     initial_parameters();
     create_empty_plot();
@@ -199,7 +209,7 @@ bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainApplication::apply_controls() {
-    controls_->apply(session_.controls(), loader_->running());
+    controls_->apply(session_.controls(), loader_->running(), exporter_->running());
 }
 
 orvalis::EnergyWindow MainApplication::typed_window() const {
@@ -269,31 +279,41 @@ void MainApplication::create_empty_plot() {
 
 // ---------------------------------------------------------------- File and Edit menus
 
-void MainApplication::clear() {
+void MainApplication::reset_view() {
     // A Load still running belongs to what New leaves behind.
     loader_->cancel();
     initial_parameters();
     remove_plot_widget();
     create_empty_plot();
     controls_->untick_both_on_bands();
+}
+
+void MainApplication::clear() {
+    reset_view();
     session_.clear();
     apply_controls();
+    // The figure is blank, but the last Load is still what Plot VASP draws and the two Saves
+    // write: the status line says whose it is, so nothing on screen contradicts it.
+    if (session_.last_load())
+        say(QStringLiteral("New: entries, settings and figure start again. Plot VASP, Save and "
+                           "Save as .csv still use the last Load (%1); Open File starts "
+                           "another.")
+                .arg(QString::fromStdString(session_.loaded_filename())));
+    else
+        say(QStringLiteral("New: entries, settings and figure start again."));
 }
 
 void MainApplication::open_file() {
-    clear();
     chooser_kind_ = FileKind::calculation;
     accept_folder(prompts_.choose_folder());
 }
 
-void MainApplication::open_folder(const QString& folder) {
-    clear();
-    accept_folder(folder);
-}
+void MainApplication::open_folder(const QString& folder) { accept_folder(folder); }
 
 void MainApplication::accept_folder(const QString& chosen) {
+    // The folder is checked before anything of the window changes: a refused or cancelled Open
+    // File leaves the last Load, its figure, the controls and Filename as they were.
     const auto outcome = session_.open_file(chosen.toStdString());
-    apply_controls();
     switch (outcome.opened) {
         case orvalis::Session::Opened::cancelled:
             return;
@@ -303,9 +323,10 @@ void MainApplication::accept_folder(const QString& chosen) {
             prompts_.show_error(QString::fromStdString(outcome.message));
             return;
         case orvalis::Session::Opened::accepted: {
+            // The session ran its New; the window's follows.
+            reset_view();
+            apply_controls();
             controls_->show_filename(QString::fromStdString(session_.filename()));
-            remove_plot_widget();
-            create_empty_plot();
             const QString folder = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
             configuration_->add_recent_folder(folder);
             // The folder chooser starts next time where this folder lies.
@@ -321,6 +342,7 @@ void MainApplication::close_program() {
     if (closing_) return;
     closing_ = true;
     loader_->cancel();
+    exporter_->cancel();
     prompts_.quit_program();
 }
 
@@ -416,11 +438,15 @@ void MainApplication::draw(bool save, const QString& filename_to_save) {
             controls_->elemental_on_bands(), controls_->orbital_on_bands());
         options.spin = controls_->spin_choice();
         if (save) {
-            // Drawn anew at 12 x 8 inches into the file; the plot area keeps its figure.
+            // Drawn anew at 12 x 8 inches into the file, on the exporter's thread (a 2400 dpi
+            // PNG takes seconds); the plot area keeps its figure.
             const int dpi = orvalis::dpi_from_entry(controls_->set_dpi_text());
-            const std::string written = orvalis::save_band_figure(
-                load, settings, options, filename_to_save.toStdString(), dpi);
-            say(QStringLiteral("Figure written to %1").arg(QString::fromStdString(written)));
+            if (exporter_->running()) {
+                say(QStringLiteral("A figure is being saved; Save again when it is written."));
+                return;
+            }
+            exporter_->start(orvalis::build_band_plot(load, settings, options).fig,
+                             filename_to_save, dpi);
             return;
         }
         fig_ = orvalis::build_band_plot(load, settings, options).fig;

@@ -9,6 +9,7 @@
 //   PlotSettingVariables  the plot settings the figure reads and Edit Graph edits
 //   EditGraphDialog       Edit > Edit Graph, while it is open (Top)
 //   LoadRunner            the Load on its own thread, with its progress bar and Cancel
+//   ExportRunner          Save's figure file on its own thread, with its progress bar and Cancel
 //   UserConfiguration     Open Recent, the choosers' folders, fit to window
 // Every control and variable carries the name the workflow gives it as its object name, so
 // window->findChild<QPushButton*>("load_button") or findChild<DoubleVar*>("size_x") reaches it.
@@ -26,6 +27,7 @@
 #include "session/session.hpp"
 
 class EditGraphDialog;
+class ExportRunner;
 class FullScreenApp;
 class KpointsDialog;
 class LoadRunner;
@@ -48,10 +50,17 @@ class MainApplication : public QObject {
     ~MainApplication() override;
 
     // ---- menu and button commands
-    void clear();      // File > New
-    void open_file();  // File > Open File
+    // File > New: the entries, settings, figure and projection checkboxes start again; Load
+    // and Plot wait for an Open File. The last Load stays for Plot VASP, Save and Save as .csv,
+    // and the status line says so.
+    void clear();
+    // File > Open File: the folder chooser, then the checks of the folder. Only an accepted
+    // folder runs New and becomes the window's folder; a cancelled choice or a refused folder
+    // leaves the last Load, its figure, the controls and Filename exactly as they were.
+    void open_file();
     // Open File with a folder already chosen (File > Open Recent, a folder dropped on the
-    // window): New, the checks of Open File, and the folder put first in Open Recent.
+    // window): the checks of Open File and, when accepted, New and the folder put first in
+    // Open Recent.
     void open_folder(const QString& folder);
     void close_program();  // File > Exit
     void copy_figure();    // Edit > Copy Figure
@@ -60,13 +69,15 @@ class MainApplication : public QObject {
     // result replaces the last Load when it completes; an error is shown then.
     void load_electronic_properties();
     void plot_electronic_structure();  // Plot, Plot > Plot VASP
-    void save_electronic_structure();  // Save
-    void save_csv_file();              // Save as .csv
-    void create_kpoint();              // KPOINTS > Create KPOINTS
-    void Edit_graph();                 // Edit > Edit Graph
-    void welcome();                    // Help > Welcome
-    void documentary();                // Help > Documentations
-    void about();                      // Help > About
+    // Save: the figure file is written on another thread; one that takes longer than about
+    // half a second shows a progress bar with Cancel in the status line.
+    void save_electronic_structure();
+    void save_csv_file();  // Save as .csv
+    void create_kpoint();  // KPOINTS > Create KPOINTS
+    void Edit_graph();     // Edit > Edit Graph
+    void welcome();        // Help > Welcome
+    void documentary();    // Help > Documentations
+    void about();          // Help > About
 
     // ---- plot settings (defaults file in the working directory) and the empty plot
     void initial_parameters();
@@ -87,6 +98,7 @@ class MainApplication : public QObject {
     const MainControls& controls() const { return *controls_; }
     PlotSettingVariables& settings() const { return *settings_; }
     LoadRunner& loader() const { return *loader_; }
+    ExportRunner& exporter() const { return *exporter_; }
     UserConfiguration& configuration() const { return *configuration_; }
     // The Edit Graph dialog while it is open, else null.
     EditGraphDialog* Top() const;
@@ -106,6 +118,9 @@ class MainApplication : public QObject {
     orvalis::EnergyWindow typed_window() const;
     // Open File's checks on a chosen folder ("" when the chooser was cancelled).
     void accept_folder(const QString& chosen);
+    // New's steps on the window (the session's are Session::clear): a running Load given up,
+    // settings and entries read again, the empty plot, both projection checkboxes unticked.
+    void reset_view();
     // Starts a Load of the typed window; `then` runs after it completed (not after an error
     // or Cancel).
     void start_load(std::function<void()> then);
@@ -133,6 +148,7 @@ class MainApplication : public QObject {
     MainControls* controls_;
     QLabel* status_line_;  // what the last Load found, what was written last
     LoadRunner* loader_;
+    ExportRunner* exporter_;
     std::shared_ptr<orvalis::figure::Figure> fig_;
     QPointer<EditGraphDialog> Top_;
     QPointer<KpointsDialog> kpoints_window_;

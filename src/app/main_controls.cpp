@@ -82,8 +82,8 @@ void MainControls::build_panels(QMainWindow* window) {
     apply_background(input_, _from_rgb(input_rgb));
     // The panels fill their cells, so no strip of window colour shows between them.
     place_in_grid(grid_, input_, {0, 0, 9, 2, 0, 10, 5, 0, 0, {}});
-    auto* label_input = named(new QLabel(QStringLiteral("Input parameters"), central_),
-                              "label_input");
+    auto* label_input =
+        named(new QLabel(QStringLiteral("Input parameters"), central_), "label_input");
     label_input->setFont(font_window);
     apply_background(label_input, _from_rgb(input_rgb));
     QPalette white_text = label_input->palette();
@@ -95,8 +95,8 @@ void MainControls::build_panels(QMainWindow* window) {
     output_->setMinimumSize(395, 302);
     apply_background(output_, _from_rgb(dos_panel_rgb));
     place_in_grid(grid_, output_, {9, 0, 9, 2, 0, 0, 5, 0, 0, {}});
-    auto* label_pDOS = named(new QLabel(QStringLiteral("Partial Density of States"), central_),
-                             "label_pDOS");
+    auto* label_pDOS =
+        named(new QLabel(QStringLiteral("Partial Density of States"), central_), "label_pDOS");
     label_pDOS->setFont(font_window);
     apply_background(label_pDOS, _from_rgb(dos_panel_rgb));
     place_in_grid(grid_, label_pDOS, {9, 0, 1, 1, 0, 0, 5, 0, 0, Qt::AlignCenter});
@@ -117,9 +117,9 @@ void MainControls::build_entries() {
     ymax_ = named(new EntryItem(central_, QStringLiteral("maximum DOS"), 5), "ymax");
     ymax_->create_EntryItem(10, 6, 29);
     ymax_->set_name(QString::fromLatin1(orvalis::defaults::max_dos));
-    set_dpi_ = named(new EntryItem(central_, QStringLiteral("dpi"), main_grid::dpi_row,
-                                   main_grid::dpi_column),
-                     "set_dpi");
+    set_dpi_ = named(
+        new EntryItem(central_, QStringLiteral("dpi"), main_grid::dpi_row, main_grid::dpi_column),
+        "set_dpi");
     set_dpi_->create_EntryItem(10, 6, 40);
 }
 
@@ -130,7 +130,8 @@ void MainControls::build_dos_choice() {
     pDOS_E_var_ = named(new BoolVar(this), "pDOS_E_var");
     pDOS_O_var_ = named(new BoolVar(this), "pDOS_O_var");
 
-    auto* DOS_label = named(new QLabel(QStringLiteral("Choose DOS to plot"), central_), "DOS_label");
+    auto* DOS_label =
+        named(new QLabel(QStringLiteral("Choose DOS to plot"), central_), "DOS_label");
     style_ridge_label(DOS_label);
     place_in_grid(grid_, DOS_label, {10, 0, 1, 1, 0, 0, 0, 30, 0, Qt::AlignCenter});
     auto* TotalDOS = named(new QRadioButton(QStringLiteral("Total DOS"), central_), "TotalDOS");
@@ -153,13 +154,13 @@ void MainControls::build_dos_choice() {
         if (QAbstractButton* b = choice->button(id)) b->setChecked(true);
     });
 
-    pDOS_E_ = named(
-        new QCheckBox(QStringLiteral("Elemental DOS on Electronic Band Structure"), central_),
-        "pDOS_E");
+    pDOS_E_ =
+        named(new QCheckBox(QStringLiteral("Elemental DOS on Electronic Band Structure"), central_),
+              "pDOS_E");
     place_in_grid(grid_, pDOS_E_, {13, 0, 1, 2, 0, 0, 0, 20, 0, Qt::AlignCenter});
-    pDOS_O_ = named(
-        new QCheckBox(QStringLiteral("Orbital DOS on Electronic Band Structure"), central_),
-        "pDOS_O");
+    pDOS_O_ =
+        named(new QCheckBox(QStringLiteral("Orbital DOS on Electronic Band Structure"), central_),
+              "pDOS_O");
     place_in_grid(grid_, pDOS_O_, {14, 0, 1, 2, 0, 0, 0, 28, 0, Qt::AlignCenter});
     bind_check_box(pDOS_E_, pDOS_E_var_);
     bind_check_box(pDOS_O_, pDOS_O_var_);
@@ -223,10 +224,10 @@ void MainControls::build_plot_area(bool fit_to_window) {
     QLayout* canvas_cell = place_in_grid(grid_, canvas_, main_grid::canvas_beside_panels);
     toolbar_ = named(new NavigationToolbar(canvas_, central_), "toolbar");
     QLayout* toolbar_cell = place_in_grid(grid_, toolbar_, main_grid::toolbar_under_canvas);
-    layout_ = new ControlsLayout({central_, grid_, input_, output_, canvas_, canvas_cell, toolbar_,
-                                  toolbar_cell, save_figure_button_, save_cell_,
-                                  save_fig_csv_button_, save_csv_cell_, set_dpi_},
-                                 this);
+    layout_ = new ControlsLayout(
+        {central_, grid_, input_, output_, canvas_, canvas_cell, toolbar_, toolbar_cell,
+         save_figure_button_, save_cell_, save_fig_csv_button_, save_csv_cell_, set_dpi_},
+        this);
     canvas_->set_fit_to_window(fit_to_window);
     layout_->place_spare_height();
     connect(canvas_, &FigureCanvas::scale_changed, this, [this] { layout_->place_spare_height(); });
@@ -242,7 +243,7 @@ void MainControls::check_elemental() {
     if (pDOS_E_var_->get() && pDOS_O_var_->get()) pDOS_E_var_->set(false);
 }
 
-void MainControls::apply(const orvalis::Controls& c, bool load_running) {
+void MainControls::apply(const orvalis::Controls& c, bool load_running, bool export_running) {
     // One Load at a time: the button comes back when the running one has ended.
     load_button_->setEnabled(c.load && !load_running);
     spin_label_->setEnabled(c.spin);
@@ -250,7 +251,8 @@ void MainControls::apply(const orvalis::Controls& c, bool load_running) {
     plot_button_->setEnabled(c.plot);
     pDOS_E_->setEnabled(c.elemental_on_bands);
     pDOS_O_->setEnabled(c.orbital_on_bands);
-    save_figure_button_->setEnabled(c.save);
+    // One figure file at a time.
+    save_figure_button_->setEnabled(c.save && !export_running);
     save_fig_csv_button_->setEnabled(c.save);
 }
 

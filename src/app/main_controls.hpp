@@ -57,8 +57,8 @@ class MainControls : public QObject {
 
     // ---- what the window changes
     // Enables and disables the workflow's controls as the session says; Load waits while one
-    // runs.
-    void apply(const orvalis::Controls& c, bool load_running);
+    // runs, and Save while a figure is being saved.
+    void apply(const orvalis::Controls& c, bool load_running, bool export_running = false);
     void show_filename(const QString& name);
     // The energy entries and dpi back to their starting values.
     void reset_entries();

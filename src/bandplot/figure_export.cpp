@@ -45,7 +45,8 @@ FigureSize figure_size_from_entries(const std::string& width, const std::string&
 }
 
 std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked, FigureSize size) {
+                             const figure::FigureFormat* picked, FigureSize size,
+                             const figure::OutputProgress* progress) {
     if (chosen.empty()) throw Error("no file name given for the figure");
     if (dpi < min_dpi || dpi > max_dpi)
         throw Error("dpi: " + std::to_string(dpi) + " is outside " + std::to_string(min_dpi) +
@@ -57,7 +58,7 @@ std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int
     check_size(size.height_in, "height");
     fig.set_size_inches(size.width_in, size.height_in);
     figure::fit_outside_legends(fig, dpi);
-    figure::save_figure(fig, name, dpi);
+    figure::save_figure(fig, name, dpi, progress);
     return name;
 }
 

@@ -7,6 +7,7 @@ namespace orvalis {
 namespace figure {
 class Figure;
 struct FigureFormat;
+struct OutputProgress;
 }  // namespace figure
 
 // Size of saved figures, whatever the settings say for the screen.
@@ -40,7 +41,10 @@ FigureSize figure_size_from_entries(const std::string& width, const std::string&
 // (figure::fit_outside_legends) and writes it to figure_file_name(chosen, picked) at `dpi`,
 // through a temporary file renamed into place. Returns the name written. Throws orvalis::Error
 // naming the file when it cannot be written, and naming the size when it is not usable.
+// `progress` follows the drawing and may give it up (figure::OutputCancelled; nothing is
+// written then).
 std::string save_figure_file(figure::Figure& fig, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked = nullptr, FigureSize size = {});
+                             const figure::FigureFormat* picked = nullptr, FigureSize size = {},
+                             const figure::OutputProgress* progress = nullptr);
 
 }  // namespace orvalis

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -938,7 +939,7 @@ struct EncodedPng {
     std::string bytes;
     bool opaque = true;
 };
-EncodedPng encode_png(const Figure& fig, double dpi, bool alpha) {
+EncodedPng encode_png(const Figure& fig, double dpi, bool alpha, const OutputProgress* progress) {
     const std::pair<int, int> extent = raster_size(fig, dpi);
     const int width = extent.first, height = extent.second;
     const PngShape shape{width, height, alpha, dpi};
@@ -950,7 +951,9 @@ EncodedPng encode_png(const Figure& fig, double dpi, bool alpha) {
     std::vector<PngStrip> encoded(static_cast<std::size_t>(strips));
     // One strip buffer per thread, kept from strip to strip.
     std::vector<std::vector<unsigned char>> buffers(drawing_threads());
+    std::atomic<std::size_t> strips_done{0};
     run_drawing_jobs(encoded.size(), [&](std::size_t i, std::size_t thread) {
+        if (progress && progress->cancelled && progress->cancelled()) throw OutputCancelled();
         std::vector<unsigned char>& buffer = buffers[thread];
         const int first = static_cast<int>(i) * rows_per_strip;
         const int rows = std::min(rows_per_strip, height - first);
@@ -962,6 +965,8 @@ EncodedPng encode_png(const Figure& fig, double dpi, bool alpha) {
         encoded[i] =
             png_strip(shape, buffer.data() + static_cast<std::size_t>(above) * stride, stride, rows,
                       above ? buffer.data() : nullptr, i + 1 == encoded.size());
+        const std::size_t done = strips_done.fetch_add(1) + 1;
+        if (progress && progress->advanced) progress->advanced(done, encoded.size());
     });
     EncodedPng out;
     std::size_t size = 0;
@@ -1078,13 +1083,13 @@ std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi) 
 
 RasterImage render_image(const Figure& fig, double dpi) { return draw_raster(fig, dpi); }
 
-std::string png_bytes(const Figure& fig, double dpi) {
+std::string png_bytes(const Figure& fig, double dpi, const OutputProgress* progress) {
     if (dpi <= 0) dpi = fig.dpi();
     // RGB where every pixel is opaque, RGBA otherwise, as cairo's own PNG writer decides: the
     // figure's background tells which it will be, and the strips' pixels confirm it.
     const bool alpha = !(fig.background.a >= 1);
-    EncodedPng png = encode_png(fig, dpi, alpha);
-    if (png.opaque == alpha) png = encode_png(fig, dpi, !png.opaque);
+    EncodedPng png = encode_png(fig, dpi, alpha, progress);
+    if (png.opaque == alpha) png = encode_png(fig, dpi, !png.opaque, progress);
     return std::move(png.bytes);
 }
 
@@ -1092,8 +1097,19 @@ std::string pdf_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::
 std::string eps_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::eps); }
 std::string svg_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::svg); }
 
-void save_png(const Figure& fig, const std::string& path, double dpi) {
-    write_file_atomically(path, png_bytes(fig, dpi));
+namespace {
+
+void stop_if_cancelled(const OutputProgress* progress) {
+    if (progress && progress->cancelled && progress->cancelled()) throw OutputCancelled();
+}
+
+}  // namespace
+
+void save_png(const Figure& fig, const std::string& path, double dpi,
+              const OutputProgress* progress) {
+    const std::string bytes = png_bytes(fig, dpi, progress);
+    stop_if_cancelled(progress);
+    write_file_atomically(path, bytes);
 }
 void save_pdf(const Figure& fig, const std::string& path) {
     write_file_atomically(path, pdf_bytes(fig));
@@ -1105,7 +1121,8 @@ void save_svg(const Figure& fig, const std::string& path) {
     write_file_atomically(path, svg_bytes(fig));
 }
 
-void save_figure(const Figure& fig, const std::string& path, double dpi) {
+void save_figure(const Figure& fig, const std::string& path, double dpi,
+                 const OutputProgress* progress) {
     const FigureFormat* format = figure_format_of(path);
     if (!format)
         throw Error(path, 0,
@@ -1113,14 +1130,29 @@ void save_figure(const Figure& fig, const std::string& path, double dpi) {
                         figure_extensions_text() + ")");
     switch (format->id) {
         case FileFormat::png:
-            return save_png(fig, path, dpi);
-        case FileFormat::pdf:
-            return save_pdf(fig, path);
-        case FileFormat::eps:
-            return save_eps(fig, path);
-        case FileFormat::svg:
-            return save_svg(fig, path);
+            return save_png(fig, path, dpi, progress);
+        default:
+            break;
     }
+    // A vector file is drawn in one go: the question comes before and after it.
+    stop_if_cancelled(progress);
+    std::string bytes;
+    switch (format->id) {
+        case FileFormat::pdf:
+            bytes = pdf_bytes(fig);
+            break;
+        case FileFormat::eps:
+            bytes = eps_bytes(fig);
+            break;
+        case FileFormat::svg:
+            bytes = svg_bytes(fig);
+            break;
+        case FileFormat::png:
+            break;
+    }
+    stop_if_cancelled(progress);
+    write_file_atomically(path, bytes);
+    if (progress && progress->advanced) progress->advanced(1, 1);
 }
 
 }  // namespace orvalis::figure

@@ -71,9 +71,13 @@ std::string place_text(const LoadResult& load, const EdgePlace& p) {
 
 }  // namespace
 
+bool is_spin_down_channel(const LoadResult& load) { return load.spins == 2 && !load.spin_down; }
+
 LoadSummary summarize_load(const LoadResult& load) {
     LoadSummary s;
-    consider(load, 0, s.vbm, s.cbm, load.vbm);
+    // A Load holds spin up with spin down beside it; the spin-down channel on its own is
+    // summarised as that channel, with its own edges.
+    consider(load, is_spin_down_channel(load) ? 1 : 0, s.vbm, s.cbm, load.vbm);
     if (load.spin_down) consider(*load.spin_down, 1, s.vbm, s.cbm, load.vbm);
     for (auto* p : {&s.vbm, &s.cbm})
         if (*p) (*p)->label = label_at(load, (*p)->kpoint, (*p)->position);
@@ -95,8 +99,11 @@ std::string summary_line(const LoadResult& load) {
         out = "No band gap: the band run has no " + std::string(s.vbm ? "empty" : "occupied") +
               " state";
     }
-    out +=
-        "; " + std::to_string(load.spins) + (load.spins == 1 ? " spin channel" : " spin channels");
+    if (is_spin_down_channel(load))
+        out += "; spin-down channel";
+    else
+        out += "; " + std::to_string(load.spins) +
+               (load.spins == 1 ? " spin channel" : " spin channels");
     if (load.noncollinear) out += " (non-collinear: total block read)";
     if (!load.run_differences.empty()) {
         // "orbital columns: PROCAR_DOS has ..." names "orbital columns".

@@ -25,7 +25,13 @@ struct LoadSummary {
     std::string kpath_source;           // "POINTS.json", "line-mode KPOINTS", "labelled KPOINTS"
 };
 
+// The edges of a Load over both of its spin channels; of the spin-down channel alone when
+// `load` is that channel (LoadResult::spin_down of a Load, is_spin_down_channel).
 LoadSummary summarize_load(const LoadResult& load);
+
+// Whether `load` is the spin-down channel of a spin-polarised Load rather than the Load itself
+// (which holds spin up and the spin-down channel beside it).
+bool is_spin_down_channel(const LoadResult& load);
 
 // One line: "Band gap 1.665 eV, indirect: VBM -0.733 eV at Γ, CBM 0.932 eV at K; 1 spin
 // channel; ticks from POINTS.json". Energies before the shift, as the files give them.

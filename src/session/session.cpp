@@ -15,19 +15,30 @@ void Session::disable_projections() {
 }
 
 Session::OpenOutcome Session::open_file(const std::string& chosen) {
-    loaded_since_open_ = false;
-    clear();
-    foldername_ = chosen;
+    // A cancelled choice and a refused folder change nothing: the folder, its Load, the
+    // controls and Filename stay as they were. Only an accepted folder starts anew (New).
     if (chosen.empty()) return {Opened::cancelled, {}};
+    OpenedFolder opened;
     try {
-        OpenedFolder opened = open_calculation_folder(chosen);
-        filename_ = std::move(opened.name);
-        cmp_ = std::move(opened.species);
+        opened = open_calculation_folder(chosen);
+    } catch (const FolderRefused& e) {
+        return {Opened::refused, refusal_message(e)};
     } catch (const std::exception& e) {
         return {Opened::refused, e.what()};
     }
+    loaded_since_open_ = false;
+    clear();
+    foldername_ = chosen;
+    filename_ = std::move(opened.name);
+    cmp_ = std::move(opened.species);
     controls_.load = true;
     return {Opened::accepted, {}};
+}
+
+std::string Session::refusal_message(const FolderRefused& refused) {
+    // The refusal's own text holds the error box's sentence and, on a line of its own, the
+    // files the folder lacks.
+    return refused.what();
 }
 
 LoadResult Session::run_load(const EnergyWindow& window) const {
@@ -38,6 +49,9 @@ LoadJob Session::load_job(const EnergyWindow& window) const { return {foldername
 
 void Session::load_completed(std::shared_ptr<const LoadResult> result) {
     load_ = std::move(result);
+    // A Load always reads the folder accepted last (an accepted Open File gives up a Load
+    // still running).
+    loaded_filename_ = filename_;
     loaded_since_open_ = true;
     controls_.load = true;
     controls_.plot = true;

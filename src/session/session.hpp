@@ -33,8 +33,7 @@ class Session {
     enum class Opened { cancelled, refused, accepted };
 
     const Controls& controls() const { return controls_; }
-    // The path chosen at the last Open File ("" at start and after a cancelled choice; a
-    // refused folder is kept here).
+    // The folder accepted at the last Open File ("" at start).
     const std::string& foldername() const { return foldername_; }
     // What the Filename entry shows: the last path component of the folder accepted last.
     const std::string& filename() const { return filename_; }
@@ -44,6 +43,8 @@ class Session {
     const std::shared_ptr<const LoadResult>& last_load() const { return load_; }
     // A Load has completed since the last Open File.
     bool loaded_since_open() const { return loaded_since_open_; }
+    // The Filename of the folder the last Load read ("" before the first Load).
+    const std::string& loaded_filename() const { return loaded_filename_; }
 
     // File > New: Load, Plot and both projection checkboxes disabled; Save and Save as .csv,
     // the folder, the species and the last Load stay.
@@ -53,13 +54,19 @@ class Session {
     // checkboxes are disabled until the next Load.
     void disable_projections();
 
-    // File > Open File with the folder the chooser gave ("" when cancelled): New first, then the
-    // checks of open_calculation_folder. `message` is what the error box shows when refused.
+    // File > Open File with the folder the chooser gave ("" when cancelled): the checks of
+    // open_calculation_folder first; only an accepted folder runs New and becomes the folder of
+    // the session (Load enabled). A cancelled choice or a refused folder leaves the session
+    // exactly as it was, the last Load and its controls included. `message` is what the error
+    // box shows when refused.
     struct OpenOutcome {
         Opened opened = Opened::cancelled;
         std::string message;
     };
     OpenOutcome open_file(const std::string& chosen);
+    // The error box's text for a folder that lacks some of the five files: the refusal's
+    // sentence, then a line naming the files missing.
+    static std::string refusal_message(const FolderRefused& refused);
 
     // The Load of the folder accepted last. Does not change the session: the caller hands the
     // result to load_completed (so the Load may run on another thread).
@@ -88,6 +95,7 @@ class Session {
     std::string filename_;
     std::vector<std::string> cmp_;
     std::shared_ptr<const LoadResult> load_;
+    std::string loaded_filename_;
     bool loaded_since_open_ = false;
 };
 

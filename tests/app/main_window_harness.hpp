@@ -14,6 +14,7 @@
 
 #include "app/edit_graph_dialog.hpp"
 #include "app/entry_item.hpp"
+#include "app/export_runner.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/full_screen_app.hpp"
 #include "app/kpoints_dialog.hpp"
@@ -82,6 +83,13 @@ struct MainWindowHarness {
     void load() {
         m->load_electronic_properties();
         if (!m->loader().wait_for_load()) qFatal("the Load did not end");
+    }
+
+    // Save, and wait for the figure file to be written (or refused), as a user waits for the
+    // status line.
+    void save() {
+        m->save_electronic_structure();
+        if (!m->exporter().wait_for_export()) qFatal("the figure file was not written in time");
     }
 
     // A control, action or variable of the window by the name the workflow gives it

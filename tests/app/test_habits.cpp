@@ -375,7 +375,7 @@ class TestHabits : public QObject {
         h->m->plot_electronic_structure();
         QDir().mkpath(tmp.filePath("figures"));
         h->save_names << tmp.filePath("figures/f.png");
-        h->m->save_electronic_structure();
+        h->save();
         QCOMPARE(h->m->configuration().start_folder(UserConfiguration::FileKind::figure),
                  tmp.filePath("figures"));
         QCOMPARE(h->find<NavigationToolbar>("toolbar")->start_folder(),

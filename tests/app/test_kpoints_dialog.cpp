@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include "../kpath/cubic_kpoints_example.hpp"
 #include "app/grid_cell.hpp"
@@ -70,6 +71,7 @@ class TestKpointsDialog : public QObject {
     void refused_listing_leaves_the_dialog_as_it_was();
     void degenerate_segment_can_be_unticked();
     void entries_count_only_from_the_next_listing();
+    void edits_after_listing_keep_writing_off_until_listed_again();
     void writes_the_ticked_segments();
     void close_asks_and_window_manager_does_not();
     void opened_from_the_main_window();
@@ -225,7 +227,8 @@ void TestKpointsDialog::refused_listing_leaves_the_dialog_as_it_was() {
         QCOMPARE(h.total(), QString("72"));
         QCOMPARE(h.d->kpts->ibrav, std::string("Triclinic, primitive, aP"));
         QCOMPARE(h.d->kpts->alpha, 90.0);
-        QVERIFY(h.d->create_kpoints_button->isEnabled());
+        // The old listing no longer stands for the entries: it is not written.
+        QVERIFY(!h.d->create_kpoints_button->isEnabled());
         QCOMPARE(h.d->variant_label->text(), QString("Variant: TRI1a"));
         // The old listing still follows its ticks.
         h.box("R --> Gamma")->click();
@@ -268,6 +271,87 @@ void TestKpointsDialog::entries_count_only_from_the_next_listing() {
     QCOMPARE(h.total(), QString("178"));  // 20, 20, 28, 20, 28, 28, 34
 }
 
+void TestKpointsDialog::edits_after_listing_keep_writing_off_until_listed_again() {
+    // Body-centred tetragonal with c = 5 is listed (BCT2); then one edit. Until the list is
+    // made again, "Create KPOINTS file" is off, the note says why, and even a direct call
+    // writes nothing: the file would hold the path of the lattice listed, not of the one shown.
+    struct Case {
+        const char* what;
+        std::function<void(Harness&)> edit;
+        bool lists_again;  // the edited entries make a listing (else it is refused)
+    } cases[] = {
+        {"c from 5 to 2", [](Harness& h) { h.type(h.d->lattice_c, "2"); }, true},
+        {"a text that is no number", [](Harness& h) { h.type(h.d->lattice_a, "5,43x"); }, false},
+        {"Minimum # of points", [](Harness& h) { h.type(h.d->minimum_d, "20"); }, true},
+        {"the lattice menu",
+         [](Harness& h) { h.d->initial_crystal->set("Cubic, body-centered, cI"); }, true},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        QTemporaryDir dir;
+        h.folder = dir.path();
+        h.d->initial_crystal->set("Tetragonal, body-centered, tI");
+        h.type(h.d->lattice_c, "5");
+        h.list();
+        QCOMPARE(h.d->variant_label->text(), QString("Variant: BCT2"));
+        QVERIFY(h.d->create_kpoints_button->isEnabled());
+        QVERIFY(h.d->outdated_label->isHidden());
+
+        c.edit(h);
+        QVERIFY2(!h.d->create_kpoints_button->isEnabled(), c.what);
+        QVERIFY2(!h.d->outdated_label->isHidden(), c.what);
+        QVERIFY(!h.d->listing_current());
+        h.d->create_kpoints();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].contains("list of high-symmetry points again"),
+                 qPrintable(h.errors[0]));
+        QVERIFY2(QDir(dir.path()).entryList(QDir::Files).isEmpty(), c.what);
+        // Ticking a segment of the old listing does not bring writing back.
+        h.d->Check_path_button.front()->click();
+        QVERIFY2(!h.d->create_kpoints_button->isEnabled(), c.what);
+        h.d->Check_path_button.front()->click();
+
+        h.list();
+        if (!c.lists_again) {
+            // Refused: the old listing stays, and writing stays off.
+            QCOMPARE(h.errors.size(), 2);
+            QVERIFY(!h.d->create_kpoints_button->isEnabled());
+            // Putting the listed text back makes the listing stand for the entries again.
+            h.type(h.d->lattice_a, "1");
+            QVERIFY(h.d->create_kpoints_button->isEnabled());
+            QVERIFY(h.d->outdated_label->isHidden());
+            continue;
+        }
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.d->create_kpoints_button->isEnabled(), c.what);
+        QVERIFY(h.d->outdated_label->isHidden());
+        const QString listed_total = h.total();
+        h.d->create_kpoints_button->click();
+        QCOMPARE(h.errors.size(), 1);
+        // The file holds the new listing: its k-points are those the dialog shows.
+        const std::string counts =
+            orvalis::read_text_file(dir.path().toStdString() + "/POINTS.json");
+        long long sum = 0;
+        for (const QString& n : QString::fromStdString(counts).remove('[').remove(']').split(','))
+            sum += n.trimmed().toLongLong();
+        QCOMPARE(QString::number(sum), listed_total);
+        const std::string kpoints = orvalis::read_text_file(dir.path().toStdString() + "/KPOINTS");
+        QVERIFY2(QString::fromStdString(kpoints)
+                     .section('\n', 0, 0)
+                     .contains(h.d->initial_crystal->get()),
+                 kpoints.c_str());
+    }
+    // "c from 5 to 2" writes other counts than the BCT2 listing of c = 5 did.
+    Harness h;
+    h.d->initial_crystal->set("Tetragonal, body-centered, tI");
+    h.type(h.d->lattice_c, "5");
+    h.list();
+    const QString with_c_5 = h.total();
+    h.type(h.d->lattice_c, "2");
+    h.list();
+    QVERIFY(h.total() != with_c_5);
+}
+
 void TestKpointsDialog::writes_the_ticked_segments() {
     Harness h;
     QTemporaryDir dir;
@@ -289,10 +373,7 @@ void TestKpointsDialog::writes_the_ticked_segments() {
     QCOMPARE(orvalis::read_text_file(base + "/POINTS.json"), std::string("[4, 3]"));
     QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
              std::string(orvalis::test::cubic_R_X_M_R_kpoints));
-    // The listing decides what is written: a change of the menu or the entries after it does
-    // not make the header name another lattice than the one whose points are written.
-    h.d->initial_crystal->set("Hexagonal, primitive, hP");
-    h.type(h.d->minimum_d, "50");
+    // Writing again writes the same files; the dialog stays as it was.
     h.d->create_kpoints_button->click();
     QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
              std::string(orvalis::test::cubic_R_X_M_R_kpoints));

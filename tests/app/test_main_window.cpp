@@ -84,9 +84,12 @@ class MainWindowTest : public QObject {
     void startState() {
         Harness h;
         QCOMPARE(h.window.windowTitle(), QString("Orvalis"));
-        const QRect screen = h.window.screen()->geometry();
-        QCOMPARE(FullScreenApp::geometry_text(&h.window),
-                 QString("%1x%2+0+0").arg(screen.width() - 3).arg(screen.height() - 3));
+        const QRect screen = h.window.screen()->availableGeometry();
+        QCOMPARE(FullScreenApp::geometry_text(&h.window), QString("%1x%2+%3+%4")
+                                                              .arg(screen.width() - 3)
+                                                              .arg(screen.height() - 3)
+                                                              .arg(screen.x())
+                                                              .arg(screen.y()));
         QCOMPARE(h.window.palette().color(QPalette::Window), QColor("#0ba5c1"));
         QCOMPARE(h.find<QFrame>("input")->palette().color(QPalette::Window), QColor("#0b708d"));
         QCOMPARE(h.find<QFrame>("output")->palette().color(QPalette::Window), QColor("#afbccd"));
@@ -216,11 +219,51 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("model-CsCl"));
     }
 
-    void escapeTogglesSmallWindow() {
+    // The window and its frame fit the screen's area for windows (without the desktop's panels
+    // and docks), so the status line at its foot is on the screen: screens and frames as window
+    // managers give them.
+    void windowFitsTheAvailableAreaWithItsFrame() {
+        struct Case {
+            const char* desktop;
+            QRect available;
+            QMargins frame;
+        } cases[] = {
+            {"no panel, no frame", {0, 0, 1280, 800}, {}},
+            {"panel at the foot", {0, 0, 1024, 738}, {4, 27, 4, 4}},
+            {"panel on top, dock on the left", {64, 32, 1216, 768}, {1, 24, 1, 1}},
+            {"second screen", {1920, 0, 1366, 728}, {5, 30, 5, 5}},
+        };
+        for (const Case& c : cases) {
+            QWidget window;
+            FullScreenApp app(&window);
+            app.available_area = [&] { return c.available; };
+            app.frame_margins = [&] { return c.frame; };
+            app.fit_to_screen();
+            // The window's position is that of its frame; its size that of its inside.
+            const QRect outer(window.pos(), window.size().grownBy(c.frame));
+            QVERIFY2(c.available.contains(outer), c.desktop);
+            QCOMPARE(outer.topLeft(), c.available.topLeft());
+            QCOMPARE(outer.size(), c.available.size() - QSize(3, 3));
+        }
+        // The window at start, once shown with the frame of the platform: the frame inside
+        // the available area, and the status line (the gap readout) on the screen.
         Harness h;
-        const QString full = FullScreenApp::geometry_text(&h.window);
         h.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        const QRect available = h.window.screen()->availableGeometry();
+        QTRY_VERIFY(available.contains(h.window.frameGeometry()));
+        QVERIFY(h.window.frameGeometry().size() != h.window.size());  // the platform frames it
+        auto* status = h.find<QLabel>("status_line");
+        QVERIFY(available.contains(status->mapToGlobal(status->rect().bottomRight())));
+    }
+
+    void escapeTogglesSmallWindow() {
+        Harness h;
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        // Shown, the window is fitted again with its frame.
+        QTRY_VERIFY(h.window.screen()->availableGeometry().contains(h.window.frameGeometry()));
+        const QString full = FullScreenApp::geometry_text(&h.window);
         QTest::keyClick(&h.window, Qt::Key_Escape);
         QCOMPARE(FullScreenApp::geometry_text(&h.window), QString("400x200+0+0"));
         QTest::keyClick(h.find<EntryItem>("minE")->entry, Qt::Key_Escape);  // also from an entry
@@ -266,18 +309,92 @@ class MainWindowTest : public QObject {
         Harness h;
         MainApplication& m = *h.m;
         const QString good = make_folder(work_->path(), "GaAs", ga_as_contcar);
-        const QString bad = make_folder(work_->path(), "broken", ga_as_contcar, {"POINTS.json"});
+        const QString bad =
+            make_folder(work_->path(), "broken", ga_as_contcar, {"PROCAR_DOS", "POINTS.json"});
         h.folders << good << bad;
         m.open_file();
         m.open_file();
+        // The sentence of the error box, then which of the five files the folder lacks.
         QCOMPARE(h.errors,
                  QStringList{"Folder needs to include CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS "
                              "from VASP and POINTS.json calculated from this app! Please label "
                              "them as stated.\n" +
-                             bad + " lacks POINTS.json."});
-        QCOMPARE(QString::fromStdString(m.session().foldername()), bad);
+                             bad + " lacks PROCAR_DOS and POINTS.json."});
+        // The folder accepted before stays the window's folder, ready to Load.
+        QCOMPARE(QString::fromStdString(m.session().foldername()), good);
         QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("GaAs"));
-        QCOMPARE(enabled(h), (Enabled{false, false, false, false, false}));
+        QCOMPARE(enabled(h), (Enabled{true, false, false, false, false}));
+    }
+
+    // Open File on a folder that is refused (or a cancelled chooser) after a Load and a plot:
+    // nothing of the work changes, neither the figure, nor the entries and controls, nor
+    // Filename, the status line or the Load that Save as .csv writes.
+    void failedOpenKeepsTheWorkAsItWas() {
+        Harness h;
+        MainApplication& m = *h.m;
+        h.open(QStringLiteral(ORVALIS_SOURCE_DIR "/examples/model-CsCl"));
+        h.load();
+        m.plot_electronic_structure();
+        h.find<EntryItem>("maxE")->set_name(QStringLiteral("4"));
+        h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("300"));
+        const auto figure = h.canvas()->figure();
+        QVERIFY(figure);
+        const auto load = m.session().last_load();
+        const std::string folder = m.session().foldername();
+        const QString status = h.find<QLabel>("status_line")->text();
+        const Enabled before = enabled(h);
+        QCOMPARE(before, (Enabled{true, true, true, true, true}));
+        auto unchanged = [&](const char* step) {
+            QVERIFY2(h.canvas()->figure() == figure, step);
+            QVERIFY2(m.session().last_load() == load, step);
+            QVERIFY2(m.session().foldername() == folder, step);
+            QVERIFY2(m.session().loaded_since_open(), step);
+            QVERIFY2(enabled(h) == before, step);
+            QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("model-CsCl"));
+            QCOMPARE(h.find<EntryItem>("maxE")->get_name(), QString("4"));
+            QCOMPARE(h.find<EntryItem>("set_dpi")->get_name(), QString("300"));
+            QCOMPARE(h.find<QLabel>("status_line")->text(), status);
+        };
+
+        const QString empty = work_->path() + "/empty";
+        QDir().mkpath(empty);
+        h.open(empty);
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY2(h.errors[0].endsWith(empty +
+                                      " lacks CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and "
+                                      "POINTS.json."),
+                 qPrintable(h.errors[0]));
+        unchanged("empty folder");
+        h.open(make_folder(work_->path(), "no-species", "short\n1.0\n"));
+        QCOMPARE(h.errors.size(), 2);
+        unchanged("unreadable CONTCAR");
+        h.open(QString());
+        QCOMPARE(h.errors.size(), 2);
+        unchanged("cancelled chooser");
+        m.open_folder(work_->path() + "/gone");  // Open Recent of a folder that was removed
+        QCOMPARE(h.errors.size(), 3);
+        unchanged("folder gone");
+
+        // Plot still draws the kept Load; Save as .csv writes it.
+        m.plot_electronic_structure();
+        QVERIFY(h.canvas()->figure());
+        h.save_names << work_->path() + "/kept";
+        m.save_csv_file();
+        QVERIFY(QFile::exists(work_->path() + "/kept_DOS.csv"));
+
+        // New: one state that says what it holds. The figure and entries start again, Load and
+        // Plot wait for an Open File, and the status line says that Plot VASP, Save and Save as
+        // .csv still use the last Load, the one Filename names.
+        m.clear();
+        QCOMPARE(enabled(h), (Enabled{false, false, false, false, true}));
+        QCOMPARE(h.find<EntryItem>("maxE")->get_name(), QString("5"));
+        QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("model-CsCl"));
+        QCOMPARE(h.find<QLabel>("status_line")->text(),
+                 QString("New: entries, settings and figure start again. Plot VASP, Save and "
+                         "Save as .csv still use the last Load (model-CsCl); Open File starts "
+                         "another."));
+        QVERIFY(h.canvas()->figure() != figure);
+        QVERIFY(m.session().last_load() == load);
     }
 
     void openFileReportsUnusableContcar() {
@@ -300,12 +417,13 @@ class MainWindowTest : public QObject {
     void openFileCancelled() {
         Harness h;
         MainApplication& m = *h.m;
-        h.folders << make_folder(work_->path(), "GaAs", ga_as_contcar);
+        const QString dir = make_folder(work_->path(), "GaAs", ga_as_contcar);
+        h.folders << dir;
         m.open_file();
-        m.open_file();  // the chooser now answers "" (cancel)
+        m.open_file();  // the chooser now answers "" (cancel): nothing changes
         QVERIFY(h.errors.isEmpty());
-        QCOMPARE(QString::fromStdString(m.session().foldername()), QString());
-        QCOMPARE(enabled(h), (Enabled{false, false, false, false, false}));
+        QCOMPARE(QString::fromStdString(m.session().foldername()), dir);
+        QCOMPARE(enabled(h), (Enabled{true, false, false, false, false}));
     }
 
     void plotActsOnlyAfterCompletedLoad() {

@@ -2,11 +2,15 @@
 // area, and the figure written to a file while the plot area keeps what it showed.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "analysis/load_pipeline.hpp"
+#include "app/export_runner.hpp"
 #include "app/figure_canvas.hpp"
 #include "app/main_application.hpp"
 #include "figure/figure.hpp"
@@ -107,7 +111,7 @@ class PlotTest : public QObject {
 
         const QString base = work_->path() + "/figure";
         h.save_names = {base, work_->path() + "/figure.pdf", work_->path() + "/figure.svg"};
-        h.m->save_electronic_structure();
+        h.save();
         QCOMPARE(h.chooser_titles, QStringList{"Save file"});
         QCOMPARE(h.chooser_filters[0],
                  QString("Portable Network Graphics (*.png);;PDF (*.pdf);;"
@@ -116,11 +120,11 @@ class PlotTest : public QObject {
         QCOMPARE(png_size(base + ".png"), QSize(1200, 800));
 
         h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("300"));
-        h.m->save_electronic_structure();
+        h.save();
         QFile pdf(work_->path() + "/figure.pdf");
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().contains("864 576"));
-        h.m->save_electronic_structure();
+        h.save();
         QVERIFY(QFile::exists(work_->path() + "/figure.svg"));
         QVERIFY(h.errors.isEmpty());
 
@@ -128,14 +132,14 @@ class PlotTest : public QObject {
         QCOMPARE(h.canvas()->figure(), shown);
         QCOMPARE(shown->pixel_width(), 850);
 
-        h.m->save_electronic_structure();  // cancelled chooser: nothing happens
+        h.save();  // cancelled chooser: nothing happens
         QVERIFY(h.errors.isEmpty());
 
         // A name without an extension takes that of the picked type; "All files" gives PNG.
         h.save_names = {work_->path() + "/picked", work_->path() + "/any"};
         h.picked_types = {"PDF (*.pdf)", "All files (*)"};
-        h.m->save_electronic_structure();
-        h.m->save_electronic_structure();
+        h.save();
+        h.save();
         QFile picked(work_->path() + "/picked.pdf");
         QVERIFY(picked.open(QIODevice::ReadOnly));
         QVERIFY(picked.read(5) == "%PDF-");
@@ -144,12 +148,59 @@ class PlotTest : public QObject {
         QVERIFY(h.errors.isEmpty());
     }
 
+    // A large figure file is made on another thread: the window goes on, the status line shows
+    // a progress bar that follows the picture's strips, with Cancel; Save waits for it. Cancel
+    // writes nothing and leaves a file of that name as it was; no temporary file stays.
+    void largeExportRunsApartWithProgressAndCancel() {
+        Harness h;
+        h.m->plot_electronic_structure();
+        ExportRunner& exporter = h.m->exporter();
+        exporter.set_progress_delay(0);
+        const QString out = work_->path() + "/out";
+        QDir().mkpath(out);
+        const QString name = out + "/large.png";
+        {
+            QFile old(name);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the figure of yesterday");
+        }
+        h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("2400"));
+        h.save_names << name;
+        h.m->save_electronic_structure();
+        QVERIFY(exporter.running());  // the window is back while the file is being made
+        QVERIFY(!h.find<QPushButton>("save_figure_button")->isEnabled());
+        QVERIFY(h.find<QPushButton>("save_fig_csv_button")->isEnabled());
+        auto* bar = h.find<QProgressBar>("export_progress");
+        QTRY_VERIFY(!bar->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 1 && bar->value() > 0, 60000);
+        QVERIFY(h.find<QLabel>("export_progress_label")->text().contains("large.png"));
+        h.find<QPushButton>("cancel_export_button")->click();
+        QVERIFY(exporter.wait_for_export());
+        QVERIFY(bar->isHidden());
+        QVERIFY(h.find<QPushButton>("save_figure_button")->isEnabled());
+        QFile kept(name);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the figure of yesterday"));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"large.png"});
+        QCOMPARE(h.find<QLabel>("status_line")->text(),
+                 "Saving cancelled; " + name + " was not written.");
+        QVERIFY(h.errors.isEmpty());
+
+        // Not cancelled: written whole, said in the status line.
+        h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("150"));
+        h.save_names << name;
+        h.save();
+        QCOMPARE(png_size(name), QSize(1800, 1200));
+        QCOMPARE(h.find<QLabel>("status_line")->text(), "Figure written to " + name);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"large.png"});
+    }
+
     void unusableDpiAndUnwritableFilesAreSaid() {
         Harness h;
         h.m->plot_electronic_structure();
         h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("100.5"));
         h.save_names = {work_->path() + "/never.png"};
-        h.m->save_electronic_structure();
+        h.save();
         QCOMPARE(h.errors, QStringList{"dpi: \"100.5\" is not a whole number"});
         QVERIFY(h.chooser_titles.isEmpty());  // said before a name is asked for
         QVERIFY(!QFile::exists(work_->path() + "/never.png"));
@@ -158,7 +209,7 @@ class PlotTest : public QObject {
         h.find<EntryItem>("set_dpi")->set_name(QStringLiteral("100"));
         const QString nowhere = work_->path() + "/no/such/folder/fig.png";
         h.save_names = {nowhere};
-        h.m->save_electronic_structure();
+        h.save();
         QCOMPARE(h.errors.size(), 1);
         QVERIFY2(h.errors[0].contains(nowhere), qPrintable(h.errors[0]));
         QVERIFY(h.canvas()->figure());

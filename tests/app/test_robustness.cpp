@@ -24,6 +24,7 @@
 
 #include "app/edit_graph_dialog.hpp"
 #include "app/entry_item.hpp"
+#include "app/export_runner.hpp"
 #include "app/kpoints_dialog.hpp"
 #include "app/load_runner.hpp"
 #include "app/main_application.hpp"
@@ -144,8 +145,11 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
     EntryItem* maxE = entry("maxE");
     EntryItem* Eres = entry("Eres");
     EntryItem* set_dpi = entry("set_dpi");
-    // A Load runs on another thread: a step ends when the Load it started has ended.
+    // A Load and a figure file run on other threads: a step ends when those it started have
+    // ended.
     auto settle = [&] {
+        QVERIFY(m->loader().wait_for_load());
+        QVERIFY(m->exporter().wait_for_export());
         QVERIFY(m->loader().wait_for_load());
         QCoreApplication::processEvents();
     };
@@ -304,9 +308,11 @@ void TestRobustness::randomWorkflowKeepsTheEnablingRules() {
                 folder_answer = accept ? pick(rng, accepted) : pick(rng, refused);
                 note("Open File \"" + folder_answer + "\"");
                 m->open_file();
-                after_new();
-                model.loaded_since_open = false;
+                // Only an accepted folder starts anew; a refused one or a cancelled chooser
+                // leaves everything as it was.
                 if (accept) {
+                    after_new();
+                    model.loaded_since_open = false;
                     QVERIFY2(errors.size() == errors_before,
                              qPrintable(fail_context() +
                                         (errors.isEmpty() ? QString() : errors.last())));

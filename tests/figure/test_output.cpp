@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 
@@ -92,6 +95,50 @@ TEST(Output, SaveChoosesTheFormatByExtensionAndWritesAtomically) {
     }
     EXPECT_THROW(save_figure(*fig, dir.file("missing/f.png"), 50), orvalis::Error);
     // Nothing but the four figures is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 4);
+}
+
+// A long output followed and given up: the strips of a PNG are reported up to the whole, the
+// bytes are those of the output without a follower, and a cancel, at any point up to the
+// writing, writes nothing and leaves a file of that name as it was.
+TEST(Output, ProgressFollowsTheStripsAndCancelWritesNothing) {
+    orvalis::test::TempFolder dir;
+    auto fig = sample_figure(4, 3);
+    std::mutex seen_lock;
+    std::vector<std::size_t> seen;
+    std::size_t parts = 0;
+    OutputProgress follow;
+    follow.advanced = [&](std::size_t done, std::size_t of) {
+        const std::lock_guard<std::mutex> lock(seen_lock);
+        seen.push_back(done);
+        parts = of;
+    };
+    follow.cancelled = [] { return false; };
+    save_figure(*fig, dir.file("followed.png"), 600, &follow);
+    EXPECT_GT(parts, 1u);
+    ASSERT_EQ(seen.size(), parts);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.front(), 1u);
+    EXPECT_EQ(seen.back(), parts);
+    EXPECT_EQ(read_all(dir.file("followed.png")), png_bytes(*fig, 600));
+
+    // How many questions are answered "go on" before the cancel: a PNG is asked once per strip
+    // and once before the file is written, a vector file before and after drawing.
+    const int png_strips = static_cast<int>(parts);
+    struct Case {
+        const char* name;
+        int answers_before_cancel;
+    } cases[] = {{"old.png", 0}, {"old.png", 2}, {"old.png", png_strips},
+                 {"old.pdf", 0}, {"old.pdf", 1}, {"old.svg", 1}};
+    for (const Case& c : cases) {
+        std::ofstream(dir.file(c.name)) << "yesterday";
+        std::atomic<int> asked{0};  // asked from the drawing threads
+        OutputProgress stop;
+        stop.cancelled = [&] { return asked++ >= c.answers_before_cancel; };
+        EXPECT_THROW(save_figure(*fig, dir.file(c.name), 600, &stop), OutputCancelled) << c.name;
+        EXPECT_EQ(read_all(dir.file(c.name)), "yesterday") << c.name;
+    }
+    // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 4);
 }
 

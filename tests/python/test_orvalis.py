@@ -3,6 +3,7 @@
 import ast
 import gc
 import os
+import re
 import shutil
 
 import numpy as np
@@ -63,6 +64,28 @@ def test_load_gives_what_info_prints(cli, folder):
     assert got == info
     assert load.summary in cli.ok("info", folder)
     assert (load.spin_down is None) == (load.spins == 1)
+
+
+def test_each_spin_channel_summary_names_its_channel_and_gives_its_gap(spin_folder):
+    load = orvalis.load(spin_folder)
+    down = load.spin_down
+    # The spin-down channel's edges are its own; the Load's are over both channels.
+    for run, edges in (("band_", load.band_spin_edges["down"]), ("", load.spin_edges["down"])):
+        assert [getattr(down, run + k) for k in ("vbm", "cbm", "gap")] == \
+            [edges[k] for k in ("vbm", "cbm", "gap")]
+    assert down.band_gap != load.band_gap  # the fixture's channels differ, so this tells them apart
+    for channel, marks, channels_text in ((load, {"(spin up)", "(spin down)"}, "2 spin channels"),
+                                          (down, {"(spin down)"}, "spin-down channel")):
+        summary = channel.summary
+        found = re.match(r"Band gap (\S+) eV, \w+: VBM (\S+) eV at [^(]+ (\(spin \w+\)), "
+                         r"CBM (\S+) eV at [^(]+ (\(spin \w+\)); ([^;]+);", summary)
+        assert found, summary
+        gap, vbm, vbm_mark, cbm, cbm_mark, said = found.groups()
+        said_numbers = [float(gap), float(vbm), float(cbm)]
+        assert said_numbers == pytest.approx(
+            [channel.band_gap, channel.band_vbm, channel.band_cbm], abs=6e-4), summary
+        assert {vbm_mark, cbm_mark} <= marks, summary
+        assert said == channels_text, summary
 
 
 def read_csv(path):

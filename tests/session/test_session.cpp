@@ -70,12 +70,14 @@ TEST(Session, EnablingTable) {
          {"open, accepted", open(good.path()), "L-----"},
          {"plot before Load acts not", plot, "L-----"},
          {"Load of 2 species, 3 columns", load(2, 3), "LPEO--"},
+         {"open, refused, changes nothing", open(bad.path()), "LPEO--"},
+         {"open, cancelled, changes nothing", open(""), "LPEO--"},
          {"plot", plot, "LPEOS-"},
          {"New keeps Save", clear, "----S-"},
          {"plot after New draws the last Load again", plot, "----S-"},
          {"open, refused, keeps Save", open(bad.path()), "----S-"},
-         {"plot after a new Open File acts not", plot, "----S-"},
          {"open, accepted", open(good.path()), "L---S-"},
+         {"plot after a new Open File acts not", plot, "L---S-"},
          {"Load of 4 species, 9 columns", load(4, 9), "LP--S-"}},
         {{"open", open(good.path()), "L-----"},
          {"Load of 1 species, 2 columns", load(1, 2), "LP-O--"},
@@ -89,7 +91,7 @@ TEST(Session, EnablingTable) {
          {"plot", plot, "LPEOSC"},
          {"New keeps the spin choice", clear, "----SC"},
          {"open, accepted, keeps it", open(good.path()), "L---SC"},
-         {"open, refused, keeps it", open(bad.path()), "----SC"},
+         {"open, refused, keeps it", open(bad.path()), "L---SC"},
          {"open, accepted", open(good.path()), "L---SC"},
          {"Load of one channel disables it", load(2, 3), "LPEOS-"}},
     };
@@ -120,16 +122,23 @@ TEST(Session, OpenFileKeepsWhatTheWindowShows) {
     EXPECT_EQ(s.filename(), "Si_band");
     EXPECT_EQ(s.cmp(), (std::vector<std::string>{"Ga", "As"}));
 
-    // A folder whose CONTCAR has no species line is not accepted: the error names the file,
-    // the chosen path is kept, the folder name and species of the last accepted one stay.
+    // A folder whose CONTCAR has no species line is not accepted: the error names the file;
+    // the folder, its name and species and the controls of the last accepted one stay.
+    s.load_completed(fake_load(2, 3));
+    const Controls loaded = s.controls();
     auto refused = s.open_file(contcar_less.path());
     EXPECT_EQ(refused.opened, Session::Opened::refused);
     EXPECT_NE(refused.message.find(contcar_less.path() + "/CONTCAR"), std::string::npos)
         << refused.message;
-    EXPECT_EQ(s.foldername(), contcar_less.path());
-    EXPECT_EQ(s.filename(), "Si_band");
-    EXPECT_EQ(s.cmp(), (std::vector<std::string>{"Ga", "As"}));
-    EXPECT_FALSE(s.controls().load);
+    auto kept = [&](const char* step) {
+        EXPECT_EQ(s.foldername(), folder + "/") << step;
+        EXPECT_EQ(s.filename(), "Si_band") << step;
+        EXPECT_EQ(s.cmp(), (std::vector<std::string>{"Ga", "As"})) << step;
+        EXPECT_EQ(s.controls(), loaded) << step;
+        EXPECT_TRUE(s.loaded_since_open()) << step;
+        EXPECT_TRUE(s.plot_acts()) << step;
+    };
+    kept("CONTCAR without species");
 
     // A folder lacking a file gives the error box's text and, on a line of its own, the files
     // the folder lacks.
@@ -138,6 +147,7 @@ TEST(Session, OpenFileKeepsWhatTheWindowShows) {
     auto missing = s.open_file(lacking.path());
     EXPECT_EQ(missing.message, std::string(orvalis::folder_refused_text) + "\n" + lacking.path() +
                                    " lacks KPOINTS and POINTS.json.");
+    kept("files missing");
     try {
         orvalis::open_calculation_folder(lacking.path());
         FAIL() << "accepted a folder without KPOINTS";
@@ -149,7 +159,7 @@ TEST(Session, OpenFileKeepsWhatTheWindowShows) {
                       "KPOINTS, PROCAR_band, PROCAR_DOS and POINTS.json");
     }
     EXPECT_EQ(s.open_file("").opened, Session::Opened::cancelled);
-    EXPECT_EQ(s.foldername(), "");
+    kept("cancelled");
 }
 
 // Without POINTS.json a folder is accepted when its KPOINTS gives the path by itself (VASP's
