@@ -986,11 +986,17 @@ void VasprunParser::finish(const XmlTokenizer& tokenizer, long line) {
     if (atoms_only_) fail(line, "expected <atominfo> (the species), found the end of the file");
     tokenizer.finish(line);
     if (!tokenizer.root_closed()) {
+        // The innermost block open, not the set or row of numbers in it.
         std::string inside;
         const auto& open = tokenizer.open();
-        if (!open.empty())
-            inside = " inside <" + open.back().name + "> (opened on line " +
-                     std::to_string(open.back().line) + ")";
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            const std::string& n = it->name;
+            if (n == "set" || n == "array" || n == "varray" || n == "r" || n == "v" || n == "rc" ||
+                n == "c" || n == "i" || n == "field" || n == "dimension")
+                continue;
+            inside = " inside <" + n + "> (opened on line " + std::to_string(it->line) + ")";
+            break;
+        }
         fail(line, "expected </modeling> at the end of vasprun.xml, found the end of the file" +
                        inside + "; the run stopped before its end, or the file was cut short");
     }
@@ -1020,7 +1026,8 @@ template <class Parser>
 void run_parser(const std::string& path, const VasprunOptions& options, Parser& parser) {
     InputStream in(path);
     XmlTokenizer tokenizer(path);
-    long line = 1;
+    long line = 1;         // of the line being read
+    bool at_start = true;  // no piece of the current line read yet
     ChunkPipelineOptions po;
     po.chunk_bytes = options.chunk_bytes;
     po.threads = options.threads;
@@ -1040,6 +1047,7 @@ void run_parser(const std::string& path, const VasprunOptions& options, Parser& 
                                    parser);
                 if (parser.done()) return false;
                 if (l.ended) ++line;
+                at_start = l.ended;
             }
             if (c.error) {
                 try {
@@ -1049,7 +1057,8 @@ void run_parser(const std::string& path, const VasprunOptions& options, Parser& 
                     throw Error(path, line, e.reason());
                 }
             }
-            if (c.last) parser.finish(tokenizer, c.ends_line ? line - 1 : line);
+            // The number of the last line of the file.
+            if (c.last) parser.finish(tokenizer, at_start && line > 1 ? line - 1 : line);
             return true;
         });
 }
