@@ -20,7 +20,7 @@
 namespace orvalis {
 
 struct ChunkPipelineOptions {
-    std::size_t chunk_bytes = std::size_t{1} << 20;
+    std::size_t chunk_bytes = std::size_t{256} << 10;
     // Threads, the calling thread included; 0: the machine's cores. More threads are started
     // only when the text is longer than one chunk.
     std::size_t threads = 0;
@@ -74,7 +74,9 @@ class ChunkPipeline {
         c.last = false;
         c.ends_line = true;
         const std::size_t want = carry_.size() + chunk_bytes_;
-        if (c.bytes.size() < want) c.bytes.resize(want);
+        // Room for a chunk and a line carried over, so that the buffer is not grown (and its
+        // memory faulted in again) for each chunk a few bytes longer than the one before.
+        if (c.bytes.size() < want) c.bytes.resize(std::max(want, chunk_bytes_ + chunk_bytes_ / 4));
         if (!carry_.empty()) std::memcpy(c.bytes.data(), carry_.data(), carry_.size());
         std::size_t n = carry_.size();
         carry_.clear();

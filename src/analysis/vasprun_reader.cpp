@@ -169,6 +169,7 @@ class VasprunParser {
 
     // What has been read so far.
     bool have_kpoints_ = false, have_atominfo_ = false, have_eigenvalues_ = false;
+    int seen_kpoints_ = 0, seen_atominfo_ = 0, seen_generation_ = 0;
     long eigenvalues_line_ = 0;
     std::optional<bool> noncollinear_param_;
     long long atoms_count_ = -1, types_count_ = -1;
@@ -226,8 +227,15 @@ Role VasprunParser::role_of(Role parent, std::string_view name, std::string_view
             return name == "i" && named("SYSTEM") ? Role::system : Role::other;
         case Role::kpoints:
             if (name == "generation") return Role::generation;
-            if (name == "varray" && named("kpointlist")) return Role::kpointlist;
-            if (name == "varray" && named("weights")) return Role::weights;
+            if (name == "varray" && (named("kpointlist") || named("weights"))) {
+                const bool list = named("kpointlist");
+                if (list ? !result.kpoints.coords.empty() : !result.kpoints.weights.empty())
+                    fail(line, std::string("expected one <varray name=\"") +
+                                   (list ? "kpointlist" : "weights") +
+                                   "\"> in <kpoints>, found "
+                                   "another");
+                return list ? Role::kpointlist : Role::weights;
+            }
             return Role::other;
         case Role::generation:
             if (name == "i" && named("divisions")) return Role::divisions;
@@ -336,13 +344,18 @@ bool VasprunParser::on_start(std::string_view name, std::string_view attributes,
     }
     switch (role) {
         case Role::kpoints:
-            result.kpoints = VaspKpoints{};
+        case Role::atominfo:
+            // One of each in a file; a second would leave the blocks read in between with
+            // counts of another.
+            if ((role == Role::kpoints ? seen_kpoints_ : seen_atominfo_)++)
+                fail(line,
+                     "expected one <" + std::string(name) + "> in vasprun.xml, found another");
             break;
         case Role::generation:
+            if (seen_generation_++)
+                fail(line, "expected one <generation> in <kpoints>, found another");
             result.kpoints.generation =
                 std::string(xml_trim(xml_attribute(attributes, "param").value_or("")));
-            result.kpoints.divisions = 0;
-            result.kpoints.points.clear();
             break;
         case Role::structure:
             structure_ = StructureRead{};

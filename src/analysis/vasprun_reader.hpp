@@ -47,7 +47,7 @@ struct VasprunOptions {
     // Threads, the calling thread included; 0: the machine's cores.
     std::size_t threads = 0;
     // Bytes of text handed to a thread at a time.
-    std::size_t chunk_bytes = std::size_t{1} << 20;
+    std::size_t chunk_bytes = std::size_t{256} << 10;
 };
 
 struct Vasprun {

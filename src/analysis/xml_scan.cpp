@@ -35,8 +35,9 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out) {
     // Every number takes a character and a blank or a tag after it.
     const std::size_t room = text.size() / 2 + 1;
     if (out.capacity < room) {
-        out.values.reset(new double[room]);
-        out.capacity = room;
+        // With room to spare: the chunks of a text differ by the few bytes carried over.
+        out.capacity = room + room / 4;
+        out.values.reset(new double[out.capacity]);
     }
     double* const values = out.values.get();
     double* v = values;
