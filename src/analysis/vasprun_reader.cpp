@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "analysis/big_array.hpp"
@@ -124,8 +125,15 @@ struct TableRead {
 
 class VasprunParser {
   public:
-    VasprunParser(std::string file, const VasprunOptions& options, bool atoms_only)
-        : file_(std::move(file)), options_(options), atoms_only_(atoms_only) {
+    // `file_bytes`: the size of the file on disk, `text_bound`: the most text it can hold
+    // (as much, or what its compressed bytes can inflate to).
+    VasprunParser(std::string file, const VasprunOptions& options, bool atoms_only,
+                  double file_bytes, double text_bound)
+        : file_(std::move(file)),
+          options_(options),
+          atoms_only_(atoms_only),
+          file_bytes_(file_bytes),
+          text_bound_(text_bound) {
         frames_.reserve(32);
     }
 
@@ -152,6 +160,7 @@ class VasprunParser {
     void array_row(const double* v, std::size_t n, long line);
     void array_end(long line);
     void begin_arrays(long line);  // at the first <set> of the array: shapes and storage
+    void check_room(double rows, const char* block, long line) const;
     std::string set_path() const;
     std::string level_name(int level) const;
     void eigenvalues_done(long line);
@@ -164,6 +173,7 @@ class VasprunParser {
     std::string file_;
     VasprunOptions options_;
     bool atoms_only_ = false;
+    double file_bytes_ = 0, text_bound_ = 0;
     bool done_ = false;
     std::vector<Frame> frames_;
 
@@ -312,6 +322,9 @@ Role VasprunParser::role_of(Role parent, std::string_view name, std::string_view
             }
             return Role::other;
         case Role::array:
+            if ((name == "dimension" || name == "field") && a_.started)
+                fail(line, "expected the <" + std::string(name) + "> elements of the <array> of " +
+                               kind_tag(a_.kind) + " before its <set>, found one after it");
             if (name == "dimension") return Role::dimension;
             if (name == "field") return Role::field;
             if (name == "set") {
@@ -735,6 +748,10 @@ void VasprunParser::begin_arrays(long line) {
             a_.size[1] = a_.limit[1] = nk_;
             a_.size[2] = a_.limit[2] = nb_;
             a_.size[3] = a_.limit[3] = ni_;
+            check_room(static_cast<double>(a_.size[0] != 0 ? a_.size[0] : 1) *
+                           static_cast<double>(nk_) * static_cast<double>(nb_) *
+                           static_cast<double>(ni_),
+                       "<projected>", line);
             keep_projections_ = options_.projections;
             projected_channels_.clear();
             projected_channels_.resize(nspin_);
@@ -768,6 +785,9 @@ void VasprunParser::begin_arrays(long line) {
                 fail(line, "expected the total DOS (<total>) before <partial>, found none");
             if (!have_atominfo_) fail(line, "expected <atominfo> before <dos>, found none");
             const std::size_t spins = dos_->total.size(), points = dos_->energy.size();
+            check_room(
+                static_cast<double>(spins) * static_cast<double>(ni_) * static_cast<double>(points),
+                "the partial DOS", line);
             a_.size[0] = a_.limit[0] = ni_;
             a_.limit[1] = spins == 2 ? 2 : 4;
             if (spins == 2) a_.size[1] = 2;
@@ -779,6 +799,16 @@ void VasprunParser::begin_arrays(long line) {
             break;
         }
     }
+}
+
+// Counts that promise more rows than the file can hold are refused before memory is taken for
+// them: a row of numbers takes at least 8 bytes of text ("<r>0</r>").
+void VasprunParser::check_room(double rows, const char* block, long line) const {
+    if (rows * 8.0 > text_bound_)
+        fail(line, std::string("expected a file large enough for the rows of ") + block + " (" +
+                       std::to_string(static_cast<long long>(rows)) +
+                       " by the counts read before it), found a file of " +
+                       std::to_string(static_cast<long long>(file_bytes_)) + " bytes");
 }
 
 void VasprunParser::array_set_start(long line) {
@@ -1035,9 +1065,15 @@ void VasprunParser::finish(const XmlTokenizer& tokenizer, long line) {
 
 namespace {
 
-template <class Parser>
-void run_parser(const std::string& path, const VasprunOptions& options, Parser& parser) {
+void run_parser(const std::string& path, const VasprunOptions& options, bool atoms_only,
+                const std::function<void(VasprunParser&)>& take) {
     InputStream in(path);
+    // A file that is not regular (a pipe) gives no size: its counts are not held to it.
+    const double bytes = static_cast<double>(in.size_on_disk());
+    const double bound = in.size_on_disk() == 0 ? 1e300
+                         : in.compressed()      ? bytes * 1032.0  // deflate's largest ratio
+                                                : bytes;
+    VasprunParser parser(path, options, atoms_only, bytes, bound);
     XmlTokenizer tokenizer(path);
     long line = 1;         // of the line being read
     bool at_start = true;  // no piece of the current line read yet
@@ -1053,7 +1089,7 @@ void run_parser(const std::string& path, const VasprunOptions& options, Parser& 
             const char* base = c.bytes.data();
             const double* values = c.prepared.values.get();
             for (const XmlLines::Line& l : c.prepared.lines) {
-                if (l.row && tokenizer.idle()) [[likely]]
+                if (l.row && tokenizer.takes_row()) [[likely]]
                     parser.on_row(l.row, values + l.value, l.count, line);
                 else
                     tokenizer.feed(std::string_view(base + l.begin, l.length), l.ended, line,
@@ -1074,14 +1110,15 @@ void run_parser(const std::string& path, const VasprunOptions& options, Parser& 
             if (c.last) parser.finish(tokenizer, at_start && line > 1 ? line - 1 : line);
             return true;
         });
+    take(parser);
 }
 
 }  // namespace
 
 Vasprun read_vasprun(const std::string& path, const VasprunOptions& options) {
-    VasprunParser parser(path, options, false);
-    run_parser(path, options, parser);
-    return std::move(parser.result);
+    Vasprun out;
+    run_parser(path, options, false, [&](VasprunParser& p) { out = std::move(p.result); });
+    return out;
 }
 
 VasprunAtoms read_vasprun_atoms(const std::string& path) {
@@ -1089,9 +1126,9 @@ VasprunAtoms read_vasprun_atoms(const std::string& path) {
     options.dos = false;
     options.threads = 1;
     options.chunk_bytes = std::size_t{64} << 10;
-    VasprunParser parser(path, options, true);
-    run_parser(path, options, parser);
-    return std::move(parser.atoms);
+    VasprunAtoms out;
+    run_parser(path, options, true, [&](VasprunParser& p) { out = std::move(p.atoms); });
+    return out;
 }
 
 }  // namespace orvalis

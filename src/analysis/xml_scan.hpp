@@ -70,15 +70,16 @@ std::size_t xml_markup_end(std::string_view m, MarkupScan& scan);
 //   void on_end(std::string_view name, std::string_view text, long line)
 //       it ends; `text` is its text when it asked for it (raw: entities not replaced);
 //   void on_row(char row, const double* numbers, std::size_t count, long line)
-//       (called by the caller for rows read whole, see idle()).
+//       (called by the caller for rows read whole, see takes_row()).
 // The names of end tags must match; a start tag, comment or other markup may run over several
 // lines. Faults throw orvalis::Error(file, line, ...).
 class XmlTokenizer {
   public:
     explicit XmlTokenizer(std::string file) : file_(std::move(file)) {}
 
-    // Whether no markup is left open: a row read whole may then stand for its element.
-    bool idle() const { return pending_.empty(); }
+    // Whether a row read whole may stand for its element here: no markup is left open, and the
+    // row lies inside the document's root element.
+    bool takes_row() const { return pending_.empty() && !stack_.empty(); }
 
     // Elements open, outermost first, with the lines of their start tags.
     struct Open {

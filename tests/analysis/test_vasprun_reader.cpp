@@ -369,6 +369,8 @@ TEST(VasprunReader, FaultsNameTheLineAndWhatWasExpected) {
         {"text after </modeling>", good + "junk\n", last_line(good) + 1,
          "expected the end of the file after the document's root element, found the text "
          "\"junk\""},
+        {"a row after </modeling>", good + "<r>  1.0000 </r>\n", last_line(good) + 1,
+         "expected the end of the file after the document's root element, found \"<r>\""},
         {"another root element", "<?xml version=\"1.0\"?>\n<calculation>\n", 2,
          "expected <modeling>, the root element of vasprun.xml, found <calculation>"},
         {"ions that do not add up",
