@@ -1,7 +1,7 @@
 #pragma once
 // Reading a text stream of hundreds of megabytes at the speed of the disk on every core, in
 // three roles that the threads take in turn: one thread at a time reads (or inflates) the next
-// chunk of whole lines, any thread prepares a chunk that has been read (numbers parsed, say),
+// chunk of whole lines and then prepares it (numbers parsed, say) while the next thread reads,
 // and one thread at a time consumes the prepared chunks strictly in the order of the text. The
 // consumer sees exactly what one thread reading the text in order would see, so its results and
 // its first error are those of a reader in order; only a few chunks are held at any time.
@@ -65,7 +65,7 @@ class ChunkPipeline {
     }
 
   private:
-    enum class State { free, read, preparing, prepared };
+    enum class State { free, preparing, prepared };
 
     // Reads the next chunk into `c`: the carried bytes, then up to a chunk of new bytes, cut
     // after the last line end.
@@ -121,11 +121,50 @@ class ChunkPipeline {
         }
     }
 
+    // Prepares the chunk of slot `s` (marked as being prepared), the lock released meanwhile.
+    void prepare_slot(std::size_t s, std::unique_lock<std::mutex>& lock) {
+        Chunk& c = chunks_[s];
+        lock.unlock();
+        std::exception_ptr err;
+        try {
+            prepare_(static_cast<const Chunk&>(c), c.prepared);
+        } catch (...) {
+            err = std::current_exception();  // out of memory, say
+        }
+        lock.lock();
+        state_[s] = State::prepared;
+        if (err && !failure_) failure_ = err;
+        wake_.notify_all();
+    }
+
     void work(bool caller) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             if (failure_ || finished_) break;
-            // Consume the next chunk in order when it is ready: this frees its slot first.
+            // Read the next chunk while a slot is free: reading (inflating, for a .gz) is the one
+            // role that cannot be shared, so it goes first.
+            if (!reading_ && !input_done_ && produced_ - consumed_ < slots_) {
+                reading_ = true;
+                Chunk& c = chunks_[produced_ % slots_];
+                lock.unlock();
+                read_chunk(c);
+                lock.lock();
+                reading_ = false;
+                const std::size_t s = produced_ % slots_;
+                state_[s] = State::preparing;
+                ++produced_;
+                if (c.last) input_done_ = true;
+                // More threads only for a text longer than one chunk.
+                if (caller && !started_ && !input_done_) {
+                    started_ = true;
+                    start_threads();
+                }
+                wake_.notify_all();
+                // The thread that read a chunk prepares it while its bytes are in its cache.
+                prepare_slot(s, lock);
+                continue;
+            }
+            // Consume the next chunk in order when it is ready, which frees its slot.
             if (!consuming_ && consumed_ < produced_ &&
                 state_[consumed_ % slots_] == State::prepared) {
                 consuming_ = true;
@@ -145,44 +184,6 @@ class ChunkPipeline {
                 ++consumed_;
                 if (err && !failure_) failure_ = err;
                 if (!go || c.last) finished_ = true;
-                wake_.notify_all();
-                continue;
-            }
-            // Read the next chunk while a slot is free.
-            if (!reading_ && !input_done_ && produced_ - consumed_ < slots_) {
-                reading_ = true;
-                Chunk& c = chunks_[produced_ % slots_];
-                lock.unlock();
-                read_chunk(c);
-                lock.lock();
-                reading_ = false;
-                state_[produced_ % slots_] = State::read;
-                ++produced_;
-                if (c.last) input_done_ = true;
-                // More threads only for a text longer than one chunk.
-                if (caller && !started_ && !input_done_) {
-                    started_ = true;
-                    start_threads();
-                }
-                wake_.notify_all();
-                continue;
-            }
-            // Prepare the earliest chunk read.
-            std::size_t s = consumed_;
-            while (s < produced_ && state_[s % slots_] != State::read) ++s;
-            if (s < produced_) {
-                state_[s % slots_] = State::preparing;
-                Chunk& c = chunks_[s % slots_];
-                lock.unlock();
-                std::exception_ptr err;
-                try {
-                    prepare_(static_cast<const Chunk&>(c), c.prepared);
-                } catch (...) {
-                    err = std::current_exception();  // out of memory, say
-                }
-                lock.lock();
-                state_[s % slots_] = State::prepared;
-                if (err && !failure_) failure_ = err;
                 wake_.notify_all();
                 continue;
             }
