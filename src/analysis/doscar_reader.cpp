@@ -1,6 +1,5 @@
 #include "analysis/doscar_reader.hpp"
 
-#include "analysis/big_array.hpp"
 #include "analysis/number_scan.hpp"
 #include "analysis/vasp_text.hpp"
 
@@ -26,6 +25,36 @@ const std::vector<std::string>& orbital_names(std::size_t columns) {
         default:
             return none;
     }
+}
+
+// Line 6 (and the head of each ion's block): EMAX, EMIN, NEDOS, EFERMI and a weight. EMIN has 8
+// decimals in a field of 16 and NEDOS a field of 5, so from 10000 energies on the two touch
+// ("-10.0000000010001"): they are split after the eighth decimal.
+struct Header6 {
+    double emax = 0, emin = 0, efermi = 0, weight = 0;
+    long long nedos = 0;
+};
+
+bool read_header6(std::string_view line, Header6& h) {
+    LineTokens t;
+    tokenize(line, t);
+    std::string_view tok[5];
+    if (t.count == 5) {
+        for (int k = 0; k < 5; ++k) tok[k] = t[k];
+    } else if (t.count == 4) {
+        const std::size_t dot = t[1].find('.');
+        if (dot == std::string_view::npos || t[1].size() <= dot + 9) return false;
+        tok[0] = t[0];
+        tok[1] = t[1].substr(0, dot + 9);
+        tok[2] = t[1].substr(dot + 9);
+        tok[3] = t[2];
+        tok[4] = t[3];
+    } else {
+        return false;
+    }
+    return scan::token_real(tok[0], h.emax) && scan::token_real(tok[1], h.emin) &&
+           scan::token_whole(tok[2], h.nedos) && scan::token_real(tok[3], h.efermi) &&
+           scan::token_real(tok[4], h.weight) && h.nedos >= 1;
 }
 
 // The numbers of a row, all of them, into `v`; false when a token is not a number.
@@ -68,21 +97,19 @@ VaspDos read_doscar(const std::string& path, const DoscarOptions& options) {
     // Line 6: "     20.00000000    -10.00000000    301      5.85611255      1.00000000".
     line = f.need("line 6 of the header (EMAX EMIN NEDOS EFERMI)");
     const std::string header(line);
-    tokenize(line, t);
-    double emax = 0, emin = 0, efermi = 0, weight = 0;
-    long long nedos = 0;
-    if (t.count != 5 || !scan::token_real(t[0], emax) || !scan::token_real(t[1], emin) ||
-        !scan::token_whole(t[2], nedos) || !scan::token_real(t[3], efermi) ||
-        !scan::token_real(t[4], weight) || nedos < 1)
+    Header6 h6;
+    if (!read_header6(line, h6))
         f.fail(f.line(),
                "expected line 6 of DOSCAR (EMAX EMIN NEDOS EFERMI and a weight, NEDOS "
                "at least 1), found " +
                    quote_line(line));
-    dos.efermi = efermi;
+    dos.efermi = h6.efermi;
+    const long long nedos = h6.nedos;
     const auto points = static_cast<std::size_t>(nedos);
     const std::string note = " (line 6 announces " + std::to_string(nedos) + " energies)";
 
-    // The total block: the row width, 3 or 5, is set by its first row.
+    // The total block: the row width, 3 or 5, is set by its first row. Nothing is sized by the
+    // header's counts before the file shows its rows.
     std::vector<double> v;
     std::size_t width = 0;
     for (std::size_t g = 0; g < points; ++g) {
@@ -99,14 +126,13 @@ VaspDos read_doscar(const std::string& path, const DoscarOptions& options) {
                        "), found " + quote_line(line));
         const std::size_t spins = width == 5 ? 2 : 1;
         if (g == 0) {
-            dos.total.assign(spins, std::vector<double>(points));
-            dos.integrated.assign(spins, std::vector<double>(points));
-            dos.energy.resize(points);
+            dos.total.assign(spins, {});
+            dos.integrated.assign(spins, {});
         }
-        dos.energy[g] = v[0];
+        dos.energy.push_back(v[0]);
         for (std::size_t s = 0; s < spins; ++s) {
-            dos.total[s][g] = v[1 + s];
-            dos.integrated[s][g] = v[1 + spins + s];
+            dos.total[s].push_back(v[1 + s]);
+            dos.integrated[s].push_back(v[1 + spins + s]);
         }
     }
     const std::size_t spins = dos.total.size();
@@ -120,12 +146,8 @@ VaspDos read_doscar(const std::string& path, const DoscarOptions& options) {
                                  std::to_string(ions_max) + " ions line 1 announces, found " +
                                  quote_line(line));
         const std::string iname = "ion " + std::to_string(ion + 1);
-        tokenize(line, t);
-        long long n = 0;
-        double x = 0;
-        if (t.count != 5 || !scan::token_real(t[0], x) || !scan::token_real(t[1], x) ||
-            !scan::token_whole(t[2], n) || n != nedos || !scan::token_real(t[3], x) ||
-            !scan::token_real(t[4], x))
+        Header6 ih;
+        if (!read_header6(line, ih) || ih.nedos != nedos)
             f.fail(f.line(), "expected the header of the DOS of " + iname + " (line 6 again: " +
                                  quote_line(header) + "), found " + quote_line(line));
         for (std::size_t g = 0; g < points; ++g) {
@@ -159,12 +181,18 @@ VaspDos read_doscar(const std::string& path, const DoscarOptions& options) {
                                " in the rows of the DOS of ion 1, found " + std::to_string(c) +
                                " columns");
                 dos.orbital_names = orbital_names(columns);
-                dos.partial.clear();
-                for (std::size_t s = 0; s < spins; ++s)
-                    dos.partial.push_back(
-                        zero_array(static_cast<std::size_t>(ions_max), points, columns));
             }
-            if (!ok || v.size() != columns * components + 1)
+            if (g == 0 && columns != 0) {
+                // One more ion in each spin channel's array, as the file shows it.
+                if (ion == 0) dos.partial.assign(spins, Array3());
+                for (Array3& p : dos.partial) {
+                    p.n0 = ion + 1;
+                    p.n1 = points;
+                    p.n2 = columns;
+                    p.data.resize(p.n0 * p.n1 * p.n2);
+                }
+            }
+            if (!ok || columns == 0 || v.size() != columns * components + 1)
                 f.fail(f.line(),
                        "expected row " + std::to_string(g + 1) + " of the DOS of " + iname +
                            " (the energy and " + std::to_string(columns * components) +
@@ -182,11 +210,6 @@ VaspDos read_doscar(const std::string& path, const DoscarOptions& options) {
         f.fail(f.line() + 1, "expected the DOS of " + std::to_string(ions_max) +
                                  " ions (line 1), found the end of the file after " +
                                  std::to_string(ion));
-    if (ion != 0 && static_cast<long long>(ion) != ions_max)
-        for (Array3& p : dos.partial) {
-            p.n0 = ion;
-            p.data.resize(ion * p.n1 * p.n2);
-        }
     return dos;
 }
 

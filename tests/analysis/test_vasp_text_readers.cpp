@@ -177,6 +177,26 @@ TEST(DoscarReader, ColumnsOfTheIonBlocks) {
     EXPECT_THROW(read_doscar(dir.file("DOSCAR")), Error);
 }
 
+// From 10000 energies on, VASP's line 6 runs EMIN and NEDOS together.
+TEST(DoscarReader, TenThousandEnergies) {
+    std::string s =
+        "   1   1   1   0\n  0.1E+02  0.3E-09  0.3E-09  0.3E-09  0.5E-15\n  1.0E-004\n  CAR \n"
+        " x\n     20.00000000   -100.0000000010001      5.12340000      1.00000000\n";
+    for (int g = 0; g < 10001; ++g)
+        s += "   " + std::to_string(g * 0.01) + "  0.1000E+00  0.2000E+00\n";
+    TempFolder dir;
+    dir.write("DOSCAR", s);
+    const VaspDos d = read_doscar(dir.file("DOSCAR"));
+    EXPECT_EQ(d.points(), 10001u);
+    EXPECT_EQ(d.efermi, 5.1234);
+    EXPECT_TRUE(d.partial.empty());
+    // A first row of an ion with the energy alone.
+    dir.write("DOSCAR",
+              s + "     20.00000000   -100.0000000010001      5.12340000      1.00000000\n"
+                  "   0.0\n");
+    EXPECT_THROW(read_doscar(dir.file("DOSCAR")), Error);
+}
+
 TEST(DoscarReader, FaultsNameTheLineAndWhatWasExpected) {
     const std::string good = test::read_all(data("vasp-spin2", "DOSCAR"));
     const std::string six =
