@@ -103,19 +103,25 @@ std::string gzip(std::string_view text) {
     return out;
 }
 
-// A folder of this process for the files that need a name ending in ".gz".
-const std::string& scratch() {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/orvalis-fuzz-XXXXXX";
-        if (!::mkdtemp(tmpl)) std::abort();
-        std::atexit([] {
-            std::remove((scratch() + "/a.gz").c_str());
-            std::remove((scratch() + "/b.gz").c_str());
-            ::rmdir(scratch().c_str());
-        });
-        return std::string(tmpl);
+// A folder of this process for the files that need a name ending in ".gz", removed at exit
+// (its name is kept in a plain array, which outlives every exit handler).
+char scratch_dir[] = "/tmp/orvalis-fuzz-XXXXXX";
+
+void remove_scratch() {
+    const std::string d = scratch_dir;
+    std::remove((d + "/a.gz").c_str());
+    std::remove((d + "/b.gz").c_str());
+    ::rmdir(d.c_str());
+}
+
+std::string scratch() {
+    static const bool made = [] {
+        if (!::mkdtemp(scratch_dir)) std::abort();
+        std::atexit(remove_scratch);
+        return true;
     }();
-    return dir;
+    (void)made;
+    return scratch_dir;
 }
 
 }  // namespace

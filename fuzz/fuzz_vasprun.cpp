@@ -150,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VasprunOptions in_order;
     in_order.threads = 1;
     in_order.projections = true;
+    in_order.chunk_bytes = std::size_t{16} << 10;  // inputs are small; buffers are costly here
     const Outcome whole = attempt(file.path(), in_order);
     // Chunks of 64 bytes to 4 KB, cut where the input's hash says; one input in sixteen on two
     // threads (starting threads costs more than reading the small inputs a fuzzer makes).

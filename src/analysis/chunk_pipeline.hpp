@@ -54,6 +54,10 @@ class ChunkPipeline {
         if (threads_ == 0) threads_ = std::max(1u, std::thread::hardware_concurrency());
         slots_ = 2 * threads_ + 2;
         chunk_bytes_ = std::max<std::size_t>(options.chunk_bytes, 64);
+        // A small plain file needs no buffers larger than itself.
+        if (!in.compressed() && in.size_on_disk() > 0 && in.size_on_disk() < chunk_bytes_)
+            chunk_bytes_ =
+                std::max<std::size_t>(static_cast<std::size_t>(in.size_on_disk()) + 64, 64);
         chunks_.resize(slots_);
         state_.assign(slots_, State::free);
     }

@@ -22,9 +22,9 @@ bool has_gz_suffix(std::string_view path) {
 // The state of inflating: zlib's stream and the compressed bytes read ahead of it.
 struct InputStream::Gz {
     z_stream z{};
-    std::vector<unsigned char> in = std::vector<unsigned char>(std::size_t{256} << 10);
-    bool input_ended = false;   // the file has no more compressed bytes
-    bool member_ended = false;  // the last gzip member was inflated to its end mark
+    std::vector<unsigned char> in;  // compressed bytes read ahead
+    bool input_ended = false;       // the file has no more compressed bytes
+    bool member_ended = false;      // the last gzip member was inflated to its end mark
     std::uint64_t members = 0;
     ~Gz() { inflateEnd(&z); }
 };
@@ -50,6 +50,10 @@ InputStream::InputStream(std::string path) : path_(std::move(path)) {
     }
     if (has_gz_suffix(path_)) {
         gz_ = std::make_unique<Gz>();
+        // 256 KB at a time, or the whole of a smaller file.
+        gz_->in.resize(size_ > 0 && size_ < (std::uint64_t{256} << 10)
+                           ? static_cast<std::size_t>(size_) + 64
+                           : std::size_t{256} << 10);
         // 16 + 15: gzip data only (header and trailer checked, CRC included), 32 KB window.
         if (inflateInit2(&gz_->z, 16 + MAX_WBITS) != Z_OK) {
             ::close(fd_);

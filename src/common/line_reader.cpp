@@ -4,7 +4,11 @@
 
 namespace orvalis {
 
-LineReader::LineReader(InputStream& in, std::size_t block) : in_(in), buf_(block), block_(block) {
+LineReader::LineReader(InputStream& in, std::size_t block) : in_(in), block_(block) {
+    // A small plain file needs no buffer larger than itself.
+    if (!in.compressed() && in.size_on_disk() > 0 && in.size_on_disk() < block_)
+        block_ = static_cast<std::size_t>(in.size_on_disk()) + 64;
+    buf_.resize(block_);
     p_ = end_ = buf_.data();
 }
 

@@ -11,7 +11,7 @@ namespace orvalis {
 
 class LineReader {
   public:
-    explicit LineReader(InputStream& in, std::size_t block = std::size_t{1} << 20);
+    explicit LineReader(InputStream& in, std::size_t block = std::size_t{256} << 10);
 
     // The next line without its line end ("\n" or "\r\n"), valid until the next call; false at
     // the end of the text. A final line end does not start another line.
