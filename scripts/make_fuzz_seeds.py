@@ -143,6 +143,63 @@ write("kaxis", "labelled-list-jump",
       "\n%%\nlist\n6\nReciprocal\n0 0 0 1 \\Gamma\n0 0.25 0 1\n0 0.5 0 1 X\n"
       "0.5 0.5 0.5 1 R\n0.25 0.5 0.25 1\n0 0.5 0 1 X\n")
 
+# vasprun.xml: the small run folders of tests/data, and the real Si band run cut to two k-points
+# and five DOS energies (VASP 5.2.11: "spin1" sets, dx2, the generation of a line-mode run).
+fixture = lambda run, name: open(os.path.join(ROOT, "tests", "data", run, name)).read()
+for run in ["vasp-spin2", "vasp-noncollinear", "vasp-metal", "vasp-hybrid"]:
+    write("vasprun", run, fixture(run, "vasprun.xml"))
+
+
+def vasprun_piece(path, nk, rows):
+    """The file with its first `nk` k-points (list, weights, band and projection sets) and the
+    first `rows` energies of each DOS set."""
+    out, skip_to, varray, kept, in_dos = [], None, None, 0, False
+    for line in open(path).read().split("\n"):
+        stripped = line.strip()
+        indent = len(line) - len(line.lstrip())
+        if skip_to is not None:
+            if stripped == "</set>" and indent == skip_to:
+                skip_to = None
+            continue
+        m = re.match(r'<set comment="kpoint (\d+)">', stripped)
+        if m and int(m.group(1)) > nk:
+            skip_to = indent
+            continue
+        if stripped.startswith("<varray name="):
+            varray, kept = stripped, 0
+        if varray and ("kpointlist" in varray or "weights" in varray) and stripped.startswith("<v>"):
+            kept += 1
+            if kept > nk:
+                continue
+        if stripped == "</varray>":
+            varray = None
+        if stripped == "<dos>":
+            in_dos = True
+        if stripped == "</dos>":
+            in_dos = False
+        if in_dos and stripped.startswith("<set"):
+            kept = 0
+        if in_dos and stripped.startswith("<r>"):
+            kept += 1
+            if kept > rows:
+                continue
+        out.append(line)
+    return "\n".join(out)
+
+
+write("vasprun", "si-bands-5.2", vasprun_piece(real("Si-vasprun", "vasprun.xml"), 2, 5))
+
+# EIGENVAL, DOSCAR and OUTCAR (one input is read as each of the three)
+for run in ["vasp-spin2", "vasp-noncollinear", "vasp-metal", "vasp-hybrid"]:
+    for name in ["EIGENVAL", "DOSCAR"]:
+        write("vasp_text", run + "-" + name.lower(), fixture(run, name))
+write("vasp_text", "vasp-spin2-outcar", fixture("vasp-spin2", "OUTCAR"))
+write("vasp_text", "eigenval-5.2-without-occupations",
+      "    2    2    1    2\n  0.4088834E+02  0.3866000E-09  0.3866000E-09  0.3866000E-09  0.5000000E-15\n"
+      "  1.000000000000000E-004\n  CAR \n Si\n      8      1      2\n\n"
+      "  0.0000000E+00  0.0000000E+00  0.0000000E+00  0.1000000E+01\n"
+      "    1       -6.1991  -6.1990\n    2        5.6157   5.6158\n")
+
 # Entry texts: energy window, dpi, lattice values
 for name, text in [("energy-window", "-5\n5\n0.05"), ("exponents", "1e-3\n+2.5E2\n 0.5 "),
                    ("refused", "abc\n1e400\nnan"), ("whole", "100"), ("negative-zero", "-0\n-0.00004\n1e16")]:

@@ -1,0 +1,55 @@
+#include "analysis/big_array.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace orvalis {
+
+void zero_fill(std::vector<double>& v, std::size_t n) {
+    constexpr std::uintptr_t page = 4096, huge = std::uintptr_t{2} << 20;
+    std::vector<double>().swap(v);
+    v.reserve(n);
+    if (n * sizeof(double) >= 16 * page) {
+        const auto b = reinterpret_cast<std::uintptr_t>(v.data());
+        const auto e = reinterpret_cast<std::uintptr_t>(v.data() + n);
+        const auto huge_b = (b + huge - 1) & ~(huge - 1), huge_e = e & ~(huge - 1);
+        if (huge_e > huge_b)
+            ::madvise(reinterpret_cast<void*>(huge_b), huge_e - huge_b, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        const auto page_b = (b + page - 1) & ~(page - 1), page_e = e & ~(page - 1);
+        if (page_e > page_b)
+            ::madvise(reinterpret_cast<void*>(page_b), page_e - page_b, MADV_POPULATE_WRITE);
+#endif
+    }
+    v.resize(n, 0.0);
+}
+
+Array2 zero_array(std::size_t a, std::size_t b) {
+    Array2 r;
+    r.n0 = a;
+    r.n1 = b;
+    zero_fill(r.data, a * b);
+    return r;
+}
+
+Array3 zero_array(std::size_t a, std::size_t b, std::size_t c) {
+    Array3 r;
+    r.n0 = a;
+    r.n1 = b;
+    r.n2 = c;
+    zero_fill(r.data, a * b * c);
+    return r;
+}
+
+Array4 zero_array(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+    Array4 r;
+    r.n0 = a;
+    r.n1 = b;
+    r.n2 = c;
+    r.n3 = d;
+    zero_fill(r.data, a * b * c * d);
+    return r;
+}
+
+}  // namespace orvalis

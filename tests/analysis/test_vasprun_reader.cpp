@@ -1,0 +1,475 @@
+// vasprun.xml as VASP writes it: the small run folders of tests/data (the same numbers in
+// vasprun.xml, PROCAR, EIGENVAL and DOSCAR), a real band run, and damaged files.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../realdata.hpp"
+#include "../temp_folder.hpp"
+#include "analysis/band_edge.hpp"
+#include "analysis/doscar_reader.hpp"
+#include "analysis/eigenval_reader.hpp"
+#include "analysis/procar_reader.hpp"
+#include "analysis/vasprun_reader.hpp"
+#include "common/error.hpp"
+
+using namespace orvalis;
+using orvalis::test::TempFolder;
+
+namespace {
+
+std::string data(const std::string& run, const std::string& file) {
+    return std::string(ORVALIS_TEST_DATA) + "/" + run + "/" + file;
+}
+
+std::string gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// 1-based number of the line holding the `nth` occurrence of `needle`.
+long line_of(const std::string& text, const std::string& needle, int nth = 1) {
+    std::size_t at = std::string::npos;
+    for (int n = 0; n < nth; ++n) at = text.find(needle, at == std::string::npos ? 0 : at + 1);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return 1 + static_cast<long>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+long last_line(const std::string& text) {
+    return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string replace_once(std::string s, const std::string& from, const std::string& to) {
+    const std::size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+// The text from the `nth` occurrence of `from` up to the end of the first `to` after it, cut out.
+std::string cut_out(std::string s, const std::string& from, const std::string& to, int nth = 1) {
+    std::size_t a = std::string::npos;
+    for (int n = 0; n < nth; ++n) a = s.find(from, a == std::string::npos ? 0 : a + 1);
+    const std::size_t b = s.find(to, a);
+    EXPECT_TRUE(a != std::string::npos && b != std::string::npos) << from << " ... " << to;
+    s.erase(a, b + to.size() - a);
+    return s;
+}
+
+void expect_same(const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << what << " [" << i << "]";
+}
+
+void expect_near(const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 1e-9) << what << " [" << i << "]";
+}
+
+// Bit for bit the same records.
+void expect_same_run(const Vasprun& a, const Vasprun& b) {
+    ASSERT_EQ(a.channels.size(), b.channels.size());
+    EXPECT_EQ(a.noncollinear, b.noncollinear);
+    for (std::size_t s = 0; s < a.channels.size(); ++s) {
+        const Energy& x = a.channels[s];
+        const Energy& y = b.channels[s];
+        expect_same(x.energy.data, y.energy.data, "energy");
+        expect_same(x.occ.data, y.occ.data, "occ");
+        expect_same(x.totDOS.data, y.totDOS.data, "totDOS");
+        expect_same(x.DOS_elements.data, y.DOS_elements.data, "DOS_elements");
+        expect_same(x.DOS_orbitals.data, y.DOS_orbitals.data, "DOS_orbitals");
+        expect_same(x.projections.data, y.projections.data, "projections");
+        expect_same(x.mz_total.data, y.mz_total.data, "mz_total");
+        expect_same(x.weight, y.weight, "weight");
+        EXPECT_EQ(x.coord, y.coord);
+    }
+    ASSERT_EQ(a.dos.has_value(), b.dos.has_value());
+    if (a.dos) {
+        expect_same(a.dos->energy, b.dos->energy, "dos energy");
+        ASSERT_EQ(a.dos->partial.size(), b.dos->partial.size());
+        for (std::size_t s = 0; s < a.dos->partial.size(); ++s) {
+            expect_same(a.dos->total[s], b.dos->total[s], "dos total");
+            expect_same(a.dos->partial[s].data, b.dos->partial[s].data, "dos partial");
+        }
+    }
+    EXPECT_EQ(a.structure.positions, b.structure.positions);
+    EXPECT_EQ(a.kpoints.points, b.kpoints.points);
+}
+
+VasprunOptions split(std::size_t chunk, std::size_t threads) {
+    VasprunOptions o;
+    o.chunk_bytes = chunk;
+    o.threads = threads;
+    o.projections = true;
+    return o;
+}
+
+struct Failure {
+    long line = 0;
+    std::string reason;
+};
+
+Failure failure_of(const std::string& path, const VasprunOptions& options) {
+    try {
+        read_vasprun(path, options);
+    } catch (const Error& e) {
+        EXPECT_EQ(e.file(), path);
+        return {e.line(), e.reason()};
+    }
+    ADD_FAILURE() << path << " was read";
+    return {};
+}
+
+}  // namespace
+
+// Each run's vasprun.xml gives the records its PROCAR and EIGENVAL give: the same energies,
+// occupations, k-points and weights to the last bit, and the same projections (PROCAR writes
+// its sums rounded to 3 decimals, which these numbers are).
+TEST(VasprunReader, RecordsMatchThoseOfProcarAndEigenval) {
+    for (const char* run : {"vasp-spin2", "vasp-noncollinear", "vasp-hybrid"}) {
+        SCOPED_TRACE(run);
+        VasprunOptions o;
+        o.projections = true;
+        const Vasprun v = read_vasprun(data(run, "vasprun.xml"), o);
+        const Procar p = read_procar_file(data(run, "PROCAR"));
+        const Eigenval ev = read_eigenval(data(run, "EIGENVAL"));
+        EXPECT_TRUE(v.projected);
+        EXPECT_EQ(v.noncollinear, p.noncollinear);
+        ASSERT_EQ(v.channels.size(), p.channels.size());
+        ASSERT_EQ(ev.channels.size(), v.channels.size());
+        EXPECT_TRUE(ev.occupations);
+        for (std::size_t s = 0; s < v.channels.size(); ++s) {
+            const Energy& x = v.channels[s];
+            const Energy& y = p.channels[s];
+            const Energy& z = ev.channels[s];
+            EXPECT_EQ(x.file, data(run, "vasprun.xml"));
+            expect_same(x.kpts, y.kpts, "kpts");
+            EXPECT_EQ(x.coord, y.coord);
+            EXPECT_EQ(x.coord, z.coord);
+            expect_same(x.weight, y.weight, "weight");
+            expect_same(x.weight, z.weight, "EIGENVAL weight");
+            expect_same(x.energy.data, y.energy.data, "energy");
+            expect_same(x.energy.data, z.energy.data, "EIGENVAL energy");
+            expect_same(x.occ.data, y.occ.data, "occ");
+            expect_same(x.occ.data, z.occ.data, "EIGENVAL occ");
+            EXPECT_EQ(x.orbital_names, y.orbital_names);
+            EXPECT_EQ(x.DOS_elements.n2, y.DOS_elements.n2);
+            expect_near(x.DOS_elements.data, y.DOS_elements.data, "DOS_elements");
+            expect_near(x.DOS_orbitals.data, y.DOS_orbitals.data, "DOS_orbitals");
+            expect_near(x.totDOS.data, y.totDOS.data, "totDOS");
+            expect_near(x.mz_total.data, y.mz_total.data, "mz_total");
+            // The projections kept: each ion's row sums to its projection.
+            ASSERT_EQ(x.projections.data.size(), x.nb() * x.nk() * x.ni() * x.no());
+            for (std::size_t b = 0; b < x.nb(); ++b)
+                for (std::size_t k = 0; k < x.nk(); ++k)
+                    for (std::size_t i = 0; i < x.ni(); ++i) {
+                        double sum = 0;
+                        for (std::size_t c = 0; c < x.no(); ++c) sum += x.projections(b, k, i, c);
+                        ASSERT_EQ(sum, x.DOS_elements(b, k, i));
+                    }
+            const BandGap a = get_band_gap(x), c = get_band_gap(z);
+            EXPECT_EQ(a.vbm, c.vbm);
+            EXPECT_EQ(a.cbm, c.cbm);
+        }
+    }
+    // One value traced to its line: spin down, k-point 3, band 2, ion 2 ("0.0510 0.0740 0.0000",
+    // line 695).
+    VasprunOptions o;
+    o.projections = true;
+    const Energy down = read_vasprun(data("vasp-spin2", "vasprun.xml"), o).channels.at(1);
+    EXPECT_EQ(down.projections(1, 2, 1, 0), 0.051);
+    EXPECT_EQ(down.projections(1, 2, 1, 1), 0.074);
+    EXPECT_EQ(down.DOS_elements(1, 2, 1), 0.051 + 0.074 + 0.0);
+    EXPECT_EQ(down.energy(1, 2), -5.8625);
+    // Projections are kept only when asked for.
+    EXPECT_TRUE(
+        read_vasprun(data("vasp-spin2", "vasprun.xml")).channels[0].projections.data.empty());
+}
+
+TEST(VasprunReader, KpointsStructureAndFermiEnergy) {
+    const Vasprun v = read_vasprun(data("vasp-spin2", "vasprun.xml"));
+    EXPECT_EQ(v.version, "5.4.4.18Apr17-6-g9f103f2a35");
+    EXPECT_EQ(v.efermi, 5.1234);
+    // Line mode: 5 k-points per segment from Gamma over X to W.
+    EXPECT_TRUE(v.kpoints.line_mode());
+    EXPECT_EQ(v.kpoints.divisions, 5);
+    const std::vector<Vec3> ends{{0, 0, 0}, {0.5, 0, 0.5}, {0.5, 0.25, 0.75}};
+    EXPECT_EQ(v.kpoints.points, ends);
+    const auto segments = v.kpoints.line_segments();
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0][0], ends[0]);
+    EXPECT_EQ(segments[0][1], ends[1]);
+    EXPECT_EQ(segments[1][0], ends[1]);
+    EXPECT_EQ(segments[1][1], ends[2]);
+    ASSERT_EQ(v.kpoints.coords.size(), 10u);
+    EXPECT_EQ(v.kpoints.coords[1], (Vec3{0.125, 0, 0.125}));
+    EXPECT_EQ(v.kpoints.weights, std::vector<double>(10, 0.1));
+    // The final structure, not the initial one (the ions moved by 0.0625).
+    EXPECT_EQ(v.species, (std::vector<std::string>{"Ga", "As"}));
+    EXPECT_EQ(v.counts, (std::vector<int>{1, 1}));
+    const Structure& st = v.structure;
+    EXPECT_EQ(st.file, data("vasp-spin2", "vasprun.xml"));
+    EXPECT_EQ(st.comment, "vasp-spin2");
+    EXPECT_EQ(st.species, v.species);
+    EXPECT_EQ(st.counts, v.counts);
+    EXPECT_TRUE(st.species_named);
+    EXPECT_EQ(st.lattice.a[0], (Vec3{0.0, 2.8265, 2.8265}));
+    EXPECT_EQ(st.lattice.a[2], (Vec3{2.8265, 2.8265, 0.0}));
+    EXPECT_EQ(st.lattice.scale, 1.0);
+    EXPECT_EQ(st.positions,
+              (std::vector<Vec3>{{0.0625, 0.0625, 0.0625}, {0.3125, 0.3125, 0.3125}}));
+
+    // A hybrid-functional run: the weighted k-points of its mesh, then the path with weight 0,
+    // and no generation block.
+    const Vasprun h = read_vasprun(data("vasp-hybrid", "vasprun.xml"));
+    EXPECT_FALSE(h.kpoints.line_mode());
+    EXPECT_EQ(h.kpoints.generation, "");
+    EXPECT_TRUE(h.kpoints.line_segments().empty());
+    EXPECT_EQ(h.kpoints.weights, (std::vector<double>{0.125, 0.375, 0.375, 0.125, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(h.channels.at(0).weight, h.kpoints.weights);
+    EXPECT_EQ(
+        h.channels[0].orbital_names,
+        (std::vector<std::string>{"s", "py", "pz", "px", "dxy", "dyz", "dz2", "dxz", "x2-y2"}));
+}
+
+// VASP's own DOS: the <dos> block of vasprun.xml and DOSCAR hold the same numbers.
+TEST(VasprunReader, DosMatchesDoscar) {
+    for (const char* run : {"vasp-spin2", "vasp-noncollinear", "vasp-metal", "vasp-hybrid"}) {
+        SCOPED_TRACE(run);
+        const Vasprun v = read_vasprun(data(run, "vasprun.xml"));
+        ASSERT_TRUE(v.dos.has_value());
+        const VaspDos& a = *v.dos;
+        const VaspDos b = read_doscar(data(run, "DOSCAR"));
+        EXPECT_EQ(a.efermi, b.efermi);
+        EXPECT_EQ(a.efermi, v.efermi);
+        EXPECT_EQ(a.noncollinear, b.noncollinear);
+        EXPECT_EQ(a.noncollinear, v.noncollinear);
+        expect_same(a.energy, b.energy, "grid");
+        ASSERT_EQ(a.spins(), b.spins());
+        EXPECT_EQ(a.spins(), v.channels.size());
+        EXPECT_EQ(a.orbital_names, b.orbital_names);
+        ASSERT_EQ(a.partial.size(), b.partial.size());
+        for (std::size_t s = 0; s < a.spins(); ++s) {
+            expect_same(a.total[s], b.total[s], "total");
+            expect_same(a.integrated[s], b.integrated[s], "integrated");
+        }
+        for (std::size_t s = 0; s < a.partial.size(); ++s) {
+            EXPECT_EQ(a.partial[s].n0, v.structure.ions());
+            expect_same(a.partial[s].data, b.partial[s].data, "partial");
+        }
+    }
+    VasprunOptions o;
+    o.dos = false;
+    const Vasprun v = read_vasprun(data("vasp-spin2", "vasprun.xml"), o);
+    EXPECT_FALSE(v.dos.has_value());
+    EXPECT_EQ(v.efermi, 5.1234);
+}
+
+// A metal run without projections: plain bands in which every state counts whole, states half
+// filled at the Fermi energy, and a DOS without partial densities.
+TEST(VasprunReader, MetalWithoutProjections) {
+    const Vasprun v = read_vasprun(data("vasp-metal", "vasprun.xml"));
+    EXPECT_FALSE(v.projected);
+    ASSERT_EQ(v.channels.size(), 1u);
+    const Energy& e = v.channels[0];
+    EXPECT_EQ(e.nb(), 4u);
+    EXPECT_EQ(e.nk(), 5u);
+    EXPECT_EQ(e.ni(), 0u);
+    EXPECT_EQ(e.no(), 0u);
+    EXPECT_EQ(e.totDOS.data, std::vector<double>(20, 1.0));
+    EXPECT_EQ(e.occ(2, 2), 0.5);  // band 3 at the Fermi energy
+    EXPECT_EQ(e.energy(2, 2), 5.1234);
+    EXPECT_TRUE(v.dos->partial.empty());
+    EXPECT_TRUE(v.dos->orbital_names.empty());
+}
+
+// Reading in chunks of any size on any number of threads, or inflating a .gz, gives the records
+// of reading in order, bit for bit.
+TEST(VasprunReader, ChunksThreadsAndGzipGiveTheSameRecords) {
+    TempFolder dir;
+    for (const char* run : {"vasp-spin2", "vasp-noncollinear"}) {
+        SCOPED_TRACE(run);
+        const Vasprun whole = read_vasprun(data(run, "vasprun.xml"), split(1 << 20, 1));
+        for (std::size_t chunk : {64, 100, 333, 4096})
+            for (std::size_t threads : {1, 2, 3})
+                expect_same_run(whole,
+                                read_vasprun(data(run, "vasprun.xml"), split(chunk, threads)));
+        dir.write("vasprun.xml.gz", gzip(test::read_all(data(run, "vasprun.xml"))));
+        expect_same_run(whole, read_vasprun(dir.file("vasprun.xml.gz"), split(256, 2)));
+    }
+}
+
+// A damaged file is refused at its first fault, with the line and what was expected there; the
+// same whether it is read in order or in chunks on several threads.
+TEST(VasprunReader, FaultsNameTheLineAndWhatWasExpected) {
+    const std::string good = test::read_all(data("vasp-spin2", "vasprun.xml"));
+    const std::string eig_row = "<r>  -10.0000    1.0000 </r>";
+    struct Case {
+        const char* what;
+        std::string text;
+        long line;
+        std::string reason;
+    };
+    const std::string no_end = good.substr(0, good.rfind("</modeling>"));
+    const std::string cut =
+        good.substr(0, good.find("<set comment=\"band 3\">", good.find("<projected>")));
+    // The spin-down set of the band energies twice.
+    const std::size_t spin2 = good.find("     <set comment=\"spin 2\">");
+    const std::size_t spin2_end = good.find("\n     </set>\n", spin2) + 13;
+    std::string third_spin = good;
+    third_spin.insert(spin2_end, good.substr(spin2, spin2_end - spin2));
+    const std::vector<Case> cases = {
+        {"a run that stopped", no_end, last_line(no_end),
+         "expected </modeling> at the end of vasprun.xml, found the end of the file inside "
+         "<modeling>"},
+        {"a file cut inside <projected>", cut, last_line(cut) + 1,
+         "found the end of the file inside <projected> (opened on line " +
+             std::to_string(line_of(good, "<projected>")) + ")"},
+        {"an empty file", "", 1, "expected </modeling>"},
+        {"no band energies",
+         cut_out(cut_out(good, "  <projected>", "</projected>\n"), "  <eigenvalues>",
+                 "</eigenvalues>\n"),
+         0, "expected the band energies (<eigenvalues> in a <calculation>), found none"},
+        {"projections before band energies", cut_out(good, "  <eigenvalues>", "</eigenvalues>\n"),
+         0, "expected <eigenvalues> before <projected>, found none"},
+        {"an energy that is not a number",
+         replace_once(good, eig_row, "<r>  -10.00x0    1.0000 </r>"), line_of(good, eig_row),
+         "expected a number, found \"-10.00x0\""},
+        {"a projection too wide for its field",
+         replace_once(good, "<r>  0.0000  0.0050  0.0280 </r>", "<r>  0.0000 ******** 0.0280 </r>"),
+         line_of(good, "<r>  0.0000  0.0050  0.0280 </r>"),
+         "expected a number, found \"********\""},
+        {"a band row with three numbers", replace_once(good, eig_row, "<r> -10.0 1.0 2.0 </r>"),
+         line_of(good, eig_row),
+         "expected 2 numbers (eigene occ) in row 1 of the <set> of spin 1, "
+         "kpoint 1 of <eigenvalues>, found 3"},
+        {"a missing ion row", replace_once(good, "<r>  0.0000  0.0050  0.0280 </r>\n", ""),
+         line_of(good, "<r>  0.0000  0.0050  0.0280 </r>") + 1,
+         "expected 2 ion rows (<r>) in the <set> of spin 1, kpoint 1, band 1 of <projected>, "
+         "found 1"},
+        {"a k-point missing from the list",
+         cut_out(good, "   <v>      0.12500000       0.00000000", "</v>\n"),
+         line_of(good, "</kpoints>") - 1, "expected a weight for each of the 9 k-points"},
+        {"an end tag that does not match", replace_once(good, " </kpoints>", " </kpoint>"),
+         line_of(good, " </kpoints>"), "expected </kpoints> (the element opened on line"},
+        {"text after </modeling>", good + "junk\n", last_line(good) + 1,
+         "expected the end of the file after the document's root element, found the text "
+         "\"junk\""},
+        {"a row after </modeling>", good + "<r>  1.0000 </r>\n", last_line(good) + 1,
+         "expected the end of the file after the document's root element, found \"<r>\""},
+        {"another root element", "<?xml version=\"1.0\"?>\n<calculation>\n", 2,
+         "expected <modeling>, the root element of vasprun.xml, found <calculation>"},
+        {"ions that do not add up",
+         replace_once(good, "<atoms>       2 </atoms>", "<atoms> 3 </atoms>"),
+         line_of(good, "</atominfo>"), "expected the ions of the species to add up to 3"},
+        {"a third spin set", third_spin, line_of(third_spin, "<set comment=\"spin 2\">", 2),
+         "expected 2 spin sets in the outermost <set> of <eigenvalues>, found more"},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("vasprun.xml", c.text);
+        const Failure one = failure_of(dir.file("vasprun.xml"), split(1 << 20, 1));
+        if (c.line != 0) EXPECT_EQ(one.line, c.line) << one.reason;
+        EXPECT_NE(one.reason.find(c.reason), std::string::npos) << one.reason;
+        for (std::size_t chunk : {97, 1000}) {
+            const Failure s = failure_of(dir.file("vasprun.xml"), split(chunk, 2));
+            EXPECT_EQ(s.line, one.line);
+            EXPECT_EQ(s.reason, one.reason);
+        }
+    }
+    // The faults of a damaged .gz come with the line where the text stops.
+    const std::string gz = gzip(good);
+    dir.write("cut.xml.gz", gz.substr(0, gz.size() / 2));
+    const Failure f = failure_of(dir.file("cut.xml.gz"), VasprunOptions{});
+    EXPECT_GT(f.line, 1);
+    EXPECT_NE(f.reason.find("the file looks cut short"), std::string::npos) << f.reason;
+}
+
+// The species of <atominfo> alone, from the head of the file: a file cut after that block gives
+// them; one that ends before it does not.
+TEST(VasprunReader, AtomsFromTheHeadOfTheFile) {
+    const std::string good = test::read_all(data("vasp-spin2", "vasprun.xml"));
+    TempFolder dir;
+    dir.write("head.xml", good.substr(0, good.find("</atominfo>") + 12));
+    const VasprunAtoms a = read_vasprun_atoms(dir.file("head.xml"));
+    EXPECT_EQ(a.species, (std::vector<std::string>{"Ga", "As"}));
+    EXPECT_EQ(a.counts, (std::vector<int>{1, 1}));
+    dir.write("short.xml", good.substr(0, good.find("<atominfo>")));
+    try {
+        read_vasprun_atoms(dir.file("short.xml"));
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_NE(e.reason().find("expected <atominfo>"), std::string::npos) << e.what();
+    }
+}
+
+// A band run written by VASP 5.2.11 (ISPIN = 2, projections, 13 bands, 160 k-points in line
+// mode). The values were read off the file by hand (Python's xml.etree over its elements).
+TEST(VasprunRealFile, SiliconBandsAsReadByHand) {
+    ORVALIS_REQUIRE_REALDATA();
+    const std::string path = ORVALIS_REALDATA "/Si-vasprun/vasprun.xml";
+    const Vasprun v = read_vasprun(path);
+    EXPECT_EQ(v.version, "5.2.11");
+    EXPECT_TRUE(v.projected);
+    EXPECT_FALSE(v.noncollinear);
+    ASSERT_EQ(v.channels.size(), 2u);
+    for (const Energy& e : v.channels) {
+        EXPECT_EQ(e.nk(), 160u);
+        EXPECT_EQ(e.nb(), 13u);
+        EXPECT_EQ(e.ni(), 2u);
+        EXPECT_EQ(e.orbital_names, (std::vector<std::string>{"s", "py", "pz", "px", "dxy", "dyz",
+                                                             "dz2", "dxz", "dx2"}));
+        EXPECT_EQ(e.coord[17], (Vec3{0.5, 0.01666667, 0.51666667}));
+        EXPECT_EQ(e.weight[17], 0.00625);
+    }
+    const Energy& up = v.channels[0];
+    const Energy& down = v.channels[1];
+    EXPECT_EQ(up.energy(0, 0), -6.1991);
+    EXPECT_EQ(up.occ(0, 0), 1.0);
+    EXPECT_EQ(up.energy(3, 37), 2.2936);
+    EXPECT_EQ(down.energy(12, 159), 18.4187);
+    EXPECT_EQ(down.occ(12, 159), 0.0);
+    // Edges over both channels: the highest occupied state 5.6158 eV (band 3 at Gamma), the
+    // lowest empty one 6.2301 eV (band 5 of k-point 14).
+    const BandGap g = get_band_gap(v.channels);
+    EXPECT_EQ(g.vbm, 5.6158);
+    EXPECT_EQ(g.cbm, 6.2301);
+    EXPECT_NEAR(g.gap, 0.6143, 1e-12);
+    // Spin down, k-point 81, band 6: both ions "0.0000 0.0405 0.0537 0.0009 0 0 0 0 0".
+    EXPECT_NEAR(down.DOS_elements(5, 80, 0), 0.0951, 1e-12);
+    EXPECT_NEAR(down.DOS_elements(5, 80, 1), 0.0951, 1e-12);
+    EXPECT_NEAR(down.DOS_orbitals(5, 80, 2), 0.1074, 1e-12);
+    EXPECT_NEAR(down.totDOS(5, 80), 0.1902, 1e-12);
+    EXPECT_EQ(v.efermi, 5.85611255);
+    EXPECT_EQ(v.kpoints.divisions, 16);
+    EXPECT_EQ(v.kpoints.points.size(), 11u);
+    EXPECT_EQ(v.kpoints.line_segments().size(), 10u);
+    ASSERT_TRUE(v.dos.has_value());
+    EXPECT_EQ(v.dos->points(), 301u);
+    EXPECT_EQ(v.dos->spins(), 2u);
+    EXPECT_EQ(v.dos->energy[150], 7.9129);
+    EXPECT_EQ(v.dos->total[1][150], 0.3328);
+    EXPECT_EQ(v.dos->integrated[1][150], 4.8183);
+    EXPECT_EQ(v.dos->partial[1](1, 140, 0), 0.0258);  // ion 2, spin 2, energy 6.8781, s
+    EXPECT_EQ(v.dos->partial[1](1, 140, 3), 0.0011);  // px
+    EXPECT_EQ(v.species, std::vector<std::string>{"Si"});
+    EXPECT_EQ(v.counts, std::vector<int>{2});
+    EXPECT_EQ(v.structure.lattice.a[1], (Vec3{2.734365, 0.0, 2.734365}));
+    EXPECT_EQ(v.structure.positions,
+              (std::vector<Vec3>{{0.374998, 0.875, 0.875001}, {0.625001, 0.125, 0.125}}));
+}
