@@ -212,8 +212,8 @@ StandardCell find_standard_cell(const CrystalCell& cell, double symprec) {
     const std::size_t n = cell.positions.size();
     if (n == 0) throw Error("the structure holds no atoms");
     if (cell.types.size() != n)
-        throw Error("the structure gives " + std::to_string(cell.types.size()) +
-                    " species for " + std::to_string(n) + " ions");
+        throw Error("the structure gives " + std::to_string(cell.types.size()) + " species for " +
+                    std::to_string(n) + " ions");
     if (n > static_cast<std::size_t>(INT_MAX / 4))
         throw Error("the structure holds too many ions (" + std::to_string(n) +
                     ") for the symmetry search");
@@ -301,8 +301,8 @@ HighSymmetryNames::HighSymmetryNames(const StandardCell& cell, const Lattice_tab
     int type[1] = {0};
     int rotations[192][3][3];
     double translations[192][3];
-    const int count = spg_get_symmetry(rotations, translations, 192, lattice, position, type, 1,
-                                       1e-5);
+    const int count =
+        spg_get_symmetry(rotations, translations, 192, lattice, position, type, 1, 1e-5);
     std::vector<Matrix3> on_reciprocal;  // W^-T for each rotation W of direct coordinates
     for (int r = 0; r < count; ++r) {
         Matrix3 W{};
@@ -319,13 +319,12 @@ HighSymmetryNames::HighSymmetryNames(const StandardCell& cell, const Lattice_tab
         const std::size_t first = images_.size();
         for (const Matrix3& R : on_reciprocal) {
             const Coordinates k = times_column(from_primitive_, times_column(R, entry.point));
-            const bool seen =
-                std::any_of(images_.begin() + static_cast<std::ptrdiff_t>(first), images_.end(),
-                            [&](const Image& im) {
-                                for (int i = 0; i < 3; ++i)
-                                    if (std::abs(im.k[i] - k[i]) > 1e-9) return false;
-                                return true;
-                            });
+            const bool seen = std::any_of(images_.begin() + static_cast<std::ptrdiff_t>(first),
+                                          images_.end(), [&](const Image& im) {
+                                              for (int i = 0; i < 3; ++i)
+                                                  if (std::abs(im.k[i] - k[i]) > 1e-9) return false;
+                                              return true;
+                                          });
             if (!seen) images_.push_back({index, k});
         }
     }

@@ -121,8 +121,8 @@ List_data counts_by_length(const Path& path, const Points& points, const Matrix3
                         "it or change the parameters");
         const double intervals = std::max(1.0, std::ceil(d * density - 1e-9));
         if (!(intervals + 1 <= static_cast<double>(max_kpoints_per_segment)))
-            throw Error("k-points per 1/Ang: " + num(density) + " would give segment " +
-                        name(seg) + " (" + fixed_decimals(d, 4) + " 1/Ang long) more than " +
+            throw Error("k-points per 1/Ang: " + num(density) + " would give segment " + name(seg) +
+                        " (" + fixed_decimals(d, 4) + " 1/Ang long) more than " +
                         std::to_string(max_kpoints_per_segment) + " k-points");
         counts.push_back(static_cast<long long>(intervals) + 1);
     }

@@ -75,16 +75,17 @@ TEST(StandardCells, ConventionalCellHasItsParametersAndPrimitiveCellItsShare) {
         standard_primitive_cell("Orthorhombic, C-centered, oS", {2, 4, 5, 90, 90, 90});
     EXPECT_EQ(orcc, (Matrix3{{{1, -2, 0}, {1, 2, 0}, {0, 0, 5}}}));
 
-    EXPECT_NE(error_of([] { standard_conventional_cell("Cubic, primitive, cP", {0, 1, 1}); })
-                  .find("lattice parameter a = 0 Ang"),
+    EXPECT_NE(error_of([] {
+                  standard_conventional_cell("Cubic, primitive, cP", {0, 1, 1});
+              }).find("lattice parameter a = 0 Ang"),
               std::string::npos);
     EXPECT_NE(error_of([] {
-                  standard_conventional_cell("Triclinic, primitive, aP",
-                                             {1, 1, 1, 100, 100, 170});
+                  standard_conventional_cell("Triclinic, primitive, aP", {1, 1, 1, 100, 100, 170});
               }).find("no triclinic cell has the angles"),
               std::string::npos);
-    EXPECT_NE(error_of([] { standard_conventional_cell("cubic", {}); })
-                  .find("not one of the 14 crystal systems"),
+    EXPECT_NE(error_of([] {
+                  standard_conventional_cell("cubic", {});
+              }).find("not one of the 14 crystal systems"),
               std::string::npos);
 }
 
@@ -149,8 +150,8 @@ TEST(SpacingByLength, RefusedDensitiesAndSegments) {
 // cell whose c is the shortest length, and a primitive monoclinic one whose twofold axis a is
 // the longest, use their a and b as given.
 TEST(StandardSetting, CentredOrthorhombicAndMonoclinicLengthsAreNotSorted) {
-    const LatticeListing orcc = list_lattice_in_standard_setting(
-        "Orthorhombic, C-centered, oS", {5, 7, 3, 90, 90, 90}, 10);
+    const LatticeListing orcc =
+        list_lattice_in_standard_setting("Orthorhombic, C-centered, oS", {5, 7, 3, 90, 90, 90}, 10);
     const double zeta = (1 + 25.0 / 49) / 4;
     EXPECT_EQ(orcc.table.points.at("A").point, (Coordinates{zeta, zeta, 0.5}));
     EXPECT_EQ(orcc.kpts.lattice_c, 3);
