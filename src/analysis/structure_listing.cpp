@@ -10,14 +10,27 @@ namespace orvalis {
 
 namespace {
 
-// The symmetry search knows no file; its refusals get the structure's.
-StandardCell standard_cell_of(const Structure& structure, double symprec) {
+// The symmetry search and the lattice tables know no file; their refusals of what the
+// structure gave get the structure's.
+template <class Work>
+auto naming_the_file(const Structure& structure, Work work) {
     try {
-        return find_standard_cell(crystal_cell(structure), symprec);
+        return work();
     } catch (const Error& e) {
         if (!e.file().empty()) throw;
         throw Error(structure.file, 0, e.reason());
     }
+}
+
+StandardCell standard_cell_of(const Structure& structure, double symprec) {
+    return naming_the_file(structure,
+                           [&] { return find_standard_cell(crystal_cell(structure), symprec); });
+}
+
+LatticeListing listing_of(const Structure& structure, const StandardCell& cell, long long points) {
+    return naming_the_file(structure, [&] {
+        return list_lattice_in_standard_setting(cell.label, cell.parameters, points);
+    });
 }
 
 }  // namespace
@@ -36,8 +49,11 @@ CrystalCell crystal_cell(const Structure& s) {
 
 StructureListing structure_listing(const Structure& structure, double symprec, long long points,
                                    double points_per_inverse_angstrom) {
+    K_points factor;
+    factor.factor = points;
+    factor.check_factor();  // a wrong factor is no fault of the file
     StandardCell cell = standard_cell_of(structure, symprec);
-    LatticeListing listing = list_lattice_in_standard_setting(cell.label, cell.parameters, points);
+    LatticeListing listing = listing_of(structure, cell, points);
     listing.points_per_inverse_angstrom = points_per_inverse_angstrom;
     // Counting now refuses a density that gives no usable counts before anything is written.
     if (points_per_inverse_angstrom != 0) listing.counts();
@@ -90,7 +106,7 @@ Json structure_json(const StructureListing& l) {
 
 HighSymmetryNames high_symmetry_names(const Structure& structure, double symprec) {
     const StandardCell cell = standard_cell_of(structure, symprec);
-    LatticeListing listing = list_lattice_in_standard_setting(cell.label, cell.parameters, 10);
+    const LatticeListing listing = listing_of(structure, cell, 10);
     return HighSymmetryNames(cell, listing.table);
 }
 
