@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                s.counts.size());
     long long total = 0;
     for (int c : s.counts) total += c;
-    FUZZ_CHECK(total > 0 && static_cast<std::size_t>(total) == s.ions(), "%lld ions counted, %zu read",
-               total, s.ions());
+    FUZZ_CHECK(total > 0 && static_cast<std::size_t>(total) == s.ions(),
+               "%lld ions counted, %zu read", total, s.ions());
     FUZZ_CHECK(std::isfinite(cell_volume(s.lattice.a)) && cell_volume(s.lattice.a) != 0,
                "a lattice without volume");
     for (const auto& x : s.positions)
@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             double r2 = 0;
                             for (int c = 0; c < 3; ++c) {
                                 const double x = f[0] * s.lattice.a[0][c] +
-                                                 f[1] * s.lattice.a[1][c] + f[2] * s.lattice.a[2][c];
+                                                 f[1] * s.lattice.a[1][c] +
+                                                 f[2] * s.lattice.a[2][c];
                                 r2 += x * x;
                             }
                             FUZZ_CHECK(std::sqrt(r2) >= overlap_distance * (1 - 1e-9),

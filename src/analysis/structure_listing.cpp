@@ -88,6 +88,16 @@ std::string write_standard_poscar(const std::string& folder, const StructureList
     return path;
 }
 
+StructureKpointsFiles write_structure_kpoints_files(const std::string& folder,
+                                                    const StructureListing& listing) {
+    StructureKpointsFiles out;
+    listing.listing.counts();  // refused counts write nothing
+    if (!listing.cell.standard_primitive)
+        out.standard_poscar = write_standard_poscar(folder, listing);
+    out.counts = write_kpoints_files(folder, listing.listing);
+    return out;
+}
+
 Json structure_json(const StructureListing& l) {
     const LatticeParameters& p = l.cell.parameters;
     return Json{{"file", l.structure.file},

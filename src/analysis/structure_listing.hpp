@@ -8,6 +8,7 @@
 #include "analysis/structure.hpp"
 #include "common/json_text.hpp"
 #include "kpath/bravais_lattice.hpp"
+#include "kpath/kpoints_writer.hpp"
 #include "kpath/lattice_listing.hpp"
 
 namespace orvalis {
@@ -48,6 +49,18 @@ Structure standard_primitive_structure(const StructureListing& listing);
 // POSCAR_standard into `folder`, through a temporary file renamed into place, and returns its
 // path. Throws orvalis::Error naming the file when writing fails.
 std::string write_standard_poscar(const std::string& folder, const StructureListing& listing);
+
+// What `kpoints` writes for a structure: the counts of the listing's ticked segments are computed
+// first (a refusal writes nothing); then POSCAR_standard when the structure's cell is not the
+// standard primitive one, then POINTS.json and KPOINTS (write_kpoints_files), each through a
+// temporary file renamed into place. Returns the counts and the path of POSCAR_standard ("" when
+// it was not needed), so that the caller can say that the band run must use it.
+struct StructureKpointsFiles {
+    List_data counts;
+    std::string standard_poscar;
+};
+StructureKpointsFiles write_structure_kpoints_files(const std::string& folder,
+                                                    const StructureListing& listing);
 
 // The "structure" block of the k-path outputs: file, spacegroup, number, pearson, a, b, c,
 // alpha, beta, gamma (the conventional cell in the convention's setting), standard_primitive

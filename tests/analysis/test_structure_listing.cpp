@@ -266,6 +266,35 @@ TEST(StructureListing, StandardPrimitiveOrNotAndPoscarStandard) {
     }
 }
 
+// kpoints for a structure: POSCAR_standard beside KPOINTS and POINTS.json only when the cell is
+// not the standard primitive one; nothing at all when the counts are refused.
+TEST(StructureListing, FilesWrittenForAStructure) {
+    const Structure cube =
+        parse_structure(poscar(cell(5.43, 5.43, 5.43, 90, 90, 90), si_conventional_ions), "POSCAR");
+    test::TempFolder folder;
+    StructureListing l = structure_listing(cube);
+    l.listing.ticked.assign(l.listing.ticked.size(), false);
+    l.listing.ticked[0] = true;  // Gamma-X
+    const StructureKpointsFiles files = write_structure_kpoints_files(folder.path(), l);
+    EXPECT_EQ(files.standard_poscar, folder.file("POSCAR_standard"));
+    EXPECT_EQ(files.counts, (List_data{10}));
+    EXPECT_EQ(folder.read("POINTS.json"), "[10]");
+    EXPECT_EQ(read_structure(files.standard_poscar).ions(), 2u);
+
+    test::TempFolder standard;
+    const StructureListing p =
+        structure_listing(parse_structure(poscar(si_primitive, si_ions), "P"));
+    EXPECT_EQ(write_structure_kpoints_files(standard.path(), p).standard_poscar, "");
+    EXPECT_EQ(standard.read("POSCAR_standard"), "");
+    EXPECT_NE(standard.read("KPOINTS"), "");
+
+    test::TempFolder refused;
+    l.listing.points_per_inverse_angstrom = 1e9;
+    EXPECT_THROW(write_structure_kpoints_files(refused.path(), l), Error);
+    EXPECT_EQ(refused.read("POSCAR_standard"), "");
+    EXPECT_EQ(refused.read("POINTS.json"), "");
+}
+
 TEST(StructureListing, JsonBlock) {
     const StructureListing l = structure_listing(parse_structure(
         poscar(cell(5.43, 5.43, 5.43, 90, 90, 90), si_conventional_ions), "POSCAR"));
