@@ -56,27 +56,37 @@ Coordinates reciprocal_cosines(const Matrix3& cell) {
 
 // The triclinic cell of the convention from a reduced cell: of the three cyclic orders of its
 // vectors and the four choices of signs that keep it right-handed, the first whose reciprocal
-// angles are all at 90 or above or all below 90, kgamma being the one nearest 90.
+// angles are all at 90 or above, else the first whose reciprocal angles are all below 90,
+// kgamma being the one nearest 90. When kgamma is 90 to rounding both kinds exist (the
+// convention's TRI2a and TRI2b); taking the first kind always makes the choice independent of
+// the signs of the reduced cell's vectors. Angles of exactly 90 are allowed only when no cell
+// avoids them.
 Matrix3 triclinic_setting(const Matrix3& S) {
+    const double t = 1e-9;  // rounding of the cosines
     for (bool loose : {false, true}) {
-        for (int shift = 0; shift < 3; ++shift) {
-            for (int flip = 0; flip < 4; ++flip) {
-                Matrix3 M{};
-                for (int i = 0; i < 3; ++i) M[i] = unit_matrix[(i + shift) % 3];
-                // no flip, or the two vectors other than vector `flip - 1` reversed
-                if (flip > 0)
-                    for (int i = 0; i < 3; ++i)
-                        if (i != flip - 1)
-                            for (double& x : M[i]) x = -x;
-                const Coordinates k = reciprocal_cosines(multiply(M, S));
-                // (ties within rounding keep the reduced cell's order)
-                const bool nearest = std::abs(k[2]) <= std::abs(k[0]) + 1e-9 &&
-                                     std::abs(k[2]) <= std::abs(k[1]) + 1e-9;
-                const bool obtuse = loose ? (k[0] <= 0 && k[1] <= 0 && k[2] <= 0)
-                                          : (k[0] < 0 && k[1] < 0 && k[2] <= 0);
-                const bool acute = loose ? (k[0] >= 0 && k[1] >= 0 && k[2] >= 0)
-                                         : (k[0] > 0 && k[1] > 0 && k[2] >= 0);
-                if (nearest && (obtuse || acute)) return M;
+        for (bool obtuse : {true, false}) {
+            for (int shift = 0; shift < 3; ++shift) {
+                for (int flip = 0; flip < 4; ++flip) {
+                    Matrix3 M{};
+                    for (int i = 0; i < 3; ++i) M[i] = unit_matrix[(i + shift) % 3];
+                    // no flip, or the two vectors other than vector `flip - 1` reversed
+                    if (flip > 0)
+                        for (int i = 0; i < 3; ++i)
+                            if (i != flip - 1)
+                                for (double& x : M[i]) x = -x;
+                    Coordinates k = reciprocal_cosines(multiply(M, S));
+                    if (!obtuse)
+                        for (double& v : k) v = -v;
+                    // (ties within rounding keep the reduced cell's order)
+                    const bool nearest = std::abs(k[2]) <= std::abs(k[0]) + t &&
+                                         std::abs(k[2]) <= std::abs(k[1]) + t;
+                    // kalpha and kbeta decide the table, so they must be clearly on one side
+                    const bool fits = loose ? (k[0] <= 0 && k[1] <= 0 && k[2] <= t)
+                                            : (k[0] < 0 && k[1] < 0 && k[2] < t);
+                    // A kalpha of 90 with an acute kbeta has no table; only the obtuse kind
+                    // may have right angles.
+                    if (nearest && fits && (obtuse || !loose)) return M;
+                }
             }
         }
     }

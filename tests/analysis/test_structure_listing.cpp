@@ -266,6 +266,24 @@ TEST(StructureListing, StandardPrimitiveOrNotAndPoscarStandard) {
     }
 }
 
+// A triclinic lattice whose reciprocal angle kgamma is 90 to rounding has cells of both kinds
+// of the convention (all reciprocal angles at 90 or above, or all below); the one chosen must not
+// depend on the signs of the vectors the symmetry search starts from, so that POSCAR_standard
+// read back is the standard cell again. (A finding of the fuzz harness.)
+TEST(StructureListing, TriclinicCellWithKgammaAt90ReadsBackAsItself) {
+    const Structure s = parse_structure(
+        "x\n6.65\n0 0.5 0.5\n0.05 0 0.5\n0.5 0.5 0\nGa As\n1 1\nDirect\n"
+        "-1.65 2.779942 0\n0 0 5.21\n",
+        "POSCAR");
+    const StructureListing l = structure_listing(s);
+    EXPECT_EQ(l.listing.table.variant, "TRI1a");
+    const StructureListing again = structure_listing(
+        parse_structure(poscar_text(standard_primitive_structure(l)), standard_poscar_name));
+    EXPECT_TRUE(again.cell.standard_primitive);
+    EXPECT_EQ(again.cell.parameters, l.cell.parameters);
+    EXPECT_EQ(again.listing.table, l.listing.table);
+}
+
 // kpoints for a structure: POSCAR_standard beside KPOINTS and POINTS.json only when the cell is
 // not the standard primitive one; nothing at all when the counts are refused.
 TEST(StructureListing, FilesWrittenForAStructure) {
