@@ -228,6 +228,14 @@ StandardCell find_standard_cell(const CrystalCell& cell, double symprec) {
         throw Error("the structure holds too many ions (" + std::to_string(n) +
                     ") for the symmetry search");
 
+    // Cells far beyond any crystal make the symmetry search run for very long (a vector of
+    // 1e17 Ang takes it seconds to fail).
+    for (int i = 0; i < 3; ++i)
+        if (!(norm3(cell.lattice[i]) <= largest_cell_vector))
+            throw Error("lattice vector " + std::to_string(i + 1) + " is " +
+                        shortest_repr(norm3(cell.lattice[i])) +
+                        " Ang long; the symmetry search takes cells whose vectors are at most " +
+                        shortest_entry_text(largest_cell_vector) + " Ang long");
     double lattice[3][3];
     to_columns(cell.lattice, lattice);
     std::vector<double> flat(3 * n);

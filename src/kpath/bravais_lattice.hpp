@@ -16,6 +16,9 @@ namespace orvalis {
 // The tolerance of the symmetry search in Angstrom, as other tools use it.
 inline constexpr double default_symprec = 0.01;
 
+// The longest lattice vector (Angstrom) the symmetry search takes.
+inline constexpr double largest_cell_vector = 1e6;
+
 // A crystal structure as the symmetry search takes it.
 struct CrystalCell {
     Matrix3 lattice{};                   // rows a1, a2, a3 in Angstrom
@@ -55,7 +58,8 @@ struct StandardCell {
 };
 
 // The symmetry of `cell` at the tolerance `symprec` (Angstrom) and its standard cells. Throws
-// orvalis::Error for a cell without ions, a tolerance that is not above zero, or a structure
+// orvalis::Error for a cell without ions, a tolerance that is not above zero, a lattice vector
+// longer than largest_cell_vector, or a structure
 // whose symmetry spglib cannot find at this tolerance (with spglib's reason).
 StandardCell find_standard_cell(const CrystalCell& cell, double symprec = default_symprec);
 
