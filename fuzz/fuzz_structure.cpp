@@ -10,8 +10,9 @@
 // - for structures of up to 24 ions, the symmetry search either refuses with orvalis::Error
 //   naming the file or gives one of the 14 lattices, a listing of its path, and a standard
 //   primitive cell whose species counts are the structure's divided by one whole number,
-//   and which read back (with the same space group) is found to be the standard primitive
-//   cell.
+//   and which reads back (unless idealising it moved a distance of the overlap limit just below
+//   it) and, with the same space group and unless triclinic, is found to be the standard
+//   primitive cell.
 #include <cmath>
 #include <string>
 
@@ -106,10 +107,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            static_cast<std::size_t>(s.counts[t]),
                        "species %zu: %d ions in the primitive cell for %d", t + 1,
                        standard.counts[t], s.counts[t]);
-        const StructureListing read_back =
-            structure_listing(parse_structure(poscar_text(standard), standard_poscar_name));
-        // (Moving the ions onto their ideal sites may let the search find a higher symmetry.)
-        if (read_back.cell.number == l.cell.number)
+        Structure written;
+        try {
+            written = parse_structure(poscar_text(standard), standard_poscar_name);
+        } catch (const Error& e) {
+            // Moving the ions onto their ideal sites may bring a distance of the overlap limit
+            // (0.5000 Ang to four decimals) just below it; nothing else refuses the cell.
+            FUZZ_CHECK(e.reason().find("0.5000 Ang") != std::string::npos,
+                       "the standard cell written is refused: %s", e.what());
+            return 0;
+        }
+        const StructureListing read_back = structure_listing(written);
+        // (Moving the ions onto their ideal sites may let the search find a higher symmetry. A
+        // triclinic lattice within rounding of the border between two reduced cells, one with
+        // all angles acute and one with all obtuse, may be reduced to either of them.)
+        if (read_back.cell.number == l.cell.number && l.cell.pearson != "aP")
             FUZZ_CHECK(read_back.cell.standard_primitive, "the standard cell read back is not it");
     } catch (const Error& e) {
         FUZZ_CHECK(e.file() == file, "the message does not name the file: %s", e.what());

@@ -11,6 +11,7 @@
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "common/text_file.hpp"
+#include "kpath/bravais_lattice.hpp"
 
 namespace orvalis {
 
@@ -321,6 +322,14 @@ Structure parse_structure(std::string_view text, const std::string& file) {
     }
     Vec3 axis_scale{};
     s.lattice = poscar_lattice(lines, file, axis_scale);
+    // No crystal computed has such cells; positions in them lose their digits on writing.
+    for (int i = 0; i < 3; ++i)
+        if (!(length(s.lattice.a[i]) <= largest_cell_vector))
+            throw Error(file, i + 3,
+                        "lattice vector " + std::to_string(i + 1) + " is " +
+                            shortest_repr(length(s.lattice.a[i])) +
+                            " Ang long; a structure's lattice vectors are at most " +
+                            shortest_entry_text(largest_cell_vector) + " Ang long");
 
     // Line 6: species names (VASP 5 and 6) or already the ion counts (VASP 4).
     std::size_t at = 5;  // index of the line read next; its line number is at + 1

@@ -42,7 +42,8 @@ inline constexpr double overlap_distance = 0.5;
 //   is ignored.
 // Throws orvalis::Error naming the file, the line and the reason for a file that is not such a
 // structure (a missing or malformed line), ion counts that are not whole numbers of at least 0,
-// as many counts as species names, a structure of 0 atoms, lattice vectors that span no volume,
+// as many counts as species names, a structure of 0 atoms, lattice vectors that span no volume
+// or are longer than largest_cell_vector (10000 Angstrom),
 // fewer or more position lines than the counts add up to, and two ions (or an ion and a periodic
 // image of an ion) closer than overlap_distance.
 Structure read_structure(const std::string& path);

@@ -135,7 +135,20 @@ Matrix3 setting_change(const std::string& pearson, const std::string& symbol, co
             for (double& x : M[2]) x = -x;
         right_handed_by(0);
     } else if (pearson == "aP") {
-        M = triclinic_setting(S);
+        // The Niggli cell is unique for a lattice, so the choice below does not depend on the
+        // reduced cell the search happened to give: N = U S with U whole numbers.
+        double columns[3][3];
+        to_columns(S, columns);
+        Matrix3 U = unit_matrix;
+        if (spg_niggli_reduce(columns, 1e-5)) {
+            U = multiply(from_columns(columns), inverse(S));
+            for (auto& row : U)
+                for (double& v : row) v = std::round(v);
+            if (std::abs(determinant(U)) != 1) U = unit_matrix;
+            if (determinant(U) < 0)  // keep the cell right-handed
+                for (double& v : U[2]) v = -v;
+        }
+        M = multiply(triclinic_setting(multiply(U, S)), U);
     }
     return M;
 }
@@ -228,8 +241,8 @@ StandardCell find_standard_cell(const CrystalCell& cell, double symprec) {
         throw Error("the structure holds too many ions (" + std::to_string(n) +
                     ") for the symmetry search");
 
-    // Cells far beyond any crystal make the symmetry search run for very long (a vector of
-    // 1e17 Ang takes it seconds to fail).
+    // Cells far beyond any crystal computed make the symmetry search run for very long (a
+    // vector of 1e17 Ang takes it seconds to fail) or fail on cells it gave itself (5e5 Ang).
     for (int i = 0; i < 3; ++i)
         if (!(norm3(cell.lattice[i]) <= largest_cell_vector))
             throw Error("lattice vector " + std::to_string(i + 1) + " is " +

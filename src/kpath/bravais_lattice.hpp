@@ -17,7 +17,7 @@ namespace orvalis {
 inline constexpr double default_symprec = 0.01;
 
 // The longest lattice vector (Angstrom) the symmetry search takes.
-inline constexpr double largest_cell_vector = 1e6;
+inline constexpr double largest_cell_vector = 1e4;
 
 // A crystal structure as the symmetry search takes it.
 struct CrystalCell {

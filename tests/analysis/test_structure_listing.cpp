@@ -355,15 +355,6 @@ TEST(StructureListing, RefusalsNameTheFile) {
             EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.what();
         }
     }
-    // A cell far beyond any crystal (the search would run for seconds before failing).
-    try {
-        structure_listing(parse_structure("x\n1e17\n" + si_primitive + si_ions, "POSCAR"));
-        ADD_FAILURE() << "not refused";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.what(), std::string("POSCAR: lattice vector 1 is 3.839589821842953e+17 Ang "
-                                        "long; the symmetry search takes cells whose vectors "
-                                        "are at most 1000000 Ang long"));
-    }
     EXPECT_THROW(structure_listing(std::string("/nonexistent/POSCAR")), Error);
     EXPECT_THROW(structure_listing(si, default_symprec, 1), Error);  // factor below 2
 }

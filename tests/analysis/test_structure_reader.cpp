@@ -137,6 +137,8 @@ TEST(StructureReader, RefusedWithFileLineAndReason) {
          "expected the scale factor"},
         {"flat lattice", "Si\n1.0\n1 0 0\n0 1 0\n1 1 0\nSi\n1\nDirect\n0 0 0\n", 3,
          "span no volume"},
+        {"a cell of a light year", "Si\n1.0\n1e16 0 0\n0 5 0\n0 0 5\nSi\n1\nDirect\n0 0 0\n", 3,
+         "lattice vector 1 is 1e+16 Ang long; a structure's lattice vectors are at most 10000 Ang"},
         {"no counts", head + "Si\n", 0, "has 6 lines; the ion counts are expected on line 7"},
         {"counts not whole", head + "Si\n2.5\nDirect\n", 7, "as whole numbers, found \"2.5\""},
         {"negative count", head + "Si O\n2 -1\nDirect\n", 7, "found \"-1\""},
