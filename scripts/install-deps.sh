@@ -12,6 +12,8 @@ packages=(
   libcairo2-dev libpango1.0-dev zlib1g-dev
   # JSON and formatting
   nlohmann-json3-dev libfmt-dev
+  # the symmetry of crystal structures (k-paths from a structure file)
+  libsymspg-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fuzzing and sanitizers (clang with libFuzzer)

@@ -388,7 +388,7 @@ Lattice_table K_points::Kpoint_body_tetragonal() {
 
 Lattice_table K_points::Kpoint_face_orthorhombic() {
     require_lengths(*this, true);
-    order_parameters();
+    if (sort_lengths) order_parameters();
     const double a = lattice_a, b = lattice_b, c = lattice_c;
     const double a2 = a * a, b2 = b * b, c2 = c * c;
     const double s = 1 / b2 + 1 / c2;
@@ -428,7 +428,7 @@ Lattice_table K_points::Kpoint_face_orthorhombic() {
 
 Lattice_table K_points::Kpoint_body_orthorhombic() {
     require_lengths(*this, true);
-    order_parameters();
+    if (sort_lengths) order_parameters();
     const double a2 = lattice_a * lattice_a, b2 = lattice_b * lattice_b, c2 = lattice_c * lattice_c;
     const double zeta = (1 + a2 / c2) / 4;
     const double eta = (1 + b2 / c2) / 4;
@@ -452,7 +452,7 @@ Lattice_table K_points::Kpoint_body_orthorhombic() {
 
 Lattice_table K_points::Kpoint_c_orthorhombic() {
     require_lengths(*this, true);
-    order_parameters();
+    if (sort_lengths) order_parameters();
     const double a = lattice_a, b = lattice_b;
     const double zeta = (1 + (a * a) / (b * b)) / 4;
     return make_table("ORCC",
@@ -514,7 +514,7 @@ Lattice_table K_points::Kpoint_monoclinic() {
     require_angle("alpha", alpha);
     require_angle("beta", beta);
     require_angle("gamma", gamma);
-    order_parameters();
+    if (sort_lengths) order_parameters();
     angle_monoclinic();
     const double b = lattice_b, c = lattice_c;
     const double ca = std::cos(rad(alpha)), sa = std::sin(rad(alpha));
@@ -544,7 +544,7 @@ Lattice_table K_points::Kpoint_c_monoclinic() {
     require_angle("alpha", alpha);
     require_angle("beta", beta);
     require_angle("gamma", gamma);
-    order_parameters();
+    if (sort_lengths) order_parameters();
     angle_monoclinic();
     const double a = lattice_a, b = lattice_b, c = lattice_c;
     const double ca = std::cos(rad(alpha)), sa = std::sin(rad(alpha));

@@ -25,6 +25,11 @@ class K_points {
     double beta = 90;
     double gamma = 90;
     long long factor = 10;
+    // False for parameters that already stand in the convention's own setting (found from a
+    // structure, as in POSCAR_standard): the C-centred orthorhombic and the monoclinic tables
+    // then read the lengths as they are instead of sorting them first. Typed parameters are
+    // sorted (true).
+    bool sort_lengths = true;
 
     explicit K_points(std::string ibrav = "", double lattice_a = 1, double lattice_b = 1,
                       double lattice_c = 1, double alpha = 90, double beta = 90, double gamma = 90,
@@ -51,7 +56,9 @@ class K_points {
     // Euclidean distance of two coordinate triples, taken on the fractional coordinates.
     static double Length(const Coordinates& point1, const Coordinates& point2);
 
-    // Sorts the three lengths ascending into lattice_a <= lattice_b <= lattice_c.
+    // Sorts the three lengths ascending into lattice_a <= lattice_b <= lattice_c. The tables of
+    // the centred orthorhombic and the monoclinic lattices call it first when sort_lengths is
+    // true.
     void order_parameters();
     // Moves the monoclinic angle into alpha: beta if it differs from 90, else gamma if it
     // differs from 90, else alpha stays.

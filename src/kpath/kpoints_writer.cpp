@@ -67,10 +67,12 @@ std::string kpoints_text(const std::string& crystal_label, const List_data& data
     return out;
 }
 
-List_data write_kpoints_files(const std::string& folder, const std::string& crystal_label,
-                              const K_points& kpts, const Points& points, const Path& selected) {
-    // Everything is computed before the first byte is written, so a refusal writes nothing.
-    List_data counts = kpts.min_distance(selected, points);
+namespace {
+
+// Writes the files of counts computed beforehand, so that a refusal of the counts writes
+// nothing.
+void write_counted(const std::string& folder, const std::string& crystal_label,
+                   const Points& points, const Path& selected, const List_data& counts) {
     const std::vector<std::string> lines = create_list_points(selected, points, counts);
     const std::string kpoints = kpoints_text(crystal_label, counts, lines);
     // Both files or neither: a new POINTS.json beside an old KPOINTS would draw the old path
@@ -79,6 +81,21 @@ List_data write_kpoints_files(const std::string& folder, const std::string& crys
     files.write(join_path(folder, "POINTS.json"), points_json_text(counts));
     files.write(join_path(folder, "KPOINTS"), kpoints);
     files.commit();
+}
+
+}  // namespace
+
+List_data write_kpoints_files(const std::string& folder, const std::string& crystal_label,
+                              const K_points& kpts, const Points& points, const Path& selected) {
+    List_data counts = kpts.min_distance(selected, points);
+    write_counted(folder, crystal_label, points, selected, counts);
+    return counts;
+}
+
+List_data write_kpoints_files(const std::string& folder, const LatticeListing& listing) {
+    const Path selected = listing.selected();
+    List_data counts = listing.counts();
+    write_counted(folder, listing.label, listing.table.points, selected, counts);
     return counts;
 }
 

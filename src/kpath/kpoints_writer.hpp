@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kpath/k_points.hpp"
+#include "kpath/lattice_listing.hpp"
 #include "kpath/point_table.hpp"
 
 namespace orvalis {
@@ -29,5 +30,9 @@ std::string kpoints_text(const std::string& crystal_label, const List_data& data
 // counts writes nothing.
 List_data write_kpoints_files(const std::string& folder, const std::string& crystal_label,
                               const K_points& kpts, const Points& points, const Path& selected);
+
+// The same for a listing: its ticked segments, counted as the listing counts them (by the
+// factor, or by true length when it spaces k-points per 1/Angstrom), under its label.
+List_data write_kpoints_files(const std::string& folder, const LatticeListing& listing);
 
 }  // namespace orvalis

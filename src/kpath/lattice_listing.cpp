@@ -15,25 +15,48 @@ Path LatticeListing::selected() const {
     return out;
 }
 
-List_data LatticeListing::counts() const { return kpts.min_distance(selected(), table.points); }
+List_data LatticeListing::counts() const {
+    if (points_per_inverse_angstrom == 0) return kpts.min_distance(selected(), table.points);
+    return counts_by_length(selected(), table.points, reciprocal_vectors(primitive_cell()),
+                            points_per_inverse_angstrom);
+}
+
+Matrix3 LatticeListing::primitive_cell() const {
+    return standard_primitive_cell(label, lattice_parameters(kpts));
+}
 
 long long LatticeListing::total() const {
     const List_data c = counts();
     return std::accumulate(c.begin(), c.end(), 0LL);
 }
 
+namespace {
+
+LatticeListing listing_of(K_points kpts) {
+    kpts.check_factor();
+    auto table = kpts.Kpoint_path();
+    if (!table) throw Error("\"" + kpts.ibrav + "\" is not one of the 14 crystal systems");
+    const std::size_t segments = table->path.size();
+    std::string label = kpts.ibrav;
+    return LatticeListing{std::move(label), std::move(kpts), std::move(*table),
+                          std::vector<bool>(segments, true)};
+}
+
+}  // namespace
+
 LatticeListing list_lattice(const LatticeEntries& entries) {
     std::array<double, 6> v{};
     for (std::size_t i = 0; i < v.size(); ++i)
         v[i] = require_real(entries.texts[i], entries.names[i]);
     const long long factor = require_whole(entries.texts[6], entries.names[6]);
-    K_points kpts(entries.label, v[0], v[1], v[2], v[3], v[4], v[5], factor);
-    kpts.check_factor();
-    auto table = kpts.Kpoint_path();
-    if (!table) throw Error("\"" + entries.label + "\" is not one of the 14 crystal systems");
-    const std::size_t segments = table->path.size();
-    return LatticeListing{entries.label, std::move(kpts), std::move(*table),
-                          std::vector<bool>(segments, true)};
+    return listing_of(K_points(entries.label, v[0], v[1], v[2], v[3], v[4], v[5], factor));
+}
+
+LatticeListing list_lattice_in_standard_setting(const std::string& label,
+                                                const LatticeParameters& p, long long factor) {
+    K_points kpts(label, p.a, p.b, p.c, p.alpha, p.beta, p.gamma, factor);
+    kpts.sort_lengths = false;
+    return listing_of(std::move(kpts));
 }
 
 std::string crystal_label_named(const std::string& text, const std::string& what) {

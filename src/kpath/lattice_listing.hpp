@@ -9,6 +9,7 @@
 
 #include "common/json_text.hpp"
 #include "kpath/k_points.hpp"
+#include "kpath/standard_lattice.hpp"
 
 namespace orvalis {
 
@@ -36,14 +37,22 @@ struct LatticeListing {
     K_points kpts;      // the generator, as its tables left it (sorted lengths, monoclinic angle)
     Lattice_table table;
     std::vector<bool> ticked;  // one per segment of table.path; all true after a listing
+    // How the k-points of a segment are counted: 0 (the default) by the generator's rule, in
+    // proportion to the shortest ticked segment with kpts.factor on it; a number above 0 by the
+    // segment's true length in reciprocal space, that many k-points per 1/Angstrom (2 pi
+    // included), in the standard primitive cell of the lattice (counts_by_length).
+    double points_per_inverse_angstrom = 0;
 
     // The ticked segments, in path order.
     Path selected() const;
-    // The k-point count of every ticked segment (min_distance over them) and their sum. Throw
-    // orvalis::Error when the counts are refused (a zero-length shortest segment, too many
-    // k-points).
+    // The k-point count of every ticked segment (min_distance over them, or counts_by_length
+    // when points_per_inverse_angstrom is not 0) and their sum. Throw orvalis::Error when the
+    // counts are refused (a zero-length shortest segment, too many k-points).
     List_data counts() const;
     long long total() const;
+    // The standard primitive cell of the listed lattice and parameters (rows in Angstrom), the
+    // cell in which the points' coordinates hold.
+    Matrix3 primitive_cell() const;
 };
 
 // Converts the texts (reals, and a whole number for the factor), builds a new generator on
@@ -51,6 +60,14 @@ struct LatticeListing {
 // the entry whose text is not a number, a factor out of range, a label that is none of the 14,
 // or parameters the lattice table refuses; nothing is listed then.
 LatticeListing list_lattice(const LatticeEntries& entries);
+
+// The listing of parameters that already stand in the convention's own setting (found from a
+// structure): as list_lattice on these numbers, except that the C-centred orthorhombic and the
+// monoclinic tables use the lengths as given instead of sorting them, so the coordinates fit
+// the cell standard_primitive_cell(label, parameters). Throws orvalis::Error as list_lattice.
+LatticeListing list_lattice_in_standard_setting(const std::string& label,
+                                                const LatticeParameters& parameters,
+                                                long long factor);
 
 // The crystal-system label that `text` names: one of the 14 labels, or the Pearson symbol at its
 // end ("cF"). Throws orvalis::Error starting with `what` ("--lattice: ...") for anything else.
