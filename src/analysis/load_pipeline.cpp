@@ -203,6 +203,10 @@ LoadResult load_electronic_properties(const std::string& folder,
     const Window w{require_real(min_energy, "min. Energy / eV"),
                    require_real(max_energy, "max. Energy / eV"),
                    require_real(energy_resolution, "Energy resolution / eV")};
+    // A reversed or empty window would give empty DOS files and an empty panel, reported as done.
+    if (!(w.minE < w.maxE))
+        throw Error("min. Energy / eV (" + shortest_entry_text(w.minE) +
+                    ") must be below max. Energy / eV (" + shortest_entry_text(w.maxE) + ")");
     if (!(w.Eres > 0))
         throw Error("Energy resolution / eV: " + energy_resolution + " must be greater than 0");
     dos_bin_count(w.minE, w.maxE, w.Eres);  // refuses a window of too many bins
