@@ -88,8 +88,7 @@ void ControlsLayout::set_plot_column(bool on) {
     p_.save->setMinimumSize(0, 0);
     p_.save_csv->setMinimumSize(0, 0);
     p_.canvas_cell = place_in_grid(to, p_.canvas, on ? canvas_in_column : canvas_beside_panels);
-    p_.toolbar_cell =
-        place_in_grid(to, p_.toolbar, on ? toolbar_in_column : toolbar_under_canvas);
+    p_.toolbar_cell = place_in_grid(to, p_.toolbar, on ? toolbar_in_column : toolbar_under_canvas);
     p_.save_cell = place_in_grid(to, p_.save, on ? save_in_column : save_beside_toolbar);
     p_.save_csv_cell =
         place_in_grid(to, p_.save_csv, on ? save_csv_in_column : save_csv_under_save);

@@ -23,8 +23,8 @@ inline constexpr int spare_row = 18;
 // toolbar: the canvas beside the panels, the toolbar under it, the export controls to its right.
 inline constexpr int dpi_row = 14, dpi_column = 8;
 inline const CellPlacement canvas_beside_panels{1, 3, 13, 11, 0, 0, 0, 0, 0, {}};
-inline const CellPlacement toolbar_under_canvas{14, 3, 1,  4, 0, 0, 0, 0, 0,
-                                                Qt::AlignLeft | Qt::AlignVCenter};
+inline const CellPlacement toolbar_under_canvas{14, 3, 1, 4, 0,
+                                                0,  0, 0, 0, Qt::AlignLeft | Qt::AlignVCenter};
 inline const CellPlacement save_beside_toolbar{14, 9, 1, 2, 0, 10, 10, 28, 0};
 inline const CellPlacement save_csv_under_save{15, 9, 1, 2, 0, 10, 10, 4, 0};
 }  // namespace main_grid

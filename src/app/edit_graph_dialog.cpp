@@ -178,9 +178,8 @@ void figure_option_column(const DialogGrid& d, const FigureOptionVars& v) {
 
 }  // namespace
 
-EditGraphDialog::EditGraphDialog(QWidget* parent, PlotSettingVariables& settings,
-                                 Prompts& prompts, std::function<void()> redraw,
-                                 std::function<void()> store_defaults)
+EditGraphDialog::EditGraphDialog(QWidget* parent, PlotSettingVariables& settings, Prompts& prompts,
+                                 std::function<void()> redraw, std::function<void()> store_defaults)
     : QDialog(parent),
       settings_(settings),
       prompts_(prompts),
@@ -224,8 +223,7 @@ void EditGraphDialog::build() {
         d.place(menu, 8, column);
         d.caption(caption, 8, column - 1, 10, label_ipadx);
     };
-    option_menu(QStringLiteral("Font"), settings_.font_options(), settings_.initial_font(), 1,
-                32);
+    option_menu(QStringLiteral("Font"), settings_.font_options(), settings_.initial_font(), 1, 32);
     option_menu(QStringLiteral("Color for 2 Elements"), settings_.color_2plot_options(),
                 settings_.initial_color_2plot(), 3, 2);
     switch_boxes(d, settings_.switches());

@@ -48,9 +48,13 @@ MainMenus::MainMenus(QMainWindow* window, MainApplication* app, UserConfiguratio
     const auto canvas = [app] { return app->controls().canvas(); };
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    add(file, {"new_action", "&New", [app] { app->clear(); },
+    add(file, {"new_action",
+               "&New",
+               [app] { app->clear(); },
                {standard_key(QKeySequence::New, "Ctrl+N")}});
-    add(file, {"open_action", "&Open File", [app] { app->open_file(); },
+    add(file, {"open_action",
+               "&Open File",
+               [app] { app->open_file(); },
                {standard_key(QKeySequence::Open, "Ctrl+O")}});
     recent_menu_ = file->addMenu(QStringLiteral("Open &Recent"));
     recent_menu_->setObjectName(QStringLiteral("recent_menu"));
@@ -58,38 +62,54 @@ MainMenus::MainMenus(QMainWindow* window, MainApplication* app, UserConfiguratio
     connect(configuration_, &UserConfiguration::recent_folders_changed, this,
             &MainMenus::rebuild_recent_menu);
     file->addSeparator();
-    add(file, {"exit_action", "E&xit", [app] { app->close_program(); },
+    add(file, {"exit_action",
+               "E&xit",
+               [app] { app->close_program(); },
                {standard_key(QKeySequence::Quit, "Ctrl+Q")}});
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    add(edit, {"edit_graph_action", "Edit &Graph", [app] { app->Edit_graph(); },
+    add(edit, {"edit_graph_action",
+               "Edit &Graph",
+               [app] { app->Edit_graph(); },
                {QKeySequence(Qt::CTRL | Qt::Key_G)}});
-    add(edit, {"copy_figure_action", "&Copy Figure", [app] { app->copy_figure(); },
+    add(edit, {"copy_figure_action",
+               "&Copy Figure",
+               [app] { app->copy_figure(); },
                {standard_key(QKeySequence::Copy, "Ctrl+C")}});
 
     QMenu* kpoints = bar->addMenu(QStringLiteral("&KPOINTS"));
-    add(kpoints, {"kpoints_action", "&Create KPOINTS", [app] { app->create_kpoint(); },
+    add(kpoints, {"kpoints_action",
+                  "&Create KPOINTS",
+                  [app] { app->create_kpoint(); },
                   {QKeySequence(Qt::CTRL | Qt::Key_K)}});
 
     plot_menu_ = bar->addMenu(QStringLiteral("&Plot"));
-    plot_action_ = add(plot_menu_, {"plot_action", "&Plot VASP",
+    plot_action_ = add(plot_menu_, {"plot_action",
+                                    "&Plot VASP",
                                     [app] { app->plot_electronic_structure(); },
                                     {standard_key(QKeySequence::Refresh, "F5")}});
     plot_menu_->addSeparator();
     // The size the figure is shown at (its fit-to-window control is the toolbar's, added to
     // this menu once the toolbar exists).
-    enlarge_action_ = add(plot_menu_, {"enlarge_action", "&Enlarge Figure",
+    enlarge_action_ = add(plot_menu_, {"enlarge_action",
+                                       "&Enlarge Figure",
                                        [canvas] { canvas()->zoom_in(); },
                                        {standard_key(QKeySequence::ZoomIn, "Ctrl++"),
                                         QKeySequence(Qt::CTRL | Qt::Key_Equal)}});
-    add(plot_menu_, {"shrink_action", "&Shrink Figure", [canvas] { canvas()->zoom_out(); },
+    add(plot_menu_, {"shrink_action",
+                     "&Shrink Figure",
+                     [canvas] { canvas()->zoom_out(); },
                      {standard_key(QKeySequence::ZoomOut, "Ctrl+-")}});
-    add(plot_menu_, {"actual_size_action", "Figure at &100 dpi",
-                     [canvas] { canvas()->actual_size(); }, {QKeySequence(Qt::CTRL | Qt::Key_0)}});
+    add(plot_menu_, {"actual_size_action",
+                     "Figure at &100 dpi",
+                     [canvas] { canvas()->actual_size(); },
+                     {QKeySequence(Qt::CTRL | Qt::Key_0)}});
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     add(help, {"welcome_action", "&Welcome", [app] { app->welcome(); }, {}});
-    add(help, {"documentations_action", "&Documentations", [app] { app->documentary(); },
+    add(help, {"documentations_action",
+               "&Documentations",
+               [app] { app->documentary(); },
                {standard_key(QKeySequence::HelpContents, "F1")}});
     help->addSeparator();
     add(help, {"about_action", "&About", [app] { app->about(); }, {}});

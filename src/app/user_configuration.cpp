@@ -44,8 +44,8 @@ std::vector<std::string> to_std(const QStringList& v) {
 UserConfiguration::UserConfiguration(QObject* parent)
     : QObject(parent),
       settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Orvalis"),
-                                            QStringLiteral("Orvalis"))) {}
+                                            QStringLiteral("Orvalis"), QStringLiteral("Orvalis"))) {
+}
 
 UserConfiguration::~UserConfiguration() = default;
 

@@ -7,6 +7,15 @@ Args parse_args(const std::vector<std::string>& argv, const std::set<std::string
     Args out;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
+        if (a == "--") {
+            // Every later word is a positional argument, even one that starts with a dash.
+            out.positional.insert(out.positional.end(), argv.begin() + i + 1, argv.end());
+            break;
+        }
+        if (a.size() > 1 && a[0] == '-' && a.rfind("--", 0) != 0)
+            throw UsageError("unknown option '" + a +
+                             "' (a folder whose name starts with '-' "
+                             "goes after '--')");
         if (a.size() > 2 && a.rfind("--", 0) == 0) {
             std::string name = a, val;
             bool inline_value = false;

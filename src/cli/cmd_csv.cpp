@@ -25,7 +25,7 @@ const std::string usage =
         "\n"
         "  --out NAME      the name the suffixes are appended to (\"result\" gives\n"
         "                  result_DOS.csv)\n") +
-    window_options_help + view_options_help;
+    window_options_help() + view_options_help();
 
 int run(const Argv& argv) {
     Args args =

@@ -22,7 +22,7 @@ const std::string usage =
         "orbital columns, the band edges of both runs (eV, before the shift), and the k-axis "
         "ticks.\n"
         "\n") +
-    window_options_help + "  --json          print one JSON object instead of readable lines\n";
+    window_options_help() + "  --json          print one JSON object instead of readable lines\n";
 
 Json edges_json(const BandGap& g) { return Json{{"vbm", g.vbm}, {"cbm", g.cbm}, {"gap", g.gap}}; }
 

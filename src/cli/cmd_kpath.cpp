@@ -20,7 +20,7 @@ const std::string usage =
         "total.\n"
         "\n"
         "Options:\n") +
-    lattice_options_help +
+    lattice_options_help() +
     "  --json          print one JSON object\n"
     "  --help          this text\n";
 

@@ -19,7 +19,7 @@ const std::string usage =
         "\n"
         "Options:\n"
         "  --out DIR       the folder to write into (required)\n") +
-    lattice_options_help + "  --help          this text\n";
+    lattice_options_help() + "  --help          this text\n";
 
 int run(const Argv& argv) {
     Args args = parse_args(argv, lattice_options + std::set<std::string>{"--out"}, {});

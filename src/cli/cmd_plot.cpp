@@ -3,6 +3,7 @@
 #include "bandplot/figure_export.hpp"
 #include "cli/commands.hpp"
 #include "cli/options.hpp"
+#include "session/option_table.hpp"
 #include "session/plot_choices.hpp"
 
 namespace orvalis::cli {
@@ -25,22 +26,9 @@ const std::string usage =
         "folders' common parent, joined with \"_\" (Si/band and GaAs/band give Si_band.png and\n"
         "GaAs_band.png).\n"
         "\n"
-        "  --out FILE      the figure file (required)\n"
-        "  --format F      with several folders: png, pdf, eps or svg (default png)\n"
-        "  --dpi N         dots per inch, a whole number from 10 to 2400 (default ") +
-    defaults::dpi + ")\n" + window_options_help + "  --ymax D|auto   maximum DOS (default " +
-    defaults::max_dos +
-    "); auto: 1.1 x the largest DOS in the window\n"
-    "  --dos total|elemental|orbital\n"
-    "                  the DOS curves: total only, per species, per orbital column (default\n"
-    "                  total)\n"
-    "  --bands plain|elemental|orbital\n"
-    "                  plain bands, or coloured by their projections on 2 or 3 species or\n"
-    "                  2 or 3 orbital columns (default plain)\n" +
-    view_options_help +
-    "  --panels both|bands|dos\n"
-    "                  both panels, the bands only or the DOS only (default from the\n"
-    "                  settings: both)\n";
+        "  --out FILE      the figure file (required)\n") +
+    options_help({"--format", "--dpi"}) + window_options_help() +
+    options_help({"--ymax", "--dos", "--bands"}) + view_options_help() + options_help({"--panels"});
 
 int run(const Argv& argv) {
     Args args = parse_args(argv,
@@ -54,11 +42,10 @@ int run(const Argv& argv) {
     PlotRequest request = plot_request(args);
     request.dpi = args.value_or("--dpi", request.dpi);
     request.max_dos = args.value_or("--ymax", request.max_dos);
-    request.dos = word_option(args, "--dos", "total", {"total", "elemental", "orbital"});
-    request.bands = word_option(args, "--bands", "plain", {"plain", "elemental", "orbital"});
-    if (args.has("--panels"))
-        request.panels = word_option(args, "--panels", "both", {"both", "bands", "dos"});
-    const std::string format = word_option(args, "--format", "png", {"png", "pdf", "eps", "svg"});
+    request.dos = word_option(args, "--dos");
+    request.bands = word_option(args, "--bands");
+    if (args.has("--panels")) request.panels = word_option(args, "--panels");
+    const std::string format = word_option(args, "--format");
     const PlotSettings settings = working_directory_plot_settings();
     return for_each_folder(
         args.positional, *out, [&](const std::string& folder, const std::string& target) {

@@ -12,11 +12,14 @@
 namespace orvalis::cli {
 
 int run_command(const char* usage, const Argv& args, int (*body)(const Argv&)) {
-    for (const auto& a : args)
-        if (a == "--help") {
+    // -h or --help anywhere before "--" (after it every word is a folder name).
+    for (const auto& a : args) {
+        if (a == "--") break;
+        if (a == "--help" || a == "-h") {
             std::cout << usage;
             return 0;
         }
+    }
     try {
         return body(args);
     } catch (const UsageError& e) {

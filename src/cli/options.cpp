@@ -8,6 +8,7 @@
 #include "common/number_parse.hpp"
 #include "common/paths.hpp"
 #include "common/text_file.hpp"
+#include "session/option_table.hpp"
 #include "session/output_names.hpp"
 #include "session/working_directory.hpp"
 
@@ -20,10 +21,7 @@ std::set<std::string> operator+(std::set<std::string> a, const std::set<std::str
 
 const std::set<std::string> window_options = {"--emin", "--emax", "--eres"};
 
-const char* const window_options_help =
-    "  --emin E        min. Energy / eV (default -5)\n"
-    "  --emax E        max. Energy / eV (default 5)\n"
-    "  --eres E        Energy resolution / eV (default 0.05)\n";
+std::string window_options_help() { return options_help({"--emin", "--emax", "--eres"}); }
 
 EnergyWindow energy_window(const Args& args) {
     EnergyWindow w;
@@ -35,34 +33,23 @@ EnergyWindow energy_window(const Args& args) {
 
 const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin"};
 
-const char* const view_options_help =
-    "  --kaxis counts|distance\n"
-    "                  k-axis spaced by the k-point counts, or by the true reciprocal distance\n"
-    "                  along the path (default from the settings: counts)\n"
-    "  --dos-mode histogram|smeared\n"
-    "                  the DOS as histograms, or smeared by Gaussians in states per eV\n"
-    "                  (default from the settings: histogram)\n"
-    "  --sigma S       width of the Gaussians in eV (default from the settings: 0.05)\n"
-    "  --spin both|up|down\n"
-    "                  the spin channels of a spin-polarised run (default both)\n";
+std::string view_options_help() {
+    return options_help({"--kaxis", "--dos-mode", "--sigma", "--spin"});
+}
 
-std::string word_option(const Args& args, const std::string& option, const std::string& fallback,
-                        const std::vector<std::string>& words) {
-    const std::string word = args.value_or(option, fallback);
-    if (std::find(words.begin(), words.end(), word) != words.end()) return word;
-    std::string list;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    throw UsageError(option + " takes " + list + ", not '" + word + "'");
+std::string word_option(const Args& args, const std::string& option) {
+    const OptionRow& row = option_row(option);
+    const std::string word = args.value_or(option, row.fallback);
+    if (std::find(row.words.begin(), row.words.end(), word) != row.words.end()) return word;
+    throw UsageError(option + " takes " + join_words(row.words) + ", not '" + word + "'");
 }
 
 PlotRequest plot_request(const Args& args) {
     PlotRequest r;
     r.window = energy_window(args);
-    r.spin = word_option(args, "--spin", "both", {"both", "up", "down"});
-    if (args.has("--kaxis")) r.kaxis = word_option(args, "--kaxis", "", kaxis_options());
-    if (args.has("--dos-mode"))
-        r.dos_mode = word_option(args, "--dos-mode", "", dos_mode_options());
+    r.spin = word_option(args, "--spin");
+    if (args.has("--kaxis")) r.kaxis = word_option(args, "--kaxis");
+    if (args.has("--dos-mode")) r.dos_mode = word_option(args, "--dos-mode");
     if (auto sigma = args.value("--sigma")) r.sigma = *sigma;
     return r;
 }
@@ -106,16 +93,10 @@ int for_each_folder(const std::vector<std::string>& folders, const std::string& 
 const std::set<std::string> lattice_options = {
     "--lattice", "--a", "--b", "--c", "--alpha", "--beta", "--gamma", "--points", "--skip"};
 
-const char* const lattice_options_help =
-    "  --lattice L     crystal-system label as the KPOINTS dialog offers it\n"
-    "                  (\"Cubic, face-centered, cF\") or its Pearson symbol (cP, cF, cI,\n"
-    "                  hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP); default aP\n"
-    "  --a --b --c     lattice lengths in Angstrom (default 1)\n"
-    "  --alpha --beta --gamma\n"
-    "                  lattice angles in degrees (default 90)\n"
-    "  --points N      k-points of the shortest ticked segment (\"Minimum # of points\",\n"
-    "                  default 10)\n"
-    "  --skip I,J,...  untick the segments at these 1-based positions of the path\n";
+std::string lattice_options_help() {
+    return options_help(
+        {"--lattice", "--a --b --c", "--alpha --beta --gamma", "--points", "--skip"});
+}
 
 LatticeListing lattice_listing(const Args& args) {
     LatticeEntries entries;

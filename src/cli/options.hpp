@@ -15,13 +15,13 @@ namespace orvalis::cli {
 
 // --emin --emax --eres: the energy window.
 extern const std::set<std::string> window_options;
-extern const char* const window_options_help;
+std::string window_options_help();
 EnergyWindow energy_window(const Args& args);
 
 // --lattice --a --b --c --alpha --beta --gamma --points --skip: the KPOINTS dialog's entries,
 // menu and segment checkboxes.
 extern const std::set<std::string> lattice_options;
-extern const char* const lattice_options_help;
+std::string lattice_options_help();
 // Lists the lattice the options name (a crystal-system label or its Pearson symbol) and unticks
 // the --skip positions. Throws orvalis::Error naming the option for a wrong value.
 LatticeListing lattice_listing(const Args& args);
@@ -29,15 +29,14 @@ LatticeListing lattice_listing(const Args& args);
 // --kaxis --dos-mode --sigma --spin: how the k-axis and the DOS are shown, and which spin
 // channels.
 extern const std::set<std::string> view_options;
-extern const char* const view_options_help;
+std::string view_options_help();
 
 // The request of plot and csv from the window and view options (their words checked).
 PlotRequest plot_request(const Args& args);
 
-// The word of `option`, or `fallback` when it is not given. Throws UsageError when the word is
-// none of `words`.
-std::string word_option(const Args& args, const std::string& option, const std::string& fallback,
-                        const std::vector<std::string>& words);
+// The word of `option`, or the default of its row when it is not given. Throws UsageError when
+// the word is none of the row's words.
+std::string word_option(const Args& args, const std::string& option);
 
 // The plot settings of ~default.json in the working directory (or the built-in ones) as a
 // drawing at program start takes them; a faulty file is named in a warning on stderr.

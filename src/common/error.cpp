@@ -105,4 +105,9 @@ Error::Error(std::string file, long line, std::string reason)
       line_(line),
       reason_(printable_text(reason)) {}
 
+Error::Error(const Lines& lines)
+    : std::runtime_error(printable_text(lines.first) + "\n" + printable_text(lines.second)),
+      line_(0),
+      reason_(what()) {}
+
 }  // namespace orvalis

@@ -14,6 +14,11 @@ class Error : public std::runtime_error {
     // shows them escaped.
     Error(std::string file, long line, std::string reason);
     explicit Error(std::string reason) : Error({}, 0, std::move(reason)) {}
+    // A message of several lines: each line made printable on its own, joined by line ends.
+    struct Lines {
+        std::string first, second;
+    };
+    explicit Error(const Lines& lines);
 
     const std::string& file() const { return file_; }
     long line() const { return line_; }

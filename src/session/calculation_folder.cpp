@@ -39,8 +39,8 @@ const std::string& shown_folder(const std::string& folder) {
 }  // namespace
 
 FolderRefused::FolderRefused(std::string folder, std::vector<std::string> missing)
-    : Error(std::string(folder_refused_text) + "\n" + shown_name(shown_folder(folder)) + " lacks " +
-            listed(missing) + "."),
+    : Error(Lines{folder_refused_text,
+                  shown_name(shown_folder(folder)) + " lacks " + listed(missing) + "."}),
       folder_(std::move(folder)),
       missing_(std::move(missing)) {}
 

@@ -7,6 +7,7 @@
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
 #include "figure/figure.hpp"
+#include "session/option_table.hpp"
 
 namespace orvalis {
 
@@ -33,27 +34,19 @@ std::optional<SpinChoice> spin_choice_named(std::string_view word) {
 
 namespace {
 
-std::string one_of(const std::vector<std::string>& words) {
-    std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    return out;
-}
-
-std::string word_of(const char* option, const std::string& word,
-                    const std::vector<std::string>& words) {
-    if (std::find(words.begin(), words.end(), word) == words.end())
-        throw Error(std::string(option) + ": \"" + word + "\" is none of " + one_of(words));
-    return word;
+// The word of a request's option checked against its row, named by its settings key.
+std::string word_of(const char* flag, const std::string& word) {
+    const OptionRow& row = option_row(flag);
+    return chosen_word(row, word, row.key.empty() ? row.keyword : row.key);
 }
 
 }  // namespace
 
 PlotSettings settings_for(const PlotSettings& base, const PlotRequest& r) {
     PlotSettings s = base;
-    if (r.kaxis) s.kaxis = word_of("kaxis", *r.kaxis, kaxis_options());
-    if (r.dos_mode) s.dos_mode = word_of("dos_mode", *r.dos_mode, dos_mode_options());
-    if (r.panels) s.panels = word_of("panels", *r.panels, panels_options());
+    if (r.kaxis) s.kaxis = word_of("--kaxis", *r.kaxis);
+    if (r.dos_mode) s.dos_mode = word_of("--dos-mode", *r.dos_mode);
+    if (r.panels) s.panels = word_of("--panels", *r.panels);
     if (r.sigma) {
         s.dos_sigma = require_real(*r.sigma, "sigma");
         if (!(s.dos_sigma > 0 && s.dos_sigma <= max_dos_sigma))
@@ -64,12 +57,9 @@ PlotSettings settings_for(const PlotSettings& base, const PlotRequest& r) {
 }
 
 BandPlotOptions plot_options_for(const PlotRequest& r) {
-    const auto dos = dos_choice_named(r.dos);
-    if (!dos) throw Error("dos: \"" + r.dos + "\" is none of total, elemental or orbital");
-    const auto bands = bands_choice_named(r.bands);
-    if (!bands) throw Error("bands: \"" + r.bands + "\" is none of plain, elemental or orbital");
-    const auto spin = spin_choice_named(r.spin);
-    if (!spin) throw Error("spin: \"" + r.spin + "\" is none of both, up or down");
+    const auto dos = dos_choice_named(word_of("--dos", r.dos));
+    const auto bands = bands_choice_named(word_of("--bands", r.bands));
+    const auto spin = spin_choice_named(word_of("--spin", r.spin));
     BandPlotOptions o =
         band_plot_options_from_entries(r.window.min_energy, r.window.max_energy, r.max_dos, *dos,
                                        bands->elemental_on_bands, bands->orbital_on_bands);
@@ -117,8 +107,7 @@ std::string plot_folder(const std::string& folder, const std::string& out,
 std::vector<std::string> csv_folder(const std::string& folder, const std::string& name,
                                     const PlotRequest& request, const PlotSettings& settings) {
     const PlotSettings s = settings_for(settings, request);
-    const auto spin = spin_choice_named(request.spin);
-    if (!spin) throw Error("spin: \"" + request.spin + "\" is none of both, up or down");
+    const auto spin = spin_choice_named(word_of("--spin", request.spin));
     const ViewOptions view = view_options(s);
     require_dos_sigma(view.sigma);
     auto load = std::make_shared<const LoadResult>(open_and_load(folder, request.window));

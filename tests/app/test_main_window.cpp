@@ -360,10 +360,10 @@ class MainWindowTest : public QObject {
         QDir().mkpath(empty);
         h.open(empty);
         QCOMPARE(h.errors.size(), 1);
-        QVERIFY2(h.errors[0].endsWith(empty +
-                                      " lacks CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and "
-                                      "POINTS.json."),
-                 qPrintable(h.errors[0]));
+        QVERIFY2(
+            h.errors[0].endsWith(empty + " lacks CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and "
+                                         "POINTS.json."),
+            qPrintable(h.errors[0]));
         unchanged("empty folder");
         h.open(make_folder(work_->path(), "no-species", "short\n1.0\n"));
         QCOMPARE(h.errors.size(), 2);

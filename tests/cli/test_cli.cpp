@@ -260,4 +260,49 @@ TEST(Cli, OddFolderNamesAreQuotedInMessages) {
     }
 }
 
+// A window that is reversed, empty or of no step is refused by every command that loads, before
+// any file is written; the refusal names the entries.
+TEST(Cli, BadEnergyWindowsAreRefusedEverywhere) {
+    TempFolder root;
+    const std::string folder = root.file("run");
+    write_folder(folder, 1);
+    const std::pair<const char*, const char*> windows[] = {
+        {"--emin 5 --emax -5", "min. Energy / eV (5) must be below max. Energy / eV (-5)"},
+        {"--emin 1 --emax 1", "min. Energy / eV (1) must be below max. Energy / eV (1)"},
+        {"--eres 0", "Energy resolution / eV: 0 must be greater than 0"},
+    };
+    for (const char* command : {"info", "plot --out ", "csv --out "}) {
+        for (const auto& [window, message] : windows) {
+            std::string args = command;
+            if (args != "info") args += root.file("out");
+            SCOPED_TRACE(args + " " + window);
+            const auto o = orvalis::test::run_cli(args + " " + window + " " + folder);
+            EXPECT_EQ(o.status, 1) << o.all();
+            EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
+            EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()),
+                      1)
+                << "nothing written beside the folder";
+        }
+    }
+}
+
+// -h is help on every command; "--" ends the options, so a folder may start with a dash; any
+// other single-dash word is a usage error, never taken for a folder.
+TEST(Cli, HelpDashDashAndSingleDashWords) {
+    TempFolder root;
+    write_folder(root.file("-run"), 1);
+    for (const char* command : {"kpath", "kpoints", "info", "plot", "csv"}) {
+        SCOPED_TRACE(command);
+        const auto help = orvalis::test::run_cli(std::string(command) + " -h");
+        EXPECT_EQ(help.status, 0) << help.all();
+        EXPECT_NE(help.out.find("usage: orvalis-cli"), std::string::npos);
+        const auto dash = orvalis::test::run_cli(std::string(command) + " -x");
+        EXPECT_EQ(dash.status, 2) << dash.all();
+        EXPECT_NE(dash.err.find("unknown option '-x'"), std::string::npos) << dash.err;
+    }
+    const auto o = orvalis::test::run_cli("info -- -run", root.path());
+    EXPECT_EQ(o.status, 0) << o.all();
+    EXPECT_EQ(orvalis::test::run_cli("info -run", root.path()).status, 2);
+}
+
 }  // namespace

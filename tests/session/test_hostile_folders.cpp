@@ -1,8 +1,8 @@
 // Calculation folders whose files are not regular files: a named pipe nobody writes into, a
 // device, a link that leads nowhere or round a loop. Open File's check and every reader of the
 // Load refuse each by name before reading from it; links that reach a regular file are read.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,11 +97,12 @@ TEST(HostileFolders, EachFileThatIsNoRegularFileIsRefusedByNameBeforeAnyRead) {
             fs::remove(path);
             kind.make(path);
             PipeRelease release(path);
-            expect_refused([&] { orvalis::open_calculation_folder(f.path()); }, path,
-                           kind.refusal);
+            expect_refused([&] { orvalis::open_calculation_folder(f.path()); }, path, kind.refusal);
             // The readers themselves, without Open File's check before them.
             expect_refused(
-                [&] { orvalis::load_folder(f.path(), {"Cs", "Cl"}, orvalis::EnergyWindow{}); },
+                [&] {
+                    orvalis::load_folder(f.path(), {"Cs", "Cl"}, orvalis::EnergyWindow{});
+                },
                 path, kind.refusal);
         }
     }

@@ -1,0 +1,147 @@
+#include "session/option_table.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "bandplot/plot_settings.hpp"
+#include "common/error.hpp"
+#include "session/defaults.hpp"
+
+namespace orvalis {
+
+namespace {
+
+OptionRow number(std::string flag, std::string value, std::string keyword, std::string caption,
+                 std::string fallback, std::string help) {
+    return OptionRow{std::move(flag),     std::move(value), "",
+                     std::move(keyword),  std::move(caption), OptionKind::number,
+                     {},                  std::move(fallback), std::move(help)};
+}
+
+OptionRow words(std::string flag, std::string key, std::string keyword, std::string caption,
+                std::vector<std::string> allowed, std::string fallback, std::string help) {
+    std::string value;
+    for (const auto& w : allowed) value += (value.empty() ? "" : "|") + w;
+    return OptionRow{std::move(flag),    std::move(value),   std::move(key),
+                     std::move(keyword), std::move(caption), OptionKind::words,
+                     std::move(allowed), std::move(fallback), std::move(help)};
+}
+
+OptionRow text(std::string flag, std::string value, OptionKind kind, std::string keyword,
+               std::string fallback, std::string help) {
+    return OptionRow{std::move(flag), std::move(value),    "",
+                     std::move(keyword), "",               kind,
+                     {},              std::move(fallback), std::move(help)};
+}
+
+OptionRow& option_named(std::vector<OptionRow>& rows, const std::string& flag) {
+    return *std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.flag == flag; });
+}
+
+std::vector<OptionRow> make_table() {
+    std::vector<OptionRow> rows{
+        // The energy window of Load.
+        number("--emin", "E", "emin", "min. Energy / eV", defaults::min_energy,
+               "min. Energy / eV (default {default})"),
+        number("--emax", "E", "emax", "max. Energy / eV", defaults::max_energy,
+               "max. Energy / eV (default {default})"),
+        number("--eres", "E", "eres", "Energy resolution / eV", defaults::energy_resolution,
+               "Energy resolution / eV (default {default})"),
+        // The figure.
+        words("--format", "", "format", "", {"png", "pdf", "eps", "svg"}, "png",
+              "with several folders: png, pdf, eps or svg (default {default})"),
+        text("--dpi", "N", OptionKind::whole, "dpi", defaults::dpi,
+             "dots per inch, a whole number from 10 to 2400 (default {default})"),
+        text("--ymax", "D|auto", OptionKind::text, "ymax", defaults::max_dos,
+             "maximum DOS (default {default}); auto: 1.1 x the largest DOS in the window"),
+        words("--dos", "", "dos", "", {"total", "elemental", "orbital"}, "total",
+              "the DOS curves: total only, per species, per orbital column (default\n"
+              "{default})"),
+        words("--bands", "", "bands", "", {"plain", "elemental", "orbital"}, "plain",
+              "plain bands, or coloured by their projections on 2 or 3 species or\n"
+              "2 or 3 orbital columns (default {default})"),
+        // How the k-axis and the DOS are shown, and which spin channels.
+        words("--kaxis", "kaxis", "kaxis", "k-axis", kaxis_options(), "",
+              "k-axis spaced by the k-point counts, or by the true reciprocal distance\n"
+              "along the path (default from the settings: counts)"),
+        words("--dos-mode", "dos_mode", "dos_mode", "DOS", dos_mode_options(), "",
+              "the DOS as histograms, or smeared by Gaussians in states per eV\n"
+              "(default from the settings: histogram)"),
+        text("--sigma", "S", OptionKind::number, "sigma", "",
+             "width of the Gaussians in eV (default from the settings: 0.05)"),
+        words("--spin", "", "spin", "", {"both", "up", "down"}, "both",
+              "the spin channels of a spin-polarised run (default {default})"),
+        words("--panels", "panels", "panels", "Panels", panels_options(), "",
+              "both panels, the bands only or the DOS only (default from the\n"
+              "settings: both)"),
+        // The KPOINTS dialog's menu, entries and segment checkboxes.
+        text("--lattice", "L", OptionKind::text, "lattice", "aP",
+             "crystal-system label as the KPOINTS dialog offers it\n"
+             "(\"Cubic, face-centered, cF\") or its Pearson symbol (cP, cF, cI,\n"
+             "hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP); default {default}"),
+        number("--a --b --c", "", "a", "", "1", "lattice lengths in Angstrom (default {default})"),
+        number("--alpha --beta --gamma", "", "alpha", "", "90",
+               "lattice angles in degrees (default {default})"),
+        text("--points", "N", OptionKind::whole, "points", "10",
+             "k-points of the shortest ticked segment (\"Minimum # of points\",\n"
+             "default {default})"),
+        text("--skip", "I,J,...", OptionKind::text, "skip", "",
+             "untick the segments at these 1-based positions of the path"),
+    };
+    option_named(rows, "--format").value = "F";
+    return rows;
+}
+
+// The help text with its default put in.
+std::string help_text(const OptionRow& row) {
+    std::string help = row.help;
+    if (auto at = help.find("{default}"); at != std::string::npos)
+        help.replace(at, 9, row.fallback);
+    return help;
+}
+
+}  // namespace
+
+const std::vector<OptionRow>& option_table() {
+    static const std::vector<OptionRow> table = make_table();
+    return table;
+}
+
+const OptionRow& option_row(const std::string& flag) {
+    for (const auto& row : option_table())
+        if (row.flag == flag) return row;
+    throw std::logic_error("no option " + flag);
+}
+
+std::string options_help(const std::vector<std::string>& flags) {
+    constexpr std::size_t column = 18;
+    const std::string indent(column, ' ');
+    std::string out;
+    for (const auto& flag : flags) {
+        const OptionRow& row = option_row(flag);
+        std::string head = "  " + row.flag + (row.value.empty() ? "" : " " + row.value);
+        if (head.size() < column)
+            head.resize(column, ' ');
+        else
+            head += "\n" + indent;
+        std::string help = help_text(row);
+        for (auto at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, indent);
+        out += head + help + "\n";
+    }
+    return out;
+}
+
+std::string join_words(const std::vector<std::string>& words, const std::string& last) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == words.size() ? " " + last + " " : ", ") + words[i];
+    return out;
+}
+
+std::string chosen_word(const OptionRow& row, const std::string& text, const std::string& name) {
+    if (std::find(row.words.begin(), row.words.end(), text) != row.words.end()) return text;
+    throw Error(name + ": \"" + text + "\" is none of " + join_words(row.words));
+}
+
+}  // namespace orvalis
