@@ -34,7 +34,7 @@ Energy without_projections(const Energy& e) {
 }
 
 std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
-    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2008,
+    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2192,
                   "a member added to LoadResult must be copied here too");
     auto v = std::make_shared<LoadResult>();
     LoadResult& r = *v;
@@ -72,6 +72,7 @@ std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
     r.spin_edges = l.spin_edges;
     r.band_spin_edges = l.band_spin_edges;
     r.run_differences = l.run_differences;
+    r.origin = l.origin;
     r.spin_down = l.spin_down;
     return v;
 }

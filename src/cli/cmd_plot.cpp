@@ -37,14 +37,14 @@ const std::string usage =
     "  --bands plain|elemental|orbital\n"
     "                  plain bands, or coloured by their projections on 2 or 3 species or\n"
     "                  2 or 3 orbital columns (default plain)\n" +
-    view_options_help +
+    view_options_help + load_options_help +
     "  --panels both|bands|dos\n"
     "                  both panels, the bands only or the DOS only (default from the\n"
     "                  settings: both)\n";
 
 int run(const Argv& argv) {
     Args args = parse_args(argv,
-                           window_options + view_options +
+                           window_options + view_options + load_options +
                                std::set<std::string>{"--out", "--dpi", "--ymax", "--dos", "--bands",
                                                      "--panels", "--format"},
                            {});

@@ -33,6 +33,22 @@ EnergyWindow energy_window(const Args& args) {
     return w;
 }
 
+const std::set<std::string> load_options = {"--dos-folder", "--zero"};
+
+const char* const load_options_help =
+    "  --dos-folder DIR\n"
+    "                  the folder of the DOS run (default: FOLDER itself)\n"
+    "  --zero vbm|efermi\n"
+    "                  the zero of energy: the VBM of the DOS run, or its Fermi energy\n"
+    "                  (default vbm)\n";
+
+LoadOptions load_options_of(const Args& args) {
+    LoadOptions o;
+    o.dos_folder = args.value_or("--dos-folder", "");
+    o.zero = word_option(args, "--zero", "vbm", {"vbm", "efermi"});
+    return o;
+}
+
 const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin"};
 
 const char* const view_options_help =
@@ -64,6 +80,7 @@ PlotRequest plot_request(const Args& args) {
     if (args.has("--dos-mode"))
         r.dos_mode = word_option(args, "--dos-mode", "", dos_mode_options());
     if (auto sigma = args.value("--sigma")) r.sigma = *sigma;
+    r.load = load_options_of(args);
     return r;
 }
 
