@@ -235,7 +235,11 @@ LoadResult load_electronic_properties(const std::string& folder,
     if (options.zero != "vbm" && options.zero != "efermi")
         throw Error("zero of energy: \"" + options.zero + "\" is none of vbm or efermi");
     const std::string& dos_folder = options.dos_folder.empty() ? folder : options.dos_folder;
-    const bool own = options.dos_folder.empty() && own_layout(folder);
+    // Orvalis' own layout: both PROCAR files; also a folder of PROCAR_band whose DOS run has
+    // no other source, so that its missing PROCAR_DOS is named as before.
+    const bool own = options.dos_folder.empty() &&
+                     (own_layout(folder) || (folder_has(folder, "PROCAR_band") &&
+                                             find_sources(folder, "").dos.empty()));
     Procar dos, band;
     std::optional<RunRead> band_run, dos_run;
     Structure structure;

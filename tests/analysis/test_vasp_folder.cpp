@@ -154,7 +154,7 @@ TEST(VaspFolder, DosFolderZeroAndMetal) {
 
     const LoadResult m = load(metal.path());
     EXPECT_TRUE(m.origin.metal);
-    EXPECT_EQ(m.kpath_source, KpathSource::none);
+    EXPECT_EQ(m.kpath_source, KpathSource::vasprun);
 
     // No file gives a Fermi energy: --zero efermi is refused naming the folder.
     TempFolder bare;
@@ -205,15 +205,13 @@ TEST(VaspFolderRealData, SiliconFoldersLoad) {
     EXPECT_EQ(v.ticks.back(), "X");
 
     // Without KPOINTS the path comes from vasprun.xml's generation block, its ends named from
-    // the lattice of its structure: the same places, and the same names but where the path
-    // jumps from K to U, a point equivalent to K by the symmetry of the lattice.
+    // the lattice of its structure: the same places and names (U itself, not the K it is
+    // equivalent to by the symmetry of the lattice).
     TempFolder bare;
     bare.write("vasprun.xml", test::read_all(ORVALIS_REALDATA "/Si-vasprun/vasprun.xml"));
     const LoadResult b = load(bare.path());
     EXPECT_EQ(b.kpath_source, KpathSource::vasprun);
-    std::vector<std::string> ticks = v.ticks;
-    std::replace(ticks.begin(), ticks.end(), std::string("K$\\mid$ U"), std::string("K"));
-    EXPECT_EQ(b.ticks, ticks);
+    EXPECT_EQ(b.ticks, v.ticks);
     EXPECT_EQ(b.distance, v.distance);
     for (std::size_t k = 0; k < v.Band.kpts.size(); ++k)
         ASSERT_NEAR(b.Band.kpts[k], v.Band.kpts[k], 1e-12) << k;
