@@ -6,6 +6,7 @@
 #include "analysis/band_edge.hpp"
 #include "analysis/contcar.hpp"
 #include "analysis/dos_histogram.hpp"
+#include "analysis/doscar_reader.hpp"
 #include "analysis/element_dos.hpp"
 #include "analysis/kaxis.hpp"
 #include "analysis/procar_reader.hpp"
@@ -238,8 +239,8 @@ LoadResult load_electronic_properties(const std::string& folder,
     // Orvalis' own layout: both PROCAR files; also a folder of PROCAR_band whose DOS run has
     // no other source, so that its missing PROCAR_DOS is named as before.
     const bool own = options.dos_folder.empty() &&
-                     (own_layout(folder) || (folder_has(folder, "PROCAR_band") &&
-                                             find_sources(folder, "").dos.empty()));
+                     (own_layout(folder) ||
+                      (folder_has(folder, "PROCAR_band") && find_sources(folder, "").dos.empty()));
     Procar dos, band;
     std::optional<RunRead> band_run, dos_run;
     Structure structure;
@@ -340,6 +341,22 @@ LoadResult load_electronic_properties(const std::string& folder,
     } catch (const std::exception& e) {
         if (!own || options.zero == "efermi") throw;
         r.origin.notes.push_back(std::string("Fermi energy: ") + e.what());
+    }
+    // VASP's own DOS of the DOS run, for the DOS mode that shows it.
+    if (dos_run && dos_run->vasprun && dos_run->vasprun->dos)
+        r.origin.vasp_dos = std::move(dos_run->vasprun->dos);
+    else if (dos_run && dos_run->doscar)
+        r.origin.vasp_dos = std::move(dos_run->doscar);
+    else if (const std::string d = folder_has(dos_folder, "DOSCAR")      ? "DOSCAR"
+                                   : folder_has(dos_folder, "DOSCAR.gz") ? "DOSCAR.gz"
+                                                                         : "";
+             !d.empty()) {
+        try {
+            r.origin.vasp_dos = read_doscar(join_path(dos_folder, d));
+        } catch (const std::exception& e) {
+            if (!own) throw;
+            r.origin.notes.push_back(std::string("VASP's own DOS: ") + e.what());
+        }
     }
     r.origin.zero = options.zero;
     r.origin.zero_energy = dos_edge.vbm;

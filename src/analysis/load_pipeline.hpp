@@ -13,6 +13,7 @@
 #include "analysis/band_edge.hpp"
 #include "analysis/energy.hpp"
 #include "analysis/kaxis.hpp"
+#include "analysis/vasp_dos.hpp"
 
 namespace orvalis {
 
@@ -43,6 +44,9 @@ struct LoadOrigin {
     bool metal = false;
     // What the Load had to make up or could not use, one sentence each (species named X1, X2...).
     std::vector<std::string> notes;
+    // The DOS VASP computed itself for the DOS run: the <dos> of its vasprun.xml, else its
+    // DOSCAR; energies as the files give them.
+    std::optional<VaspDos> vasp_dos;
 };
 
 // How a folder is loaded beyond its energy window.

@@ -11,6 +11,7 @@
 #include "../realdata.hpp"
 #include "../temp_folder.hpp"
 #include "analysis/load_pipeline.hpp"
+#include "analysis/load_view.hpp"
 #include "analysis/structure.hpp"
 #include "analysis/vasp_folder.hpp"
 #include "analysis/vasprun_reader.hpp"
@@ -223,4 +224,51 @@ TEST(VaspFolderRealData, SiliconFoldersLoad) {
     EXPECT_EQ(p.species, std::vector<std::string>{"Si"});
     EXPECT_EQ(p.Band.nk(), 150u);
     EXPECT_FALSE(p.origin.efermi.has_value());
+}
+
+// VASP's own DOS in place of the histograms: its grid within the window, relative to the zero,
+// the total of each channel, the ions summed per species and per orbital column; the same
+// numbers from vasprun.xml and from DOSCAR.
+TEST(VaspFolder, VaspDosMode) {
+    const Vasprun run = read_vasprun(data("vasp-spin2", "vasprun.xml"));
+    ASSERT_TRUE(run.dos.has_value());
+    const VaspDos& d = *run.dos;
+    TempFolder xml, doscar;
+    put(xml, "vasp-spin2", {"vasprun.xml"});
+    put(doscar, "vasp-spin2", {"PROCAR", "DOSCAR", "POSCAR"});
+    ViewOptions o;
+    o.dos_mode = DosMode::vasp;
+    for (const TempFolder* f : {&xml, &doscar}) {
+        auto loaded = std::make_shared<const LoadResult>(load(f->path()));
+        const auto view = load_view(loaded, o);
+        ASSERT_TRUE(view->spin_down);
+        for (std::size_t c = 0; c < 2; ++c) {
+            const LoadResult& v = c == 0 ? *view : *view->spin_down;
+            std::vector<double> grid, total, ga, s;
+            for (std::size_t i = 0; i < d.points(); ++i) {
+                const double e = d.energy[i] - loaded->origin.zero_energy;
+                if (e < -5 || e > 5) continue;
+                grid.push_back(e);
+                total.push_back(d.total[c][i]);
+                double sum = 0;
+                for (std::size_t col = 0; col < d.partial[c].n2; ++col)
+                    sum += d.partial[c](0, i, col);
+                ga.push_back(sum);
+                s.push_back(d.partial[c](0, i, 0) + d.partial[c](1, i, 0));
+            }
+            ASSERT_FALSE(grid.empty());
+            EXPECT_EQ(v.DOS.energy_DOS, grid) << f->path();
+            EXPECT_EQ(v.DOS.totDOS_DOS, total) << f->path();
+            ASSERT_EQ(v.partial_DOS.size(), 2u);
+            for (std::size_t j = 0; j < ga.size(); ++j) {
+                EXPECT_NEAR(v.partial_DOS[0][j], ga[j], 1e-12);
+                EXPECT_NEAR(v.orbital_DOS[0][j], s[j], 1e-12);
+            }
+        }
+    }
+    // A DOS run without VASP's own DOS is refused naming what is missing.
+    TempFolder procar;
+    put(procar, "vasp-spin2", {"PROCAR", "POSCAR"});
+    auto plain = std::make_shared<const LoadResult>(load(procar.path()));
+    EXPECT_THROW(load_view(plain, o), Error);
 }
