@@ -264,14 +264,15 @@ LoadResult load_electronic_properties(const std::string& folder,
         // The DOS run first, as Orvalis' own layout reads it first; one file that serves both
         // runs is read once.
         dos_run = read_run(dos_folder, sources.dos);
-        if (dos_folder == folder && sources.band == sources.dos)
-            band_run = dos_run;
-        else
+        if (dos_folder == folder && sources.band == sources.dos) {
+            band = dos_run->procar;
+        } else {
             band_run = read_run(folder, sources.band);
-        dos = dos_run->procar;
-        band = std::move(band_run->procar);
-        dos_run->procar = Procar();
-        structure = load_structure(sources, folder, *band_run, *dos_run, r.origin.notes);
+            band = std::move(band_run->procar);
+        }
+        dos = std::move(dos_run->procar);
+        structure = load_structure(sources, folder, band_run ? *band_run : *dos_run, *dos_run,
+                                   r.origin.notes);
         r.origin.band_source = sources.band;
         r.origin.dos_source = sources.dos;
         r.origin.structure_source = sources.structure;
@@ -292,8 +293,10 @@ LoadResult load_electronic_properties(const std::string& folder,
     step_done();
 
     // The k-axis, and the drawn k-points of a hybrid run.
-    const VaspKpoints* listed =
-        band_run && band_run->vasprun ? &band_run->vasprun->kpoints : nullptr;
+    const VaspKpoints* listed = band_run
+                                    ? (band_run->vasprun ? &band_run->vasprun->kpoints : nullptr)
+                                : dos_run && dos_run->vasprun ? &dos_run->vasprun->kpoints
+                                                              : nullptr;
     auto kaxis = [&](KaxisSpacing spacing) {
         return own ? read_kaxis(folder, band.channels.front(), spacing)
                    : vasp_kaxis(folder, band.channels.front(), structure, listed, spacing);

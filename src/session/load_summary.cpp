@@ -118,7 +118,10 @@ std::string summary_line(const LoadResult& load) {
             out += text.substr(0, text.find(':'));
         }
     }
-    out += "; ticks from " + s.kpath_source;
+    if (load.kpath_source == KpathSource::none)
+        out += "; no k-path given: the k-points in file order";
+    else
+        out += "; ticks from " + s.kpath_source;
     return out;
 }
 

@@ -102,7 +102,15 @@ TEST(VaspFolder, LayoutsChooseTheirSources) {
         EXPECT_EQ(s.dos, c.dos) << files;
         EXPECT_EQ(s.structure, c.structure) << files;
         if (std::string(c.kpath).empty()) {
-            EXPECT_THROW(open_calculation_folder(f.path()), FolderRefused) << files;
+            // Open File names what the folder lacks.
+            try {
+                open_calculation_folder(f.path());
+                ADD_FAILURE() << "accepted " << files;
+            } catch (const FolderRefused& e) {
+                const std::string lacks = s.dos.empty() ? "a DOS run (PROCAR_DOS, vasprun.xml"
+                                                        : "a structure (CONTCAR, POSCAR";
+                EXPECT_NE(std::string(e.what()).find(lacks), std::string::npos) << e.what();
+            }
             EXPECT_THROW(load(f.path()), Error) << files;
             continue;
         }
@@ -169,6 +177,33 @@ TEST(VaspFolder, DosFolderZeroAndMetal) {
     } catch (const Error& err) {
         EXPECT_NE(std::string(err.what()).find("Fermi energy"), std::string::npos) << err.what();
     }
+}
+
+// A structure file without species names takes them from OUTCAR, else names them X1, X2, ...
+// and says so.
+TEST(VaspFolder, SpeciesOfAStructureFileWithoutNames) {
+    std::string poscar = poscar_text(read_vasprun(data("vasp-spin2", "vasprun.xml")).structure);
+    // The VASP 4 layout: no species line, and a comment that names none.
+    const std::size_t line6 = [&] {
+        std::size_t at = 0;
+        for (int i = 0; i < 5; ++i) at = poscar.find('\n', at) + 1;
+        return at;
+    }();
+    poscar.erase(line6, poscar.find('\n', line6) + 1 - line6);
+    poscar.replace(0, poscar.find('\n'), "run 17");
+    TempFolder named, unnamed;
+    for (const TempFolder* f : {&named, &unnamed}) {
+        put(*f, "vasp-spin2", {"PROCAR"});
+        f->write("POSCAR", poscar);
+    }
+    put(named, "vasp-spin2", {"OUTCAR"});
+    const LoadResult a = load(named.path());
+    EXPECT_EQ(a.species, (std::vector<std::string>{"Ga", "As"}));
+    EXPECT_TRUE(a.origin.notes.empty());
+    const LoadResult b = load(unnamed.path());
+    EXPECT_EQ(b.species, (std::vector<std::string>{"X1", "X2"}));
+    ASSERT_EQ(b.origin.notes.size(), 1u);
+    EXPECT_NE(b.origin.notes[0].find("X1, X2"), std::string::npos) << b.origin.notes[0];
 }
 
 // A run that stopped: its vasprun.xml is refused by name and line, never skipped for the PROCAR
