@@ -46,10 +46,14 @@ FolderRefused::FolderRefused(std::string folder, std::vector<std::string> missin
       missing_(std::move(missing)) {}
 
 std::string FolderRefused::detailed_message() const {
-    return format_error_message(shown_folder(folder_), 0,
-                                "lacks " + listed(missing_) +
-                                    "; a calculation folder holds CONTCAR, KPOINTS, PROCAR_band, "
-                                    "PROCAR_DOS and POINTS.json");
+    // What a folder as VASP leaves it lacks is named by its kind ("a structure (CONTCAR, ...)").
+    const bool vasp = !missing_.empty() && missing_.front().rfind("a ", 0) == 0;
+    return format_error_message(
+        shown_folder(folder_), 0,
+        "lacks " + listed(missing_) +
+            (vasp ? "; a folder as VASP leaves it holds a band run, a DOS run and a structure"
+                  : "; a calculation folder holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and "
+                    "POINTS.json"));
 }
 
 namespace {
