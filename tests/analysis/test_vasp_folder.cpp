@@ -17,6 +17,7 @@
 #include "analysis/vasprun_reader.hpp"
 #include "common/error.hpp"
 #include "session/calculation_folder.hpp"
+#include "session/session.hpp"
 
 using namespace orvalis;
 using test::TempFolder;
@@ -306,4 +307,21 @@ TEST(VaspFolder, VaspDosMode) {
     put(procar, "vasp-spin2", {"PROCAR", "POSCAR"});
     auto plain = std::make_shared<const LoadResult>(load(procar.path()));
     EXPECT_THROW(load_view(plain, o), Error);
+}
+
+// Open File accepts a folder as VASP leaves it, and the window's Load reads it.
+TEST(VaspFolderRealData, OpenFileAcceptsAndLoads) {
+    ORVALIS_REQUIRE_REALDATA();
+    Session s;
+    const auto outcome = s.open_file(ORVALIS_REALDATA "/Si-vasprun");
+    ASSERT_EQ(outcome.opened, Session::Opened::accepted) << outcome.message;
+    const LoadResult r = s.run_load(EnergyWindow{});
+    EXPECT_EQ(r.origin.band_source, "vasprun.xml");
+    EXPECT_EQ(r.species, std::vector<std::string>{"Si"});
+    // PROCAR alone, without a structure: refused naming it.
+    const auto refused = s.open_file(ORVALIS_REALDATA "/spin-polarised");
+    EXPECT_EQ(refused.opened, Session::Opened::refused);
+    EXPECT_NE(refused.message.find("lacks a structure (CONTCAR, POSCAR or vasprun.xml)"),
+              std::string::npos)
+        << refused.message;
 }
