@@ -223,15 +223,25 @@ class PointNames {
     std::optional<HighSymmetryNames> names_;
 };
 
+// A band run without a path: its k-points in file order, evenly spaced from 0 to 1; of a
+// hybrid-functional run (weighted k-points of the mesh, then k-points of weight 0) only those of
+// weight 0.
 KAxis one_segment(const Energy& band) {
     KAxis axis;
-    const std::size_t n = band.nk();
+    std::vector<std::size_t> zero;
+    for (std::size_t k = 0; k < band.weight.size(); ++k)
+        if (band.weight[k] == 0.0) zero.push_back(k);
+    if (!zero.empty() && zero.size() < band.nk()) {
+        axis.kpoints = std::move(zero);
+    } else {
+        axis.kpoints.resize(band.nk());
+        std::iota(axis.kpoints.begin(), axis.kpoints.end(), std::size_t{0});
+    }
+    const std::size_t n = axis.kpoints.size();
     axis.ticks = {"", ""};
     axis.distance = {0.0, 1.0};
     for (std::size_t k = 0; k < n; ++k)
         axis.positions.push_back(n > 1 ? static_cast<double>(k) / static_cast<double>(n - 1) : 0.0);
-    axis.kpoints.resize(n);
-    std::iota(axis.kpoints.begin(), axis.kpoints.end(), std::size_t{0});
     axis.source = KpathSource::none;
     return axis;
 }

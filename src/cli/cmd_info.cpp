@@ -16,8 +16,8 @@ const std::string usage =
         "usage: orvalis-cli info FOLDER [--emin E] [--emax E] [--eres E] [--dos-folder DIR]\n"
         "                        [--zero vbm|efermi] [--json]\n"
         "\n"
-        "Loads a calculation folder (CONTCAR, KPOINTS, POINTS.json, PROCAR_band, PROCAR_DOS) as "
-        "the\n"
+        "Loads a calculation folder (CONTCAR, KPOINTS, POINTS.json, PROCAR_band, PROCAR_DOS, or\n"
+        "vasprun.xml, PROCAR, EIGENVAL and DOSCAR as VASP leaves them) as the\n"
         "Load button does and prints what it found: species, counts of k-points, bands, ions "
         "and\n"
         "orbital columns, the band edges of both runs (eV, before the shift), and the k-axis "
@@ -95,7 +95,7 @@ std::string info_text(const std::string& folder, const LoadResult& r) {
     for (const std::string& d : r.run_differences) o << "runs differ:     " << d << "\n";
     if (r.kpoints_band_file != r.Band.nk())
         o << "band k-points:   " << r.Band.nk() << " of weight 0 drawn, of " << r.kpoints_band_file
-          << " in PROCAR_band (a hybrid-functional run)\n";
+          << " in " << r.origin.band_source << " (a hybrid-functional run)\n";
     o << "DOS run edges:   VBM " << real(r.vbm) << " eV, CBM " << real(r.cbm) << " eV, gap "
       << real(r.gap) << " eV (the VBM is the zero of the figure)\n";
     o << "band run edges:  VBM " << real(r.band_vbm) << " eV, CBM " << real(r.band_cbm)

@@ -162,6 +162,14 @@ TEST(VaspFolder, DosFolderZeroAndMetal) {
     EXPECT_NEAR(ef.Band.energy(0, 0) - vbm.Band.energy(0, 0), vbm.vbm - *vbm.origin.efermi, 1e-12);
     EXPECT_EQ(ef.vbm, vbm.vbm);
 
+    // A hybrid-functional run without a path: only its k-points of weight 0 are drawn.
+    TempFolder hybrid;
+    put(hybrid, "vasp-hybrid", {"vasprun.xml"});
+    const LoadResult h = load(hybrid.path());
+    EXPECT_EQ(h.kpath_source, KpathSource::none);
+    EXPECT_EQ(h.kpoints_band_file, 9u);
+    EXPECT_EQ(h.Band.nk(), 5u);
+
     const LoadResult m = load(metal.path());
     EXPECT_TRUE(m.origin.metal);
     EXPECT_EQ(m.kpath_source, KpathSource::vasprun);
