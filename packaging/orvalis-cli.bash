@@ -10,12 +10,13 @@ _orvalis_cli_options() {
     local lattice="--lattice --a --b --c --alpha --beta --gamma --points --skip"
     local window="--emin --emax --eres"
     local view="--kaxis --dos-mode --sigma --spin"
+    local load="--dos-folder --zero"
     case $1 in
         kpath) echo "$lattice --json --help" ;;
         kpoints) echo "--out $lattice --help" ;;
-        info) echo "$window --json --help" ;;
-        plot) echo "--out --format --dpi $window --ymax --dos --bands $view --panels --help" ;;
-        csv) echo "--out $window $view --help" ;;
+        info) echo "$window $load --json --help" ;;
+        plot) echo "--out --format --dpi $window --ymax --dos --bands $view --panels $load --help" ;;
+        csv) echo "--out $window $view $load --help" ;;
     esac
 }
 
@@ -30,7 +31,13 @@ _orvalis_cli_value() {
         --dos) words="total elemental orbital" ;;
         --bands) words="plain elemental orbital" ;;
         --kaxis) words="counts distance" ;;
-        --dos-mode) words="histogram smeared" ;;
+        --dos-mode) words="histogram smeared vasp" ;;
+        --zero) words="vbm efermi" ;;
+        --dos-folder)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$3")
+            return
+            ;;
         --spin) words="both up down" ;;
         --panels) words="both bands dos" ;;
         --format) words="png pdf eps svg" ;;

@@ -94,7 +94,13 @@ Axis axis_of(const LoadHandle& h, const BandAxis& a) {
     return {a.ticks, view1(h, a.distance), view1(h, a.positions), indices(a.breaks)};
 }
 
-LoadHandle load(py::object folder, py::object emin, py::object emax, py::object eres) {
+LoadHandle load(py::object folder, py::object emin, py::object emax, py::object eres,
+                py::object dos_folder, const std::string& zero) {
+    LoadOptions options;
+    if (!dos_folder.is_none()) options.dos_folder = path_text(dos_folder);
+    if (zero != "vbm" && zero != "efermi")
+        throw Error("zero: \"" + zero + "\" is none of vbm or efermi");
+    options.zero = zero;
     EnergyWindow window;
     window.min_energy = entry_text(emin, "emin");
     window.max_energy = entry_text(emax, "emax");
@@ -102,7 +108,7 @@ LoadHandle load(py::object folder, py::object emin, py::object emax, py::object 
     LoadHandle h;
     h.folder = path_text(folder);
     py::gil_scoped_release unlocked;
-    h.load = std::make_shared<const LoadResult>(open_and_load(h.folder, window));
+    h.load = std::make_shared<const LoadResult>(open_and_load(h.folder, window, options));
     return h;
 }
 
@@ -190,6 +196,29 @@ void bind_load(py::module_& m) {
             "summary", [](const H& h) { return summary_line(*h.load); },
             "The line of the main window's status bar and of orvalis-cli info: the band gap,\n"
             "direct or indirect, where VBM and CBM lie, the spin channels, the ticks' source.")
+        // Where the data came from and the zero of energy.
+        .def_property_readonly(
+            "band_source", [](const H& h) { return h.load->origin.band_source; },
+            "The file the bands were read from (\"PROCAR_band\", \"vasprun.xml\", ...).")
+        .def_property_readonly(
+            "dos_source", [](const H& h) { return h.load->origin.dos_source; },
+            "The file the DOS run was read from (\"PROCAR_DOS\", \"DOSCAR + EIGENVAL\", ...).")
+        .def_property_readonly(
+            "efermi",
+            [](const H& h) -> py::object {
+                if (!h.load->origin.efermi) return py::none();
+                return py::float_(*h.load->origin.efermi);
+            },
+            "The Fermi energy of the DOS run, eV; None when no file gives it.")
+        .def_property_readonly(
+            "zero", [](const H& h) { return h.load->origin.zero; },
+            "'vbm' or 'efermi': the energy subtracted from every energy array.")
+        .def_property_readonly(
+            "zero_energy", [](const H& h) { return h.load->origin.zero_energy; },
+            "The value of the zero of energy, eV.")
+        .def_property_readonly(
+            "metal", [](const H& h) { return h.load->origin.metal; },
+            "Some band of the DOS run holds both occupied and empty states.")
         // The k-axis.
         .def_property_readonly(
             "kpath_source", [](const H& h) { return kpath_source_name(h.load->kpath_source); },
@@ -279,12 +308,15 @@ void bind_load(py::module_& m) {
         });
 
     m.def("load", &load, py::arg("folder"), py::arg("emin") = -5, py::arg("emax") = 5,
-          py::arg("eres") = 0.05,
-          "load(folder, emin=-5, emax=5, eres=0.05) -> Load\n"
+          py::arg("eres") = 0.05, py::arg("dos_folder") = py::none(), py::arg("zero") = "vbm",
+          "load(folder, emin=-5, emax=5, eres=0.05, dos_folder=None, zero='vbm') -> Load\n"
           "\n"
           "Open File and Load of a calculation folder (CONTCAR, KPOINTS, PROCAR_band,\n"
-          "PROCAR_DOS and POINTS.json, or a KPOINTS that gives the path itself), as the desktop\n"
-          "program and orvalis-cli info do. The energy window (eV) may be given as numbers or\n"
+          "PROCAR_DOS and POINTS.json, or a KPOINTS that gives the path itself; or a folder as\n"
+          "VASP leaves it: vasprun.xml, PROCAR, EIGENVAL, DOSCAR), as the desktop\n"
+          "program and orvalis-cli info do. `dos_folder`: the folder of the DOS run (default\n"
+          "the folder itself); `zero`: 'vbm' or 'efermi', the energy subtracted. The energy window "
+          "(eV) may be given as numbers or\n"
           "as the texts typed into the entries. Raises orvalis.Error naming the file, the line\n"
           "and the problem.");
 }

@@ -122,7 +122,21 @@ class Load:
     @property
     def summary(self) -> str: ...
     @property
-    def kpath_source(self) -> Literal["POINTS.json", "line-mode KPOINTS", "labelled KPOINTS"]: ...
+    def kpath_source(
+        self,
+    ) -> Literal["POINTS.json", "line-mode KPOINTS", "labelled KPOINTS", "vasprun.xml", "none"]: ...
+    @property
+    def band_source(self) -> str: ...
+    @property
+    def dos_source(self) -> str: ...
+    @property
+    def efermi(self) -> float | None: ...
+    @property
+    def zero(self) -> Literal["vbm", "efermi"]: ...
+    @property
+    def zero_energy(self) -> float: ...
+    @property
+    def metal(self) -> bool: ...
     @property
     def ticks(self) -> list[str]: ...
     @property
@@ -177,8 +191,16 @@ class Load:
 def read_procar(path: _Path) -> Procar:
     """Reads a PROCAR file (both spin channels) into numpy arrays without a copy."""
 
-def load(folder: _Path, emin: _Number = -5, emax: _Number = 5, eres: _Number = 0.05) -> Load:
-    """Open File and Load of a calculation folder, as orvalis-cli info does."""
+def load(
+    folder: _Path,
+    emin: _Number = -5,
+    emax: _Number = 5,
+    eres: _Number = 0.05,
+    dos_folder: _Path | None = None,
+    zero: Literal["vbm", "efermi"] = "vbm",
+) -> Load:
+    """Open File and Load of a calculation folder (or a folder as VASP leaves it), as
+    orvalis-cli info does."""
 
 def kpath(
     lattice: str,

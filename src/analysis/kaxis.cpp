@@ -245,6 +245,10 @@ std::string kpath_source_name(KpathSource source) {
             return "line-mode KPOINTS";
         case KpathSource::labelled:
             return "labelled KPOINTS";
+        case KpathSource::vasprun:
+            return "vasprun.xml";
+        case KpathSource::none:
+            return "none";
     }
     return "";
 }

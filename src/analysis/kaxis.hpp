@@ -22,9 +22,11 @@
 
 namespace orvalis {
 
-enum class KpathSource { points_json, line_mode, labelled };
+// `vasprun`: the line-mode generation block of vasprun.xml; `none`: a band run of a folder as
+// VASP leaves it that gives no path, drawn over its k-points in file order as one segment.
+enum class KpathSource { points_json, line_mode, labelled, vasprun, none };
 
-// "POINTS.json", "line-mode KPOINTS", "labelled KPOINTS".
+// "POINTS.json", "line-mode KPOINTS", "labelled KPOINTS", "vasprun.xml", "none".
 std::string kpath_source_name(KpathSource source);
 
 // How the k-points of Orvalis' own files are spaced along the axis.

@@ -40,6 +40,11 @@ struct SplitLine {
     std::string_view label;
 };
 
+std::string_view first_token(std::string_view line) {
+    const auto t = split_tokens(line);
+    return t.empty() ? std::string_view{} : t.front();
+}
+
 SplitLine split_point_line(std::string_view line, std::size_t numbers) {
     SplitLine s;
     const auto mark = line.find_first_of("!#");
@@ -132,6 +137,10 @@ KpointsFile parse_kpoints(std::string_view text, const std::string& path) {
                 after_blank = true;
                 continue;
             }
+            // VASP reads the end points in pairs up to the first line that holds none: a
+            // comment after the last complete pair ("// END ...") ends the path.
+            if (!f.points.empty() && f.points.size() % 2 == 0 && !parse_real(first_token(lines[i])))
+                break;
             f.points.push_back(read_point(lines[i], static_cast<long>(i + 1), 3, path,
                                           "an end point of a segment (three coordinates)"));
             f.points.back().after_blank = after_blank;

@@ -6,10 +6,12 @@
 #include "analysis/band_edge.hpp"
 #include "analysis/contcar.hpp"
 #include "analysis/dos_histogram.hpp"
+#include "analysis/doscar_reader.hpp"
 #include "analysis/element_dos.hpp"
 #include "analysis/kaxis.hpp"
 #include "analysis/procar_reader.hpp"
 #include "analysis/projection_weights.hpp"
+#include "analysis/vasp_folder.hpp"
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
@@ -87,14 +89,16 @@ Energy keep_kpoints(const Energy& e, const std::vector<std::size_t>& keep) {
     return out;
 }
 
-// Both PROCAR files must describe the same structure: a folder whose files hold other numbers of
-// ions would sum other atoms per species in each record. Everything else may differ between the
+// Both runs must describe the same structure: a folder whose files hold other numbers of ions
+// would sum other atoms per species in each record (a run without projections, from EIGENVAL
+// or a vasprun.xml without them, has no ions to compare). Everything else may differ between the
 // band run and the DOS run, as each record is used for its own part of the result; what differs
-// is returned, one text each.
-std::vector<std::string> compare_runs(const Procar& band, const Procar& dos) {
+// is returned, one text each. `bn` and `dn` name the runs' sources.
+std::vector<std::string> compare_runs(const Procar& band, const Procar& dos, const std::string& bn,
+                                      const std::string& dn) {
     const Energy& b = band.channels.front();
     const Energy& d = dos.channels.front();
-    if (b.ni() != d.ni())
+    if (b.ni() != d.ni() && b.ni() != 0 && d.ni() != 0)
         throw Error(d.file, 0,
                     "has " + std::to_string(d.ni()) + " ions, but " + b.file + " has " +
                         std::to_string(b.ni()) + "; " + d.file + " and " + b.file +
@@ -107,26 +111,35 @@ std::vector<std::string> compare_runs(const Procar& band, const Procar& dos) {
                 out += (c ? " " : "") + e.orbital_names[c];
             return out + ")";
         };
-        differences.push_back("orbital columns: PROCAR_DOS has " + columns(d) + ", PROCAR_band " +
-                              columns(b) +
-                              "; the orbital DOS follows PROCAR_DOS, the orbital colours of the "
-                              "bands PROCAR_band");
+        differences.push_back("orbital columns: " + dn + " has " + columns(d) + ", " + bn + " " +
+                              columns(b) + "; the orbital DOS follows " + dn +
+                              ", the orbital colours of the bands " + bn);
     }
     const std::size_t bs = band.channels.size(), ds = dos.channels.size();
     if (ds == 2 && bs == 1)
-        differences.push_back(
-            "spin channels: PROCAR_DOS holds 2, PROCAR_band 1; the DOS is that of both channels "
-            "together (their sum), and its VBM over both is the zero of energy");
+        differences.push_back("spin channels: " + dn + " holds 2, " + bn +
+                              " 1; the DOS is that of both channels together (their sum), and "
+                              "its VBM over both is the zero of energy");
     else if (bs == 2 && ds == 1)
-        differences.push_back(
-            "spin channels: PROCAR_band holds 2, PROCAR_DOS 1; the bands of both channels are "
-            "drawn together as one channel");
+        differences.push_back("spin channels: " + bn + " holds 2, " + dn +
+                              " 1; the bands of both channels are drawn together as one channel");
     if (band.noncollinear != dos.noncollinear)
-        differences.push_back(std::string("non-collinear: ") +
-                              (band.noncollinear ? "PROCAR_band" : "PROCAR_DOS") +
+        differences.push_back("non-collinear: " + (band.noncollinear ? bn : dn) +
                               " is a non-collinear run (its total blocks read), " +
-                              (band.noncollinear ? "PROCAR_DOS" : "PROCAR_band") + " is not");
+                              (band.noncollinear ? dn : bn) + " is not");
     return differences;
+}
+
+// Some band holds both occupied and empty states (occupation above 0.01 at one k-point, not
+// above it at another) in some channel: the run is a metal.
+bool holds_metal_band(const std::vector<Energy>& channels) {
+    for (const Energy& e : channels)
+        for (std::size_t b = 0; b < e.nb(); ++b) {
+            bool occupied = false, empty = false;
+            for (std::size_t k = 0; k < e.nk(); ++k) (e.occ(b, k) > 0.01 ? occupied : empty) = true;
+            if (occupied && empty) return true;
+        }
+    return false;
 }
 
 // The two spin channels of a run as one record: the bands of spin up, then those of spin down,
@@ -164,10 +177,18 @@ struct Window {
 };
 
 // Species sums, histograms and projection weights of one channel, into `r`.
+void species_sums(Energy& e, const std::vector<int>& counts, const std::string& contcar_path) {
+    // A record without projections has nothing to sum: no species holds any of its states.
+    if (e.ni() == 0 && !counts.empty())
+        e.DOS_element_new = Array3(e.nb(), e.nk(), counts.size());
+    else
+        element_DOS(e, counts, contcar_path);
+}
+
 void fill_channel(LoadResult& r, Energy dos, Energy band, const Window& w,
                   const std::string& contcar_path) {
-    element_DOS(band, r.species_counts, contcar_path);
-    element_DOS(dos, r.species_counts, contcar_path);
+    species_sums(band, r.species_counts, contcar_path);
+    species_sums(dos, r.species_counts, contcar_path);
     DosHistogram total = sum_partial_DOS(dos, dos.totDOS, w.minE, w.maxE, w.Eres);
     dos.energy_DOS = total.grid;
     dos.totDOS_DOS = std::move(total.values);
@@ -192,7 +213,8 @@ LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,
                                       const std::string& energy_resolution,
-                                      const std::function<void()>& between_steps) {
+                                      const std::function<void()>& between_steps,
+                                      const LoadOptions& options) {
     auto step_done = [&] {
         if (between_steps) between_steps();
     };
@@ -211,13 +233,51 @@ LoadResult load_electronic_properties(const std::string& folder,
         throw Error("Energy resolution / eV: " + energy_resolution + " must be greater than 0");
     dos_bin_count(w.minE, w.maxE, w.Eres);  // refuses a window of too many bins
 
-    // Both PROCAR files at once, each split at its k-point blocks over the machine's cores; the
-    // DOS file's error first, as it is the first file read.
-    std::vector<Procar> both =
-        read_procar_files({join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")});
-    Procar dos = std::move(both[0]);
-    Procar band = std::move(both[1]);
-    r.run_differences = compare_runs(band, dos);
+    if (options.zero != "vbm" && options.zero != "efermi")
+        throw Error("zero of energy: \"" + options.zero + "\" is none of vbm or efermi");
+    const std::string& dos_folder = options.dos_folder.empty() ? folder : options.dos_folder;
+    // Orvalis' own layout: both PROCAR files; also a folder of PROCAR_band whose DOS run has
+    // no other source, so that its missing PROCAR_DOS is named as before.
+    const bool own = options.dos_folder.empty() &&
+                     (own_layout(folder) ||
+                      (folder_has(folder, "PROCAR_band") && find_sources(folder, "").dos.empty()));
+    Procar dos, band;
+    std::optional<RunRead> band_run, dos_run;
+    Structure structure;
+    if (own) {
+        // Both PROCAR files at once, each split at its k-point blocks over the machine's cores;
+        // the DOS file's error first, as it is the first file read.
+        std::vector<Procar> both =
+            read_procar_files({join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")});
+        dos = std::move(both[0]);
+        band = std::move(both[1]);
+    } else {
+        const FolderSources sources = find_sources(folder, options.dos_folder);
+        if (sources.band.empty())
+            throw Error(folder.empty() ? "." : folder, 0,
+                        "holds no band run: expected PROCAR_band, vasprun.xml(.gz), PROCAR(.gz) "
+                        "or EIGENVAL");
+        if (sources.dos.empty())
+            throw Error(dos_folder.empty() ? "." : dos_folder, 0,
+                        "holds no DOS run: expected PROCAR_DOS, vasprun.xml(.gz), PROCAR(.gz), "
+                        "or DOSCAR with EIGENVAL");
+        // The DOS run first, as Orvalis' own layout reads it first; one file that serves both
+        // runs is read once.
+        dos_run = read_run(dos_folder, sources.dos);
+        if (dos_folder == folder && sources.band == sources.dos) {
+            band = dos_run->procar;
+        } else {
+            band_run = read_run(folder, sources.band);
+            band = std::move(band_run->procar);
+        }
+        dos = std::move(dos_run->procar);
+        structure = load_structure(sources, folder, band_run ? *band_run : *dos_run, *dos_run,
+                                   r.origin.notes);
+        r.origin.band_source = sources.band;
+        r.origin.dos_source = sources.dos;
+        r.origin.structure_source = sources.structure;
+    }
+    r.run_differences = compare_runs(band, dos, r.origin.band_source, r.origin.dos_source);
     // A run of two channels beside a run of one: as one channel, so that the DOS panel and the
     // bands show the same thing (both channels together).
     if (band.channels.size() != dos.channels.size()) {
@@ -233,15 +293,22 @@ LoadResult load_electronic_properties(const std::string& folder,
     step_done();
 
     // The k-axis, and the drawn k-points of a hybrid run.
-    const KAxis axis = read_kaxis(folder, band.channels.front(), KaxisSpacing::counts);
+    const VaspKpoints* listed = band_run
+                                    ? (band_run->vasprun ? &band_run->vasprun->kpoints : nullptr)
+                                : dos_run && dos_run->vasprun ? &dos_run->vasprun->kpoints
+                                                              : nullptr;
+    auto kaxis = [&](KaxisSpacing spacing) {
+        return own ? read_kaxis(folder, band.channels.front(), spacing)
+                   : vasp_kaxis(folder, band.channels.front(), structure, listed, spacing);
+    };
+    const KAxis axis = kaxis(KaxisSpacing::counts);
     r.ticks = axis.ticks;
     r.distance = axis.distance;
     r.breaks = axis.breaks;
     r.kpath_source = axis.source;
     if (axis.source == KpathSource::points_json) {
         try {
-            r.true_distance_axis =
-                axis_of(read_kaxis(folder, band.channels.front(), KaxisSpacing::distance));
+            r.true_distance_axis = axis_of(kaxis(KaxisSpacing::distance));
         } catch (const std::exception& e) {
             r.true_distance_problem = e.what();
         }
@@ -269,16 +336,57 @@ LoadResult load_electronic_properties(const std::string& folder,
         require_finite_gap(g, dos.channels.front().file);
     for (const BandGap& g : {band_edge, r.band_spin_edges[0], r.band_spin_edges[1]})
         require_finite_gap(g, band.channels.front().file);
-    for (Energy& e : band.channels) shift(e, dos_edge.vbm);
-    for (Energy& e : dos.channels) shift(e, dos_edge.vbm);
+    r.origin.metal = holds_metal_band(dos.channels);
+    // The Fermi energy of the DOS run. Beside Orvalis' own files a faulty file that only could
+    // give it does not stop a Load that does not need it.
+    try {
+        r.origin.efermi = folder_efermi(dos_folder, dos_run ? *dos_run : RunRead{});
+    } catch (const std::exception& e) {
+        if (!own || options.zero == "efermi") throw;
+        r.origin.notes.push_back(std::string("Fermi energy: ") + e.what());
+    }
+    // VASP's own DOS of the DOS run, for the DOS mode that shows it.
+    if (dos_run && dos_run->vasprun && dos_run->vasprun->dos)
+        r.origin.vasp_dos = std::move(dos_run->vasprun->dos);
+    else if (dos_run && dos_run->doscar)
+        r.origin.vasp_dos = std::move(dos_run->doscar);
+    else if (const std::string d = folder_has(dos_folder, "DOSCAR")      ? "DOSCAR"
+                                   : folder_has(dos_folder, "DOSCAR.gz") ? "DOSCAR.gz"
+                                                                         : "";
+             !d.empty()) {
+        try {
+            r.origin.vasp_dos = read_doscar(join_path(dos_folder, d));
+        } catch (const std::exception& e) {
+            if (!own) throw;
+            r.origin.notes.push_back(std::string("VASP's own DOS: ") + e.what());
+        }
+    }
+    r.origin.zero = options.zero;
+    r.origin.zero_energy = dos_edge.vbm;
+    if (options.zero == "efermi") {
+        if (!r.origin.efermi)
+            throw Error(dos_folder.empty() ? "." : dos_folder, 0,
+                        "gives no Fermi energy (no vasprun.xml, DOSCAR or OUTCAR with one) for "
+                        "the zero of energy");
+        r.origin.zero_energy = *r.origin.efermi;
+    }
+    for (Energy& e : band.channels) shift(e, r.origin.zero_energy);
+    for (Energy& e : dos.channels) shift(e, r.origin.zero_energy);
 
-    const std::string contcar_path = join_path(folder, "CONTCAR");
-    r.species_counts = read_species_counts(contcar_path);
-    if (r.species_counts.size() != species.size())
-        throw Error(contcar_path, 7,
-                    "the number of ion counts is " + std::to_string(r.species_counts.size()) +
-                        ", but line 6 names " + std::to_string(species.size()) + " species");
-    r.species = species;
+    std::string contcar_path;
+    if (own) {
+        contcar_path = join_path(folder, "CONTCAR");
+        r.species_counts = read_species_counts(contcar_path);
+        if (r.species_counts.size() != species.size())
+            throw Error(contcar_path, 7,
+                        "the number of ion counts is " + std::to_string(r.species_counts.size()) +
+                            ", but line 6 names " + std::to_string(species.size()) + " species");
+        r.species = species;
+    } else {
+        contcar_path = structure.file;
+        r.species_counts = structure.counts;
+        r.species = structure.species;
+    }
 
     if (r.spins == 2) {
         // The down channel shares everything of the Load but its own records and curves.

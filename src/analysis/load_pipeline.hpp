@@ -13,6 +13,7 @@
 #include "analysis/band_edge.hpp"
 #include "analysis/energy.hpp"
 #include "analysis/kaxis.hpp"
+#include "analysis/vasp_dos.hpp"
 
 namespace orvalis {
 
@@ -23,6 +24,37 @@ struct BandAxis {
     std::vector<double> distance;   // tick positions 0..1
     std::vector<double> positions;  // per drawn k-point, 0..1
     std::vector<std::size_t> breaks;
+};
+
+// Where a Load's data came from and which energy is its zero.
+struct LoadOrigin {
+    // The file names read: "PROCAR_band" / "PROCAR_DOS" for Orvalis' own layout; else
+    // "vasprun.xml", "PROCAR", "EIGENVAL", "DOSCAR + EIGENVAL", ... (with ".gz" when so named).
+    std::string band_source = "PROCAR_band";
+    std::string dos_source = "PROCAR_DOS";
+    std::string structure_source = "CONTCAR";
+    // The Fermi energy of the DOS run (vasprun.xml, else line 6 of DOSCAR, else the last
+    // "E-fermi" of OUTCAR), eV; none when no file of the run gives it.
+    std::optional<double> efermi;
+    // "vbm" or "efermi": the energy subtracted from every energy of the figure and the CSV files,
+    // and its value in eV before the shift.
+    std::string zero = "vbm";
+    double zero_energy = 0;
+    // Some band of the DOS run holds both occupied and empty states.
+    bool metal = false;
+    // What the Load had to make up or could not use, one sentence each (species named X1, X2...).
+    std::vector<std::string> notes;
+    // The DOS VASP computed itself for the DOS run: the <dos> of its vasprun.xml, else its
+    // DOSCAR; energies as the files give them.
+    std::optional<VaspDos> vasp_dos;
+};
+
+// How a folder is loaded beyond its energy window.
+struct LoadOptions {
+    // The folder of the DOS run; "" for the band folder itself.
+    std::string dos_folder;
+    // "vbm" (the valence-band maximum of the DOS run) or "efermi" (its Fermi energy).
+    std::string zero = "vbm";
 };
 
 // What a Load finds for one spin channel (the only one of a run without spin polarisation, or
@@ -81,12 +113,15 @@ struct LoadResult {
     std::string band_layout, dos_layout;  // what the reader found ("LORBIT = 11", ...)
     // Each channel's own edges (spin up, spin down) when spins == 2.
     std::array<BandGap, 2> spin_edges{}, band_spin_edges{};
+    LoadOrigin origin;
     // The spin-down channel; null for a run with one channel.
     std::shared_ptr<const LoadResult> spin_down;
 };
 
 // Runs the whole Load on `folder` (which holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and, for
-// Orvalis' own k-paths, POINTS.json). `species` are the names read from CONTCAR line 6 at Open
+// Orvalis' own k-paths, POINTS.json), or on a folder as VASP leaves it (see vasp_folder.hpp for
+// the files read; `species` is then unused, the structure file names them), with the DOS run of
+// `options.dos_folder` when given. `species` are the names read from CONTCAR line 6 at Open
 // File. The three texts are the energy entries as typed. Throws orvalis::Error naming file,
 // line and problem, also when the two PROCAR files cannot belong to one structure (other
 // numbers of ions); nothing is returned half-done.
@@ -97,7 +132,8 @@ LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,
                                       const std::string& energy_resolution,
-                                      const std::function<void()>& between_steps = {});
+                                      const std::function<void()>& between_steps = {},
+                                      const LoadOptions& options = {});
 
 // The k-axis the figure and the CSV files use: the Load's own (`true_distance` false), or its
 // true-distance axis. Throws orvalis::Error saying why when that one cannot be had.

@@ -33,8 +33,64 @@ Energy without_projections(const Energy& e) {
     return out;
 }
 
+// VASP's own DOS of the DOS run in place of the Load's histograms: the points of VASP's grid
+// within the energy window (relative to the zero of the Load), the total of the channel (both
+// channels summed when the Load joined them into one), and the per-ion densities summed over the
+// ions of each species and, per orbital column, over all ions, as the PROCAR columns are summed.
+void vasp_dos_view(const LoadResult& load, LoadResult& v) {
+    if (!load.origin.vasp_dos)
+        throw Error(
+            "the DOS run gives no DOS of VASP's own (the <dos> block of vasprun.xml, or DOSCAR)");
+    const VaspDos& d = *load.origin.vasp_dos;
+    const double minE = require_real(load.list_energy[0], "min. Energy / eV");
+    const double maxE = require_real(load.list_energy[1], "max. Energy / eV");
+    const double zero = load.origin.zero_energy;
+    std::vector<std::size_t> channels;
+    if (load.spins == 2)
+        channels = {!load.spin_down && d.spins() > 1 ? std::size_t{1} : std::size_t{0}};
+    else
+        for (std::size_t c = 0; c < d.spins(); ++c) channels.push_back(c);
+    std::vector<std::size_t> at;
+    std::vector<double> grid;
+    for (std::size_t i = 0; i < d.points(); ++i) {
+        const double e = d.energy[i] - zero;
+        if (e >= minE && e <= maxE) {
+            at.push_back(i);
+            grid.push_back(e);
+        }
+    }
+    std::vector<double> total(at.size(), 0.0);
+    for (std::size_t c : channels)
+        for (std::size_t j = 0; j < at.size(); ++j) total[j] += d.total[c][at[j]];
+    const std::size_t columns =
+        d.orbital_names.empty() ? v.orbital_DOS.size() : d.orbital_names.size();
+    std::vector<std::vector<double>> species(v.species_counts.size(),
+                                             std::vector<double>(at.size(), 0.0));
+    std::vector<std::vector<double>> orbitals(columns, std::vector<double>(at.size(), 0.0));
+    if (d.ions() > 0) {
+        for (std::size_t c : channels) {
+            const Array3& p = d.partial[c];
+            std::size_t ion = 0;
+            for (std::size_t s = 0; s < species.size(); ++s)
+                for (int n = 0; n < v.species_counts[s] && ion < p.n0; ++n, ++ion)
+                    for (std::size_t j = 0; j < at.size(); ++j)
+                        for (std::size_t o = 0; o < p.n2; ++o) species[s][j] += p(ion, at[j], o);
+            for (std::size_t i = 0; i < p.n0; ++i)
+                for (std::size_t j = 0; j < at.size(); ++j)
+                    for (std::size_t o = 0; o < p.n2 && o < columns; ++o)
+                        orbitals[o][j] += p(i, at[j], o);
+        }
+        v.DOS.orbital_names = d.orbital_names;
+    }
+    v.Energy_DOS = grid;
+    v.DOS.energy_DOS = std::move(grid);
+    v.DOS.totDOS_DOS = std::move(total);
+    v.partial_DOS = std::move(species);
+    v.orbital_DOS = std::move(orbitals);
+}
+
 std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
-    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2008,
+    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2376,
                   "a member added to LoadResult must be copied here too");
     auto v = std::make_shared<LoadResult>();
     LoadResult& r = *v;
@@ -72,6 +128,7 @@ std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
     r.spin_edges = l.spin_edges;
     r.band_spin_edges = l.band_spin_edges;
     r.run_differences = l.run_differences;
+    r.origin = l.origin;
     r.spin_down = l.spin_down;
     return v;
 }
@@ -84,6 +141,13 @@ std::shared_ptr<const LoadResult> channel_view(const LoadResult& load, const Vie
         v->distance = std::move(axis.distance);
         v->Band.kpts = std::move(axis.positions);
         v->breaks = std::move(axis.breaks);
+    }
+    if (o.dos_mode == DosMode::vasp) {
+        if (!o.groups.empty())
+            throw Error(
+                "projection groups are drawn with the histogram or smeared DOS, not VASP's own");
+        vasp_dos_view(load, *v);
+        return v;
     }
     if (o.dos_mode == DosMode::smeared) require_dos_sigma(o.sigma);
     if (o.dos_mode != DosMode::smeared && o.groups.empty()) return v;

@@ -12,6 +12,7 @@ namespace orvalis {
 enum class DosMode {
     histogram,  // the sum of projection x k-point weight per bin (the Load's own numbers)
     smeared,    // a Gaussian of width sigma per state, in states per eV
+    vasp,       // VASP's own DOS (vasprun.xml <dos> or DOSCAR) on its grid, in states per eV
 };
 
 struct ViewOptions {

@@ -151,7 +151,9 @@ void figure_option_column(const DialogGrid& d, const FigureOptionVars& v) {
     word_menu(QStringLiteral("K-axis"), orvalis::kaxis_options(),
               {QStringLiteral("counts"), QStringLiteral("true distance")}, v.kaxis, 1);
     word_menu(QStringLiteral("DOS"), orvalis::dos_mode_options(),
-              {QStringLiteral("histogram"), QStringLiteral("smeared")}, v.dos_mode, 2);
+              {QStringLiteral("histogram"), QStringLiteral("smeared"),
+               QStringLiteral("as VASP computed it")},
+              v.dos_mode, 2);
 
     QLineEdit* sigma = d.entry(QString::fromLatin1(sigma_caption));
     sigma->setToolTip(QStringLiteral("Width of the Gaussians of the smeared DOS"));

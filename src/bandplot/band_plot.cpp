@@ -453,7 +453,9 @@ BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
 ViewOptions view_options(const PlotSettings& s) {
     ViewOptions v;
     v.true_distance = s.kaxis == "distance";
-    v.dos_mode = s.dos_mode == "smeared" ? DosMode::smeared : DosMode::histogram;
+    v.dos_mode = s.dos_mode == "smeared" ? DosMode::smeared
+                 : s.dos_mode == "vasp"  ? DosMode::vasp
+                                         : DosMode::histogram;
     v.sigma = s.dos_sigma;
     return v;
 }

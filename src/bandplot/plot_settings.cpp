@@ -105,7 +105,7 @@ const std::vector<std::string>& kaxis_options() {
 }
 
 const std::vector<std::string>& dos_mode_options() {
-    static const std::vector<std::string> v{"histogram", "smeared"};
+    static const std::vector<std::string> v{"histogram", "smeared", "vasp"};
     return v;
 }
 

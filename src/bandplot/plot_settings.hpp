@@ -46,7 +46,7 @@ struct PlotSettings {
     // Options beyond the 27 settings above. Each is written to the defaults file only when it
     // differs from its default, so the file of someone who never set them stays as it was.
     std::string kaxis = "counts";        // "counts" or "distance" (true reciprocal distance)
-    std::string dos_mode = "histogram";  // "histogram" or "smeared" (Gaussians, states per eV)
+    std::string dos_mode = "histogram";  // "histogram", "smeared" (Gaussians) or "vasp"
     double dos_sigma = 0.05;             // eV, width of the Gaussians of the smeared DOS
     bool dos_scale_auto = false;         // the DOS axis to 1.1 x the largest DOS in the window
     std::string panels = "both";         // "both", "bands" (bands only) or "dos" (DOS only)
@@ -59,7 +59,7 @@ struct PlotSettings {
 
 // The words each option may take, its default first.
 const std::vector<std::string>& kaxis_options();     // "counts", "distance"
-const std::vector<std::string>& dos_mode_options();  // "histogram", "smeared"
+const std::vector<std::string>& dos_mode_options();  // "histogram", "smeared", "vasp"
 const std::vector<std::string>& panels_options();    // "both", "bands", "dos"
 const std::vector<std::string>& legend_options();    // "best", "inside", "outside", "none"
 

@@ -25,11 +25,11 @@ const std::string usage =
         "\n"
         "  --out NAME      the name the suffixes are appended to (\"result\" gives\n"
         "                  result_DOS.csv)\n") +
-    window_options_help() + view_options_help();
+    window_options_help() + view_options_help() + load_options_help();
 
 int run(const Argv& argv) {
-    Args args =
-        parse_args(argv, window_options + view_options + std::set<std::string>{"--out"}, {});
+    Args args = parse_args(
+        argv, window_options + view_options + load_options + std::set<std::string>{"--out"}, {});
     if (args.positional.empty()) throw UsageError("expected a calculation folder");
     auto out = args.value("--out");
     if (!out || out->empty()) throw UsageError("--out NAME is required");

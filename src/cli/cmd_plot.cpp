@@ -28,11 +28,12 @@ const std::string usage =
         "\n"
         "  --out FILE      the figure file (required)\n") +
     options_help({"--format", "--dpi"}) + window_options_help() +
-    options_help({"--ymax", "--dos", "--bands"}) + view_options_help() + options_help({"--panels"});
+    options_help({"--ymax", "--dos", "--bands"}) + view_options_help() + load_options_help() +
+    options_help({"--panels"});
 
 int run(const Argv& argv) {
     Args args = parse_args(argv,
-                           window_options + view_options +
+                           window_options + view_options + load_options +
                                std::set<std::string>{"--out", "--dpi", "--ymax", "--dos", "--bands",
                                                      "--panels", "--format"},
                            {});

@@ -31,6 +31,17 @@ EnergyWindow energy_window(const Args& args) {
     return w;
 }
 
+const std::set<std::string> load_options = {"--dos-folder", "--zero"};
+
+std::string load_options_help() { return options_help({"--dos-folder", "--zero"}); }
+
+LoadOptions load_options_of(const Args& args) {
+    LoadOptions o;
+    o.dos_folder = args.value_or("--dos-folder", "");
+    o.zero = word_option(args, "--zero");
+    return o;
+}
+
 const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin"};
 
 std::string view_options_help() {
@@ -51,6 +62,7 @@ PlotRequest plot_request(const Args& args) {
     if (args.has("--kaxis")) r.kaxis = word_option(args, "--kaxis");
     if (args.has("--dos-mode")) r.dos_mode = word_option(args, "--dos-mode");
     if (auto sigma = args.value("--sigma")) r.sigma = *sigma;
+    r.load = load_options_of(args);
     return r;
 }
 

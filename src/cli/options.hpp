@@ -18,6 +18,11 @@ extern const std::set<std::string> window_options;
 std::string window_options_help();
 EnergyWindow energy_window(const Args& args);
 
+// --dos-folder --zero: the DOS run's folder and the zero of energy.
+extern const std::set<std::string> load_options;
+std::string load_options_help();
+LoadOptions load_options_of(const Args& args);
+
 // --lattice --a --b --c --alpha --beta --gamma --points --skip: the KPOINTS dialog's entries,
 // menu and segment checkboxes.
 extern const std::set<std::string> lattice_options;

@@ -356,7 +356,7 @@ HighSymmetryNames::HighSymmetryNames(const StandardCell& cell, const Lattice_tab
                                                   if (std::abs(im.k[i] - k[i]) > 1e-9) return false;
                                               return true;
                                           });
-            if (!seen) images_.push_back({index, k});
+            if (!seen) images_.push_back({index, k, R == unit_matrix});
         }
     }
 }
@@ -364,6 +364,7 @@ HighSymmetryNames::HighSymmetryNames(const StandardCell& cell, const Lattice_tab
 std::string HighSymmetryNames::label(const Coordinates& k, double tolerance) const {
     if (!(std::isfinite(k[0]) && std::isfinite(k[1]) && std::isfinite(k[2]))) return {};
     double best = std::numeric_limits<double>::infinity();
+    int best_rank = 4;
     const std::string* name = nullptr;
     for (const Image& im : images_) {
         Coordinates d{k[0] - im.k[0], k[1] - im.k[1], k[2] - im.k[2]};
@@ -374,8 +375,14 @@ std::string HighSymmetryNames::label(const Coordinates& k, double tolerance) con
         const Coordinates back = times_column(from_primitive_, g);
         double off = 0;
         for (int i = 0; i < 3; ++i) off = std::max(off, std::abs(d[i] - back[i]));
-        if (off <= tolerance && off < best) {
-            best = off;
+        // Points equivalent by symmetry (K and U of a face-centred cubic lattice) fit one k
+        // equally well: the point k equals itself comes first, then one reached without a
+        // rotation, then any other.
+        const int rank = (im.unrotated ? 0 : 2) + (g == Coordinates{0, 0, 0} ? 0 : 1);
+        if (off > tolerance) continue;
+        if (off < best - 1e-9 || (off <= best + 1e-9 && rank < best_rank)) {
+            best = std::min(best, off);
+            best_rank = rank;
             name = &labels_[im.label];
         }
     }

@@ -86,6 +86,7 @@ class HighSymmetryNames {
     struct Image {
         std::size_t label;  // index into labels_
         Coordinates k;      // in the given cell's reciprocal coordinates
+        bool unrotated;     // the table's point itself, not a rotation of it
     };
     std::vector<Image> images_;  // every point of the table under every rotation
     Matrix3 to_primitive_{};

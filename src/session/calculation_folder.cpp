@@ -6,6 +6,7 @@
 
 #include "analysis/contcar.hpp"
 #include "analysis/kpoints_file.hpp"
+#include "analysis/vasp_folder.hpp"
 #include "common/paths.hpp"
 #include "common/text_file.hpp"
 
@@ -45,10 +46,14 @@ FolderRefused::FolderRefused(std::string folder, std::vector<std::string> missin
       missing_(std::move(missing)) {}
 
 std::string FolderRefused::detailed_message() const {
-    return format_error_message(shown_folder(folder_), 0,
-                                "lacks " + listed(missing_) +
-                                    "; a calculation folder holds CONTCAR, KPOINTS, PROCAR_band, "
-                                    "PROCAR_DOS and POINTS.json");
+    // What a folder as VASP leaves it lacks is named by its kind ("a structure (CONTCAR, ...)").
+    const bool vasp = !missing_.empty() && missing_.front().rfind("a ", 0) == 0;
+    return format_error_message(
+        shown_folder(folder_), 0,
+        "lacks " + listed(missing_) +
+            (vasp ? "; a folder as VASP leaves it holds a band run, a DOS run and a structure"
+                  : "; a calculation folder holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and "
+                    "POINTS.json"));
 }
 
 namespace {
@@ -72,8 +77,9 @@ std::set<std::string> listing(const std::string& folder) {
 
 }  // namespace
 
-OpenedFolder open_calculation_folder(const std::string& folder) {
+OpenedFolder open_calculation_folder(const std::string& folder, const std::string& dos_folder) {
     const std::set<std::string> names = listing(folder);
+    if (!dos_folder.empty()) listing(dos_folder);
     // Each file found must be one that can be read: a named pipe, a device, a folder or a link
     // that leads nowhere is named now rather than by a Load that would hang or read for ever.
     for (std::string_view name : calculation_file_names())
@@ -86,6 +92,32 @@ OpenedFolder open_calculation_folder(const std::string& folder) {
     if (missing == std::vector<std::string>{"POINTS.json"} &&
         kpoints_gives_path(join_path(folder, "KPOINTS")))
         missing.clear();
+    // A folder as VASP leaves it: its band run, the DOS run of the DOS folder (or its own) and
+    // a structure. Orvalis' own layout (both PROCAR files) keeps its own rules.
+    if (!missing.empty() && (!dos_folder.empty() || !own_layout(folder))) {
+        const FolderSources sources = find_sources(folder, dos_folder);
+        if (!sources.band.empty() && sources.band != "PROCAR_band") {
+            std::vector<std::string> lacking;
+            if (sources.dos.empty())
+                lacking.push_back(
+                    std::string(dos_folder.empty() ? "" : "in the DOS folder ") +
+                    "a DOS run (PROCAR_DOS, vasprun.xml, PROCAR, or DOSCAR with EIGENVAL)");
+            if (sources.structure.empty())
+                lacking.push_back("a structure (CONTCAR, POSCAR or vasprun.xml)");
+            if (!lacking.empty()) throw FolderRefused(folder, std::move(lacking));
+            missing.clear();
+        } else if (!sources.band.empty() && !sources.dos.empty() && !sources.structure.empty()) {
+            missing.clear();
+        }
+        if (missing.empty()) {
+            // The structure file names the species; it is read once, by the Load.
+            OpenedFolder out;
+            out.folder = folder;
+            out.name = last_path_component(folder);
+            out.dos_folder = dos_folder;
+            return out;
+        }
+    }
     if (!missing.empty()) throw FolderRefused(folder, std::move(missing));
     OpenedFolder out;
     out.species = read_species_names(join_path(folder, "CONTCAR"));
@@ -95,14 +127,15 @@ OpenedFolder open_calculation_folder(const std::string& folder) {
 }
 
 LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
-                       const EnergyWindow& window) {
+                       const EnergyWindow& window, const LoadOptions& options) {
     return load_electronic_properties(folder, species, window.min_energy, window.max_energy,
-                                      window.resolution);
+                                      window.resolution, {}, options);
 }
 
-LoadResult open_and_load(const std::string& folder, const EnergyWindow& window) {
-    const OpenedFolder opened = open_calculation_folder(folder);
-    return load_folder(opened.folder, opened.species, window);
+LoadResult open_and_load(const std::string& folder, const EnergyWindow& window,
+                         const LoadOptions& options) {
+    const OpenedFolder opened = open_calculation_folder(folder, options.dos_folder);
+    return load_folder(opened.folder, opened.species, window, options);
 }
 
 }  // namespace orvalis

@@ -40,7 +40,8 @@ class FolderRefused : public Error {
 struct OpenedFolder {
     std::string folder;
     std::string name;
-    std::vector<std::string> species;
+    std::vector<std::string> species;  // empty for a folder as VASP leaves it: the Load reads them
+    std::string dos_folder;            // the DOS run's folder when given
 };
 
 // Open File's checks: every one of the five names in the folder's listing (further entries are
@@ -49,7 +50,10 @@ struct OpenedFolder {
 // name is missing; orvalis::Error naming the folder when there is no such folder, it is a file or
 // it cannot be listed, naming a file of the five that is no regular file (a named pipe, a device,
 // a link to nowhere), and naming CONTCAR when its species line cannot be read.
-OpenedFolder open_calculation_folder(const std::string& folder);
+// A folder without both PROCAR files (or with `dos_folder` given) is also accepted as VASP left
+// it: a band run (vasprun.xml, PROCAR, EIGENVAL), a DOS run in `dos_folder` or the folder itself,
+// and a structure (CONTCAR, POSCAR or vasprun.xml); FolderRefused names what it lacks of these.
+OpenedFolder open_calculation_folder(const std::string& folder, const std::string& dos_folder = {});
 
 // The three texts of the energy window, as typed ("min. Energy / eV", "max. Energy / eV",
 // "Energy resolution / eV").
@@ -62,9 +66,10 @@ struct EnergyWindow {
 
 // The Load of an accepted folder with the species names found at Open File.
 LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
-                       const EnergyWindow& window);
+                       const EnergyWindow& window, const LoadOptions& options = {});
 
 // Open File's checks and the Load in one go, as orvalis-cli does it.
-LoadResult open_and_load(const std::string& folder, const EnergyWindow& window);
+LoadResult open_and_load(const std::string& folder, const EnergyWindow& window,
+                         const LoadOptions& options = {});
 
 }  // namespace orvalis

@@ -77,8 +77,10 @@ LoadSummary summarize_load(const LoadResult& load) {
     LoadSummary s;
     // A Load holds spin up with spin down beside it; the spin-down channel on its own is
     // summarised as that channel, with its own edges.
-    consider(load, is_spin_down_channel(load) ? 1 : 0, s.vbm, s.cbm, load.vbm);
-    if (load.spin_down) consider(*load.spin_down, 1, s.vbm, s.cbm, load.vbm);
+    // The energies are relative to the zero of the Load (the VBM of the DOS run by default).
+    const double zero = load.origin.zero == "vbm" ? load.vbm : load.origin.zero_energy;
+    consider(load, is_spin_down_channel(load) ? 1 : 0, s.vbm, s.cbm, zero);
+    if (load.spin_down) consider(*load.spin_down, 1, s.vbm, s.cbm, zero);
     for (auto* p : {&s.vbm, &s.cbm})
         if (*p) (*p)->label = label_at(load, (*p)->kpoint, (*p)->position);
     s.direct = s.vbm && s.cbm && s.vbm->kpoint == s.cbm->kpoint;
@@ -91,9 +93,11 @@ std::string summary_line(const LoadResult& load) {
     std::string out;
     if (s.vbm && s.cbm) {
         const double gap = s.cbm->energy - s.vbm->energy;
-        out = gap > 0 ? "Band gap " + fixed3(gap) + " eV, " + (s.direct ? "direct" : "indirect")
-                      : "No band gap (metallic: an empty state lies below the highest occupied "
-                        "one)";
+        // A metal is named so, whatever its band edges say.
+        out = load.origin.metal ? std::string("metal")
+              : gap > 0 ? "Band gap " + fixed3(gap) + " eV, " + (s.direct ? "direct" : "indirect")
+                        : "No band gap (metallic: an empty state lies below the highest occupied "
+                          "one)";
         out += ": VBM " + place_text(load, *s.vbm) + ", CBM " + place_text(load, *s.cbm);
     } else {
         out = "No band gap: the band run has no " + std::string(s.vbm ? "empty" : "occupied") +
@@ -114,7 +118,10 @@ std::string summary_line(const LoadResult& load) {
             out += text.substr(0, text.find(':'));
         }
     }
-    out += "; ticks from " + s.kpath_source;
+    if (load.kpath_source == KpathSource::none)
+        out += "; no k-path given: the k-points in file order";
+    else
+        out += "; ticks from " + s.kpath_source;
     return out;
 }
 

@@ -13,25 +13,24 @@ namespace {
 
 OptionRow number(std::string flag, std::string value, std::string keyword, std::string caption,
                  std::string fallback, std::string help) {
-    return OptionRow{std::move(flag),     std::move(value), "",
-                     std::move(keyword),  std::move(caption), OptionKind::number,
-                     {},                  std::move(fallback), std::move(help)};
+    return OptionRow{std::move(flag),    std::move(value),   "", std::move(keyword),
+                     std::move(caption), OptionKind::number, {}, std::move(fallback),
+                     std::move(help)};
 }
 
 OptionRow words(std::string flag, std::string key, std::string keyword, std::string caption,
                 std::vector<std::string> allowed, std::string fallback, std::string help) {
     std::string value;
     for (const auto& w : allowed) value += (value.empty() ? "" : "|") + w;
-    return OptionRow{std::move(flag),    std::move(value),   std::move(key),
-                     std::move(keyword), std::move(caption), OptionKind::words,
+    return OptionRow{std::move(flag),    std::move(value),    std::move(key),
+                     std::move(keyword), std::move(caption),  OptionKind::words,
                      std::move(allowed), std::move(fallback), std::move(help)};
 }
 
 OptionRow text(std::string flag, std::string value, OptionKind kind, std::string keyword,
                std::string fallback, std::string help) {
-    return OptionRow{std::move(flag), std::move(value),    "",
-                     std::move(keyword), "",               kind,
-                     {},              std::move(fallback), std::move(help)};
+    return OptionRow{std::move(flag),     std::move(value), "", std::move(keyword), "", kind, {},
+                     std::move(fallback), std::move(help)};
 }
 
 OptionRow& option_named(std::vector<OptionRow>& rows, const std::string& flag) {
@@ -65,7 +64,8 @@ std::vector<OptionRow> make_table() {
               "k-axis spaced by the k-point counts, or by the true reciprocal distance\n"
               "along the path (default from the settings: counts)"),
         words("--dos-mode", "dos_mode", "dos_mode", "DOS", dos_mode_options(), "",
-              "the DOS as histograms, or smeared by Gaussians in states per eV\n"
+              "the DOS as histograms, smeared by Gaussians in states per eV, or as\n"
+              "VASP computed it (vasprun.xml or DOSCAR of the DOS run)\n"
               "(default from the settings: histogram)"),
         text("--sigma", "S", OptionKind::number, "sigma", "",
              "width of the Gaussians in eV (default from the settings: 0.05)"),
@@ -74,6 +74,12 @@ std::vector<OptionRow> make_table() {
         words("--panels", "panels", "panels", "Panels", panels_options(), "",
               "both panels, the bands only or the DOS only (default from the\n"
               "settings: both)"),
+        // Where a folder as VASP leaves it takes its DOS and its zero of energy from.
+        text("--dos-folder", "DIR", OptionKind::text, "dos_folder", "",
+             "the folder of the DOS run (default: FOLDER itself)"),
+        words("--zero", "", "zero", "", {"vbm", "efermi"}, "vbm",
+              "the zero of energy: the VBM of the DOS run, or its Fermi energy\n"
+              "(default {default})"),
         // The KPOINTS dialog's menu, entries and segment checkboxes.
         text("--lattice", "L", OptionKind::text, "lattice", "aP",
              "crystal-system label as the KPOINTS dialog offers it\n"

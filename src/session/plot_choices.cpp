@@ -100,7 +100,7 @@ std::string plot_folder(const std::string& folder, const std::string& out,
     const PlotSettings s = settings_for(settings, request);
     const BandPlotOptions options = plot_options_for(request);
     const int dpi = dpi_from_entry(request.dpi);
-    const LoadResult load = open_and_load(folder, request.window);
+    const LoadResult load = open_and_load(folder, request.window, request.load);
     return save_band_figure(load, s, options, out, dpi);
 }
 
@@ -110,7 +110,8 @@ std::vector<std::string> csv_folder(const std::string& folder, const std::string
     const auto spin = spin_choice_named(word_of("--spin", request.spin));
     const ViewOptions view = view_options(s);
     require_dos_sigma(view.sigma);
-    auto load = std::make_shared<const LoadResult>(open_and_load(folder, request.window));
+    auto load =
+        std::make_shared<const LoadResult>(open_and_load(folder, request.window, request.load));
     return save_csv_files(load, view, *spin, name);
 }
 

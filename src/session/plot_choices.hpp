@@ -46,6 +46,7 @@ struct PlotRequest {
     std::optional<std::string> dos_mode;      // histogram, smeared
     std::optional<std::string> sigma;         // eV
     std::optional<std::string> panels;        // both, bands, dos
+    LoadOptions load;                         // the DOS run's folder, the zero of energy
 };
 
 // The settings with the request's options in place. Throws orvalis::Error naming the option

@@ -57,6 +57,12 @@ def test_load_gives_what_info_prints(cli, folder):
         "noncollinear": load.noncollinear,
         "kpath_source": load.kpath_source,
         "kpoints_band_file": load.kpoints_band_file,
+        "band_source": load.band_source,
+        "dos_source": load.dos_source,
+        "efermi": load.efermi,
+        "zero": load.zero,
+        "zero_energy": load.zero_energy,
+        "metal": load.metal,
     }
     if load.spins == 2:
         got["spin_edges"] = load.spin_edges
@@ -64,6 +70,24 @@ def test_load_gives_what_info_prints(cli, folder):
     assert got == info
     assert load.summary in cli.ok("info", folder)
     assert (load.spin_down is None) == (load.spins == 1)
+
+
+def test_folder_as_vasp_leaves_it_with_its_zero_and_dos_folder(cli, tmp_path):
+    si = os.path.join(REALDATA, "Si-vasprun")
+    if not os.path.isdir(si):
+        pytest.skip("real VASP files not found")
+    load = orvalis.load(si)
+    assert (load.band_source, load.dos_source, load.zero) == ("vasprun.xml", "vasprun.xml", "vbm")
+    assert load.zero_energy == load.vbm
+    fermi = orvalis.load(si, zero="efermi", dos_folder=si)
+    assert fermi.efermi == load.efermi == 5.85611255
+    assert fermi.zero_energy == fermi.efermi
+    # Every energy moves by the difference of the two zeros.
+    assert np.allclose(fermi.bands - load.bands, load.vbm - fermi.efermi, atol=1e-12)
+    info = cli.json("info", si, "--zero", "efermi")
+    assert (info["zero"], info["zero_energy"], info["metal"]) == ("efermi", fermi.efermi, False)
+    with pytest.raises(orvalis.Error, match="Fermi energy"):
+        orvalis.load(os.path.join(REALDATA, "Si-band"), zero="efermi")
 
 
 def test_each_spin_channel_summary_names_its_channel_and_gives_its_gap(spin_folder):
