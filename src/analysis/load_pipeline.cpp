@@ -192,7 +192,8 @@ LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,
                                       const std::string& energy_resolution,
-                                      const std::function<void()>& between_steps) {
+                                      const std::function<void()>& between_steps,
+                                      bool projections) {
     auto step_done = [&] {
         if (between_steps) between_steps();
     };
@@ -213,8 +214,10 @@ LoadResult load_electronic_properties(const std::string& folder,
 
     // Both PROCAR files at once, each split at its k-point blocks over the machine's cores; the
     // DOS file's error first, as it is the first file read.
-    std::vector<Procar> both =
-        read_procar_files({join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")});
+    ProcarSplit split;
+    split.projections = projections;
+    std::vector<Procar> both = read_procar_files(
+        {join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")}, split);
     Procar dos = std::move(both[0]);
     Procar band = std::move(both[1]);
     r.run_differences = compare_runs(band, dos);

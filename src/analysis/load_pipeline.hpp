@@ -93,11 +93,14 @@ struct LoadResult {
 // `between_steps`, when given, runs after each step of the Load (the files read, the k-axis,
 // each spin channel's histograms); whatever it throws ends the Load there, so a caller can stop
 // a Load it no longer wants.
+// `projections`: the records keep their full projections (Energy::projections), which the
+// projection groups of a view are summed from; without it they are not read at all.
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,
                                       const std::string& energy_resolution,
-                                      const std::function<void()>& between_steps = {});
+                                      const std::function<void()>& between_steps = {},
+                                      bool projections = false);
 
 // The k-axis the figure and the CSV files use: the Load's own (`true_distance` false), or its
 // true-distance axis. Throws orvalis::Error saying why when that one cannot be had.

@@ -18,7 +18,8 @@ const std::string usage =
         "Loads a calculation folder (CONTCAR, KPOINTS, POINTS.json, PROCAR_band, PROCAR_DOS) as "
         "the\n"
         "Load button does and saves the band-structure and DOS figure as the Save button does:\n"
-        "12 by 8 inches, the format from the extension of FILE (.png, .pdf, .eps, .svg); a name\n"
+        "12 by 8 inches unless --size says otherwise, the format from the extension of FILE (.png, "
+        ".pdf, .eps, .svg); a name\n"
         "with none of these gets \".png\" appended. The look comes from ~default.json in the\n"
         "working directory, or the built-in settings when there is none. With several folders,\n"
         "DIR is an existing folder and each figure is named by its folder's path below the\n"
@@ -34,9 +35,12 @@ const std::string usage =
     "  --dos total|elemental|orbital\n"
     "                  the DOS curves: total only, per species, per orbital column (default\n"
     "                  total)\n"
-    "  --bands plain|elemental|orbital\n"
+    "  --bands plain|elemental|orbital|project|fat\n"
     "                  plain bands, or coloured by their projections on 2 or 3 species or\n"
-    "                  2 or 3 orbital columns (default plain)\n" +
+    "                  2 or 3 orbital columns, or on the 2 or 3 groups of --project; fat:\n"
+    "                  each group of --project as a translucent band around the lines, as\n"
+    "                  wide as its projection (default plain)\n"
+    "  --size W H      the figure's width and height in inches (default 12 8)\n" +
     view_options_help +
     "  --panels both|bands|dos\n"
     "                  both panels, the bands only or the DOS only (default from the\n"
@@ -47,7 +51,7 @@ int run(const Argv& argv) {
                            window_options + view_options +
                                std::set<std::string>{"--out", "--dpi", "--ymax", "--dos", "--bands",
                                                      "--panels", "--format"},
-                           {});
+                           {}, {"--size"});
     if (args.positional.empty()) throw UsageError("expected a calculation folder");
     auto out = args.value("--out");
     if (!out || out->empty()) throw UsageError("--out FILE is required");
@@ -55,7 +59,10 @@ int run(const Argv& argv) {
     request.dpi = args.value_or("--dpi", request.dpi);
     request.max_dos = args.value_or("--ymax", request.max_dos);
     request.dos = word_option(args, "--dos", "total", {"total", "elemental", "orbital"});
-    request.bands = word_option(args, "--bands", "plain", {"plain", "elemental", "orbital"});
+    request.bands =
+        word_option(args, "--bands", "plain", {"plain", "elemental", "orbital", "project", "fat"});
+    if (auto size = args.pairs.find("--size"); size != args.pairs.end())
+        request.size = size->second;
     if (args.has("--panels"))
         request.panels = word_option(args, "--panels", "both", {"both", "bands", "dos"});
     const std::string format = word_option(args, "--format", "png", {"png", "pdf", "eps", "svg"});

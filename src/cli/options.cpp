@@ -33,7 +33,8 @@ EnergyWindow energy_window(const Args& args) {
     return w;
 }
 
-const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin"};
+const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin",
+                                            "--project"};
 
 const char* const view_options_help =
     "  --kaxis counts|distance\n"
@@ -44,7 +45,14 @@ const char* const view_options_help =
     "                  (default from the settings: histogram)\n"
     "  --sigma S       width of the Gaussians in eV (default from the settings: 0.05)\n"
     "  --spin both|up|down\n"
-    "                  the spin channels of a spin-polarised run (default both)\n";
+    "                  the spin channels of a spin-polarised run (default both)\n"
+    "  --project GROUPS\n"
+    "                  projection groups, separated by commas, each WHO[.WHAT]: WHO a species\n"
+    "                  (Mo) or ion numbers from 1 (#1, #2-4), WHAT s, p, d, f or lm columns\n"
+    "                  of the PROCAR header (dz2, px, x2-y2), joined with +; without WHAT\n"
+    "                  every column (\"Mo.d,S.p\", \"Mo.dz2,Mo.dxy+x2-y2,#3\"). The DOS has one\n"
+    "                  curve or column per group after the total (default from the settings:\n"
+    "                  none)\n";
 
 std::string word_option(const Args& args, const std::string& option, const std::string& fallback,
                         const std::vector<std::string>& words) {
@@ -64,6 +72,7 @@ PlotRequest plot_request(const Args& args) {
     if (args.has("--dos-mode"))
         r.dos_mode = word_option(args, "--dos-mode", "", dos_mode_options());
     if (auto sigma = args.value("--sigma")) r.sigma = *sigma;
+    if (auto project = args.value("--project")) r.project = *project;
     return r;
 }
 

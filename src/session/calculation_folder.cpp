@@ -95,14 +95,14 @@ OpenedFolder open_calculation_folder(const std::string& folder) {
 }
 
 LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
-                       const EnergyWindow& window) {
+                       const EnergyWindow& window, bool projections) {
     return load_electronic_properties(folder, species, window.min_energy, window.max_energy,
-                                      window.resolution);
+                                      window.resolution, {}, projections);
 }
 
-LoadResult open_and_load(const std::string& folder, const EnergyWindow& window) {
+LoadResult open_and_load(const std::string& folder, const EnergyWindow& window, bool projections) {
     const OpenedFolder opened = open_calculation_folder(folder);
-    return load_folder(opened.folder, opened.species, window);
+    return load_folder(opened.folder, opened.species, window, projections);
 }
 
 }  // namespace orvalis
