@@ -7,7 +7,7 @@ LoadResult LoadJob::run(const CancelFlag* cancel) const {
     std::function<void()> between_steps;
     if (cancel) between_steps = [cancel] { cancel->check(); };
     return load_electronic_properties(folder, species, window.min_energy, window.max_energy,
-                                      window.resolution, between_steps);
+                                      window.resolution, between_steps, projections);
 }
 
 }  // namespace orvalis
