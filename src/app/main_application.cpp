@@ -154,6 +154,14 @@ void MainApplication::install_default_prompts() {
         if (!c.isValid()) return std::nullopt;
         return c;
     };
+    prompts_.ask_text = [this](const QString& title, const QString& question,
+                               const QString& offered) -> std::optional<QString> {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(window_, title, question, QLineEdit::Normal, offered, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    };
     prompts_.quit_program = [this] {
         window_->close();
         QCoreApplication::quit();
@@ -399,12 +407,12 @@ void MainApplication::start_load(std::function<void()> then) {
 }
 
 void MainApplication::choose_projections(int before) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        window_, QStringLiteral("Projections"),
+    const std::optional<QString> answer = prompts_.ask_text(
+        QStringLiteral("Projections"),
         QStringLiteral("Projection groups, separated by commas (e.g. Mo.d,S.p or #1,#2-4.p):"),
-        QLineEdit::Normal, settings_->figure_options().project->get(), &ok);
-    if (!ok || text.trimmed().isEmpty()) {
+        settings_->figure_options().project->get());
+    const QString text = answer ? answer->trimmed() : QString();
+    if (text.isEmpty()) {
         controls_->set_dos_choice(before);
         return;
     }
@@ -417,7 +425,7 @@ void MainApplication::choose_projections(int before) {
             return;
         }
     }
-    settings_->figure_options().project->set(text.trimmed());
+    settings_->figure_options().project->set(text);
 }
 
 orvalis::ProjectionGroups MainApplication::chosen_groups(
