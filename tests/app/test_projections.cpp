@@ -1,13 +1,17 @@
 // "Projections..." of the DOS panel: the groups are asked for, checked against the last Load
 // with the core's message, drawn as one DOS curve each and written as CSV columns; only a Load
 // for them keeps the full projections.
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
 #include <memory>
 
 #include "analysis/load_pipeline.hpp"
+#include "app/edit_graph_dialog.hpp"
 #include "app/main_application.hpp"
+#include "common/error.hpp"
 #include "main_window_harness.hpp"
 
 namespace {
@@ -15,11 +19,13 @@ namespace {
 const QString mos2 = QStringLiteral(ORVALIS_REALDATA "/MoS2");
 
 // With ORVALIS_SCREENSHOTS set to a folder, the window as it stands, for a person to look at.
-void screenshot(QMainWindow& window, const char* name) {
+void screenshot_widget(QWidget& window, const char* name) {
     const QByteArray folder = qgetenv("ORVALIS_SCREENSHOTS");
     if (folder.isEmpty()) return;
     window.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
 }
+
+void screenshot(QMainWindow& window, const char* name) { screenshot_widget(window, name); }
 
 }  // namespace
 
@@ -75,6 +81,32 @@ class ProjectionsTest : public QObject {
         // The next question offers the groups kept.
         radio->click();
         QCOMPARE(h.offered_texts.last(), QStringLiteral("Mo.d,S.p"));
+    }
+
+    // Edit Graph places the legends and sizes their text; both go into the defaults file.
+    void legendPlaceAndSizeInEditGraph() {
+        orvalis::test::MainWindowHarness h;
+        h.m->Edit_graph();
+        EditGraphDialog* top = h.m->Top();
+        QVERIFY(top);
+        QComboBox* place = nullptr;
+        for (QComboBox* menu : top->findChildren<QComboBox*>())
+            if (menu->findData(QStringLiteral("outside")) >= 0) place = menu;
+        QVERIFY(place);
+        QCOMPARE(place->currentData().toString(), QStringLiteral("best"));
+        QLineEdit* size = top->findChild<QLineEdit*>(QStringLiteral("Legend size entry"));
+        QVERIFY(size);
+        QCOMPARE(size->text(), QStringLiteral("18"));
+        place->setCurrentIndex(place->findData(QStringLiteral("outside")));
+        size->setText(QStringLiteral("12"));
+        top->show();
+        QCoreApplication::processEvents();
+        screenshot_widget(*top, "edit-graph-legend");
+        const orvalis::PlotSettings s = h.m->settings().plot_settings();
+        QCOMPARE(s.legend, std::string("outside"));
+        QCOMPARE(s.legend_size, 12.0);
+        size->setText(QStringLiteral("0"));
+        QVERIFY_THROWS_EXCEPTION(orvalis::Error, h.m->settings().plot_settings());
     }
 };
 
