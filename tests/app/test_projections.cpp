@@ -97,15 +97,20 @@ class ProjectionsTest : public QObject {
         QLineEdit* size = top->findChild<QLineEdit*>(QStringLiteral("Legend size entry"));
         QVERIFY(size);
         QCOMPARE(size->text(), QStringLiteral("18"));
-        place->setCurrentIndex(place->findData(QStringLiteral("outside")));
-        size->setText(QStringLiteral("12"));
+        // As a user picks it: the choice is taken when the menu is activated.
+        const int outside = place->findData(QStringLiteral("outside"));
+        place->setCurrentIndex(outside);
+        emit place->activated(outside);
+        size->selectAll();
+        QTest::keyClicks(size, QStringLiteral("12"));
         top->show();
         QCoreApplication::processEvents();
         screenshot_widget(*top, "edit-graph-legend");
         const orvalis::PlotSettings s = h.m->settings().plot_settings();
         QCOMPARE(s.legend, std::string("outside"));
         QCOMPARE(s.legend_size, 12.0);
-        size->setText(QStringLiteral("0"));
+        size->selectAll();
+        QTest::keyClicks(size, QStringLiteral("0"));
         QVERIFY_THROWS_EXCEPTION(orvalis::Error, h.m->settings().plot_settings());
     }
 };
