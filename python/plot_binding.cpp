@@ -89,22 +89,21 @@ void bind_plot(py::module_& m) {
           "     panels=None, project=None, size=None) -> str\n"
           "\n"
           "Loads the calculation folder and saves its band-structure and DOS figure as Save\n"
-          "and orvalis-cli plot do: 12 by 8 inches (or size=(width, height) in inches) at dpi,\n"
-          "the format from the extension of\n"
-          "out (.png, .pdf, .eps, .svg; another name gets \".png\" appended). Returns the file\n"
-          "name written. The look comes from ~default.json in the working directory, or the\n"
-          "built-in settings.\n"
+          "and orvalis-cli plot do: 12 by 8 inches (or size=(width, height) in inches) at\n"
+          "dpi, the format from the extension of out (.png, .pdf, .eps, .svg; another name\n"
+          "gets \".png\" appended). Returns the file name written. The look comes from\n"
+          "~default.json in the working directory, or the built-in settings.\n"
           "\n"
           "ymax: the maximum DOS, a number or 'auto' (1.1 x the largest DOS in the window).\n"
           "dos: 'total', 'elemental' or 'orbital'. bands: 'plain', 'elemental' or 'orbital'\n"
           "(coloured by 2 or 3 species or orbital columns), 'project' (by 2 or 3 projection\n"
           "groups) or 'fat' (each group as a translucent band around the lines).\n"
           "project: projection groups as orvalis-cli --project takes them (\"Mo.d,S.p\"); the\n"
-          "DOS panel then draws one curve per group; None takes the settings' choice. spin: "
-          "'both', 'up' or 'down'.\n"
-          "kaxis: 'counts' or 'distance'; dos_mode: 'histogram' or 'smeared' with sigma (eV);\n"
-          "panels: 'both', 'bands' or 'dos'; None takes the settings' choice. Raises\n"
-          "orvalis.Error naming the file or the refused value.");
+          "DOS panel then draws one curve per group; None takes the settings' choice.\n"
+          "spin: 'both', 'up' or 'down'. kaxis: 'counts' or 'distance'; dos_mode:\n"
+          "'histogram' or 'smeared' with sigma (eV); panels: 'both', 'bands' or 'dos'; None\n"
+          "takes the settings' choice. Raises orvalis.Error naming the file or the refused\n"
+          "value.");
     m.def("csv", &csv, py::arg("folder"), py::arg("name"), py::arg("emin") = -5,
           py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("spin") = "both",
           py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
