@@ -9,13 +9,13 @@ _orvalis_cli_commands="kpath kpoints info plot csv"
 _orvalis_cli_options() {
     local lattice="--lattice --a --b --c --alpha --beta --gamma --points --skip"
     local window="--emin --emax --eres"
-    local view="--kaxis --dos-mode --sigma --spin"
+    local view="--kaxis --dos-mode --sigma --spin --project"
     local load="--dos-folder --zero"
     case $1 in
         kpath) echo "$lattice --json --help" ;;
         kpoints) echo "--out $lattice --help" ;;
         info) echo "$window $load --json --help" ;;
-        plot) echo "--out --format --dpi $window --ymax --dos --bands $view --panels $load --help" ;;
+        plot) echo "--out --format --dpi $window --ymax --dos --bands --size $view --panels $load --help" ;;
         csv) echo "--out $window $view $load --help" ;;
     esac
 }
@@ -29,7 +29,7 @@ _orvalis_cli_value() {
     case $2 in
         --lattice) words="cP cF cI hP hR tP tI oP oS oF oI mP mS aP" ;;
         --dos) words="total elemental orbital" ;;
-        --bands) words="plain elemental orbital" ;;
+        --bands) words="plain elemental orbital project fat" ;;
         --kaxis) words="counts distance" ;;
         --dos-mode) words="histogram smeared vasp" ;;
         --zero) words="vbm efermi" ;;

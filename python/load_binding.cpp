@@ -2,10 +2,14 @@
 // record.
 #include <pybind11/stl.h>
 
+#include <optional>
+
 #include "analysis/kaxis.hpp"
 #include "bindings.hpp"
 #include "session/calculation_folder.hpp"
 #include "session/load_summary.hpp"
+#include "session/option_table.hpp"
+#include "session/plot_choices.hpp"
 
 namespace orvalis::python {
 
@@ -95,20 +99,27 @@ Axis axis_of(const LoadHandle& h, const BandAxis& a) {
 }
 
 LoadHandle load(py::object folder, py::object emin, py::object emax, py::object eres,
-                py::object dos_folder, const std::string& zero) {
+                py::object dos_folder, const std::string& zero,
+                const std::optional<std::string>& project) {
     LoadOptions options;
     if (!dos_folder.is_none()) options.dos_folder = path_text(dos_folder);
-    if (zero != "vbm" && zero != "efermi")
-        throw Error("zero: \"" + zero + "\" is none of vbm or efermi");
-    options.zero = zero;
+    options.zero = chosen_word(option_row("--zero"), zero, "zero");
     EnergyWindow window;
     window.min_energy = entry_text(emin, "emin");
     window.max_energy = entry_text(emax, "emax");
     window.resolution = entry_text(eres, "eres");
     LoadHandle h;
     h.folder = path_text(folder);
+    const bool groups = project && !project->empty();
     py::gil_scoped_release unlocked;
+    options.projections = groups;
     h.load = std::make_shared<const LoadResult>(open_and_load(h.folder, window, options));
+    if (groups) {
+        // The groups' curves and weights; the full projections are let go with the Load.
+        ViewOptions view;
+        view.groups = projection_groups_of(*h.load, *project);
+        h.load = load_view(h.load, view);
+    }
     return h;
 }
 
@@ -274,6 +285,21 @@ void bind_load(py::module_& m) {
         .def_property_readonly(
             "orbital_weights", [](const H& h) { return view3(h, h.load->contrib_orbital); },
             "Projection weights per orbital column, shape (bands, kpoints, orbital columns).")
+        .def_property_readonly(
+            "group_names", [](const H& h) { return h.load->group_names; },
+            "The projection groups of load(..., project=...), as written; [] without them.")
+        .def_property_readonly(
+            "group_projections", [](const H& h) { return view3(h, h.load->band_groups); },
+            "Per band, k-point and group the group's projection on the band run, shape\n"
+            "(bands, kpoints, groups).")
+        .def_property_readonly(
+            "group_weights", [](const H& h) { return view3(h, h.load->contrib_group); },
+            "The groups' projection weights (divided by their Euclidean norm), shape\n"
+            "(bands, kpoints, groups).")
+        .def_property_readonly(
+            "dos_groups",
+            [](const H& h) { return rows(h.load->group_DOS, h.load->Energy_DOS.size()); },
+            "DOS histogram per projection group, shape (groups, bins).")
         // The DOS run.
         .def_property_readonly(
             "energy_grid", [](const H& h) { return view1(h, h.load->Energy_DOS); },
@@ -309,7 +335,9 @@ void bind_load(py::module_& m) {
 
     m.def("load", &load, py::arg("folder"), py::arg("emin") = -5, py::arg("emax") = 5,
           py::arg("eres") = 0.05, py::arg("dos_folder") = py::none(), py::arg("zero") = "vbm",
-          "load(folder, emin=-5, emax=5, eres=0.05, dos_folder=None, zero='vbm') -> Load\n"
+          py::arg("project") = py::none(),
+          "load(folder, emin=-5, emax=5, eres=0.05, dos_folder=None, zero='vbm', project=None) "
+          "-> Load\n"
           "\n"
           "Open File and Load of a calculation folder (CONTCAR, KPOINTS, PROCAR_band,\n"
           "PROCAR_DOS and POINTS.json, or a KPOINTS that gives the path itself; or a folder as\n"
@@ -318,7 +346,9 @@ void bind_load(py::module_& m) {
           "the folder itself); `zero`: 'vbm' or 'efermi', the energy subtracted. The energy window "
           "(eV) may be given as numbers or\n"
           "as the texts typed into the entries. Raises orvalis.Error naming the file, the line\n"
-          "and the problem.");
+          "and the problem. `project` names projection groups (\"Mo.d,S.p\", as orvalis-cli\n"
+          "--project): the Load then gives group_names, group_projections, group_weights\n"
+          "and dos_groups; an unknown species, ion or column raises orvalis.Error.");
 }
 
 }  // namespace orvalis::python

@@ -2,7 +2,9 @@
 // on the road orvalis-cli plot and csv take.
 #include <pybind11/stl.h>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "bindings.hpp"
 #include "session/plot_choices.hpp"
@@ -40,13 +42,20 @@ std::string plot(py::object folder, py::object out, py::object dpi, py::object e
                  const std::string& bands, const std::string& spin,
                  const std::optional<std::string>& kaxis,
                  const std::optional<std::string>& dos_mode, py::object sigma,
-                 const std::optional<std::string>& panels) {
+                 const std::optional<std::string>& panels,
+                 const std::optional<std::string>& project, py::object size) {
     PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
     r.dpi = entry_text(dpi, "dpi");
     r.max_dos = entry_text(ymax, "ymax");
     r.dos = dos;
     r.bands = bands;
     r.panels = panels;
+    r.project = project;
+    if (!size.is_none()) {
+        const auto wh = size.cast<std::vector<py::object>>();
+        if (wh.size() != 2) throw py::value_error("size: expected (width, height) in inches");
+        r.size = std::array<std::string, 2>{entry_text(wh[0], "size"), entry_text(wh[1], "size")};
+    }
     const std::string from = path_text(folder), to = path_text(out);
     const PlotSettings settings = working_directory_plot_settings();
     py::gil_scoped_release unlocked;
@@ -56,8 +65,10 @@ std::string plot(py::object folder, py::object out, py::object dpi, py::object e
 std::vector<std::string> csv(py::object folder, py::object name, py::object emin, py::object emax,
                              py::object eres, const std::string& spin,
                              const std::optional<std::string>& kaxis,
-                             const std::optional<std::string>& dos_mode, py::object sigma) {
-    const PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
+                             const std::optional<std::string>& dos_mode, py::object sigma,
+                             const std::optional<std::string>& project) {
+    PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
+    r.project = project;
     const std::string from = path_text(folder), to = path_text(name);
     const PlotSettings settings = working_directory_plot_settings();
     py::gil_scoped_release unlocked;
@@ -72,28 +83,33 @@ void bind_plot(py::module_& m) {
           py::arg("dos") = "total", py::arg("bands") = "plain", py::arg("spin") = "both",
           py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
           py::arg("sigma") = py::none(), py::arg("panels") = py::none(),
+          py::arg("project") = py::none(), py::arg("size") = py::none(),
           "plot(folder, out, dpi=100, emin=-5, emax=5, eres=0.05, ymax='2', dos='total',\n"
           "     bands='plain', spin='both', kaxis=None, dos_mode=None, sigma=None,\n"
-          "     panels=None) -> str\n"
+          "     panels=None, project=None, size=None) -> str\n"
           "\n"
           "Loads the calculation folder and saves its band-structure and DOS figure as Save\n"
-          "and orvalis-cli plot do: 12 by 8 inches at dpi, the format from the extension of\n"
-          "out (.png, .pdf, .eps, .svg; another name gets \".png\" appended). Returns the file\n"
-          "name written. The look comes from ~default.json in the working directory, or the\n"
-          "built-in settings.\n"
+          "and orvalis-cli plot do: 12 by 8 inches (or size=(width, height) in inches) at\n"
+          "dpi, the format from the extension of out (.png, .pdf, .eps, .svg; another name\n"
+          "gets \".png\" appended). Returns the file name written. The look comes from\n"
+          "~default.json in the working directory, or the built-in settings.\n"
           "\n"
           "ymax: the maximum DOS, a number or 'auto' (1.1 x the largest DOS in the window).\n"
           "dos: 'total', 'elemental' or 'orbital'. bands: 'plain', 'elemental' or 'orbital'\n"
-          "(coloured by 2 or 3 species or orbital columns). spin: 'both', 'up' or 'down'.\n"
-          "kaxis: 'counts' or 'distance'; dos_mode: 'histogram' or 'smeared' with sigma (eV);\n"
-          "panels: 'both', 'bands' or 'dos'; None takes the settings' choice. Raises\n"
-          "orvalis.Error naming the file or the refused value.");
+          "(coloured by 2 or 3 species or orbital columns), 'project' (by 2 or 3 projection\n"
+          "groups) or 'fat' (each group as a translucent band around the lines).\n"
+          "project: projection groups as orvalis-cli --project takes them (\"Mo.d,S.p\"); the\n"
+          "DOS panel then draws one curve per group; None takes the settings' choice.\n"
+          "spin: 'both', 'up' or 'down'. kaxis: 'counts' or 'distance'; dos_mode:\n"
+          "'histogram' or 'smeared' with sigma (eV); panels: 'both', 'bands' or 'dos'; None\n"
+          "takes the settings' choice. Raises orvalis.Error naming the file or the refused\n"
+          "value.");
     m.def("csv", &csv, py::arg("folder"), py::arg("name"), py::arg("emin") = -5,
           py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("spin") = "both",
           py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
-          py::arg("sigma") = py::none(),
+          py::arg("sigma") = py::none(), py::arg("project") = py::none(),
           "csv(folder, name, emin=-5, emax=5, eres=0.05, spin='both', kaxis=None,\n"
-          "    dos_mode=None, sigma=None) -> list[str]\n"
+          "    dos_mode=None, sigma=None, project=None) -> list[str]\n"
           "\n"
           "Loads the calculation folder and writes NAME_DOS.csv and NAME_Band.csv exactly as\n"
           "\"Save as .csv\" and orvalis-cli csv do; for a spin-polarised run NAME_DOS_up.csv,\n"

@@ -14,6 +14,7 @@ struct Channel {
     std::string file;
     py::array energies, occupations, kpoint_coordinates, weights, total, ions, orbitals;
     py::object mz_total = py::none();
+    py::object projections = py::none();
     std::vector<std::string> orbital_names;
 };
 
@@ -44,16 +45,23 @@ Channel channel_of(Energy&& record) {
     c.ions = over(e->DOS_elements.data, {nb, nk, static_cast<py::ssize_t>(e->ni())});
     c.orbitals = over(e->DOS_orbitals.data, {nb, nk, static_cast<py::ssize_t>(e->no())});
     if (!e->mz_total.data.empty()) c.mz_total = over(e->mz_total.data, {nb, nk});
+    const Array4& full = e->projections;
+    if (!full.data.empty())
+        c.projections =
+            over(full.data, {static_cast<py::ssize_t>(full.n0), static_cast<py::ssize_t>(full.n1),
+                             static_cast<py::ssize_t>(full.n2), static_cast<py::ssize_t>(full.n3)});
     c.orbital_names = e->orbital_names;
     return c;
 }
 
-ProcarRecord read_procar(py::object path) {
+ProcarRecord read_procar(py::object path, bool projections) {
     const std::string file = path_text(path);
+    ProcarSplit split;
+    split.projections = projections;
     Procar p;
     {
         py::gil_scoped_release unlocked;
-        p = read_procar_file(file);
+        p = read_procar_file(file, split);
     }
     ProcarRecord r;
     r.noncollinear = p.noncollinear;
@@ -88,6 +96,10 @@ void bind_procar(py::module_& m) {
                       "shape (bands, kpoints, orbital columns).")
         .def_readonly("orbital_names", &Channel::orbital_names,
                       "The orbital columns of the header, e.g. ['s', 'py', 'pz', 'px', ...].")
+        .def_readonly("projections", &Channel::projections,
+                      "The projection of every state on every ion and orbital column (each ion\n"
+                      "row's columns), shape (bands, kpoints, ions, orbital columns); None when\n"
+                      "read with projections=False.")
         .def_readonly("mz_total", &Channel::mz_total,
                       "Non-collinear runs: the total of the mz block of each state, shape\n"
                       "(bands, kpoints); None for other runs.")
@@ -125,13 +137,15 @@ void bind_procar(py::module_& m) {
                    ", " + r.layout + (r.noncollinear ? ", non-collinear" : "") + ">";
         });
 
-    m.def("read_procar", &read_procar, py::arg("path"),
-          "read_procar(path) -> Procar\n"
+    m.def("read_procar", &read_procar, py::arg("path"), py::arg("projections") = true,
+          "read_procar(path, projections=True) -> Procar\n"
           "\n"
           "Reads a PROCAR file written by VASP (LORBIT = 10, 11, 12 or 14; one or two spin\n"
           "channels; non-collinear runs) with Orvalis' reader: every line is checked, and a\n"
           "file that is not what its place requires raises orvalis.Error naming the file, the\n"
-          "line and what was expected. The numbers are handed to numpy without a copy.");
+          "line and what was expected. The numbers are handed to numpy without a copy.\n"
+          "projections=False leaves out each channel's `projections` (ion x orbital column per\n"
+          "state), which take about as much memory as the rest and slow the read.");
 }
 
 }  // namespace orvalis::python

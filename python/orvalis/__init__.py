@@ -11,6 +11,8 @@ orvalis and orvalis-cli, so every number equals what they show.
     energies = procar.channels[0].energies          # (bands, kpoints), eV
     counts = orvalis.kpath("cF", a=5.43)["counts"]  # as orvalis-cli kpath --json
     orvalis.plot("examples/model-CsCl", "bands.png", dos="orbital")
+    groups = orvalis.load("MoS2", project="Mo.d,S.p")  # group_names, dos_groups, ...
+    orvalis.plot("MoS2", "fat.png", project="Mo.d,S.p", bands="fat", size=(6, 4))
 
 Errors raise orvalis.Error (a RuntimeError and ValueError) with Orvalis' one-line message.
 """

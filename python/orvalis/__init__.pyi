@@ -52,6 +52,9 @@ class Channel:
     def mz_total(self) -> Optional[_FloatArray]:
         """(bands, kpoints) for a non-collinear run, else None."""
     @property
+    def projections(self) -> Optional[_FloatArray]:
+        """(bands, kpoints, ions, orbital columns); None when read with projections=False."""
+    @property
     def shape(self) -> tuple[int, int, int, int]:
         """(bands, kpoints, ions, orbital columns)."""
 
@@ -168,6 +171,18 @@ class Load:
     def orbital_weights(self) -> _FloatArray:
         """(bands, kpoints, orbital columns)."""
     @property
+    def group_names(self) -> list[str]:
+        """The projection groups of load(..., project=...), as written."""
+    @property
+    def group_projections(self) -> _FloatArray:
+        """(bands, kpoints, groups)."""
+    @property
+    def group_weights(self) -> _FloatArray:
+        """(bands, kpoints, groups)."""
+    @property
+    def dos_groups(self) -> _FloatArray:
+        """(groups, bins)."""
+    @property
     def energy_grid(self) -> _FloatArray:
         """(bins,), eV relative to the VBM."""
     @property
@@ -188,7 +203,7 @@ class Load:
     @property
     def spin_down(self) -> Optional[Load]: ...
 
-def read_procar(path: _Path) -> Procar:
+def read_procar(path: _Path, projections: bool = True) -> Procar:
     """Reads a PROCAR file (both spin channels) into numpy arrays without a copy."""
 
 def load(
@@ -198,6 +213,7 @@ def load(
     eres: _Number = 0.05,
     dos_folder: _Path | None = None,
     zero: Literal["vbm", "efermi"] = "vbm",
+    project: Optional[str] = None,
 ) -> Load:
     """Open File and Load of a calculation folder (or a folder as VASP leaves it), as
     orvalis-cli info does."""
@@ -238,12 +254,14 @@ def plot(
     eres: _Number = 0.05,
     ymax: _Number = "2",
     dos: Literal["total", "elemental", "orbital"] = "total",
-    bands: Literal["plain", "elemental", "orbital"] = "plain",
+    bands: Literal["plain", "elemental", "orbital", "project", "fat"] = "plain",
     spin: Literal["both", "up", "down"] = "both",
     kaxis: Optional[Literal["counts", "distance"]] = None,
     dos_mode: Optional[Literal["histogram", "smeared"]] = None,
     sigma: Optional[_Number] = None,
     panels: Optional[Literal["both", "bands", "dos"]] = None,
+    project: Optional[str] = None,
+    size: Optional[tuple[_Number, _Number]] = None,
 ) -> str:
     """Saves the figure as orvalis-cli plot does; returns the file name written."""
 
@@ -257,5 +275,6 @@ def csv(
     kaxis: Optional[Literal["counts", "distance"]] = None,
     dos_mode: Optional[Literal["histogram", "smeared"]] = None,
     sigma: Optional[_Number] = None,
+    project: Optional[str] = None,
 ) -> list[str]:
     """Writes the CSV files as orvalis-cli csv does; returns the paths written."""

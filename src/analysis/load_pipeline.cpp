@@ -247,8 +247,10 @@ LoadResult load_electronic_properties(const std::string& folder,
     if (own) {
         // Both PROCAR files at once, each split at its k-point blocks over the machine's cores;
         // the DOS file's error first, as it is the first file read.
-        std::vector<Procar> both =
-            read_procar_files({join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")});
+        ProcarSplit split;
+        split.projections = options.projections;
+        std::vector<Procar> both = read_procar_files(
+            {join_path(folder, "PROCAR_DOS"), join_path(folder, "PROCAR_band")}, split);
         dos = std::move(both[0]);
         band = std::move(both[1]);
     } else {
@@ -263,11 +265,11 @@ LoadResult load_electronic_properties(const std::string& folder,
                         "or DOSCAR with EIGENVAL");
         // The DOS run first, as Orvalis' own layout reads it first; one file that serves both
         // runs is read once.
-        dos_run = read_run(dos_folder, sources.dos);
+        dos_run = read_run(dos_folder, sources.dos, options.projections);
         if (dos_folder == folder && sources.band == sources.dos) {
             band = dos_run->procar;
         } else {
-            band_run = read_run(folder, sources.band);
+            band_run = read_run(folder, sources.band, options.projections);
             band = std::move(band_run->procar);
         }
         dos = std::move(dos_run->procar);

@@ -55,6 +55,8 @@ struct LoadOptions {
     std::string dos_folder;
     // "vbm" (the valence-band maximum of the DOS run) or "efermi" (its Fermi energy).
     std::string zero = "vbm";
+    // The records keep their projections on every ion and orbital column, for projection groups.
+    bool projections = false;
 };
 
 // What a Load finds for one spin channel (the only one of a run without spin polarisation, or
@@ -128,6 +130,8 @@ struct LoadResult {
 // `between_steps`, when given, runs after each step of the Load (the files read, the k-axis,
 // each spin channel's histograms); whatever it throws ends the Load there, so a caller can stop
 // a Load it no longer wants.
+// `projections`: the records keep their full projections (Energy::projections), which the
+// projection groups of a view are summed from; without it they are not read at all.
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
                                       const std::string& min_energy, const std::string& max_energy,

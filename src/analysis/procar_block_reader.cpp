@@ -172,6 +172,8 @@ void Reader::read_column_header(Energy& e) {
 void Reader::read_ion_rows(std::size_t i, std::size_t j, int block, Energy& e) {
     Staging* st = block == 0 ? staging() : nullptr;
     double* out = block == 0 && !st ? &e.DOS_elements(j, i, 0) : nullptr;
+    const bool full = block == 0 && keep_projections_;
+    double* columns = full && !st ? &e.projections(j, i, 0, 0) : nullptr;
     for (std::size_t k = 0; k < ni_; ++k) {
         std::string_view line;
         if (!cur_.next_in_buffer(line)) [[unlikely]]
@@ -183,6 +185,22 @@ void Reader::read_ion_rows(std::size_t i, std::size_t j, int block, Energy& e) {
             out[k] = v;
         else if (st) [[unlikely]]
             st->elements.push_back(v);
+        if (full) [[unlikely]]
+            read_ion_columns(i, j, k, line, columns ? columns + k * no_ : nullptr, st);
+    }
+}
+
+void Reader::read_ion_columns(std::size_t i, std::size_t j, std::size_t k, std::string_view line,
+                              double* into, Staging* st) {
+    tokenize(line, t_);
+    if (t_.count != columns_) bad_ion_row(i, j, k, 0, line);
+    for (std::size_t l = 0; l < no_; ++l) {
+        double v = 0;
+        if (!read_real(t_[l + 1], v)) bad_ion_row(i, j, k, 0, line);
+        if (into)
+            into[l] = v;
+        else
+            st->projections.push_back(v);
     }
 }
 
@@ -234,7 +252,10 @@ void Reader::read_band(std::size_t i, std::size_t j, Energy& e) {
         read_column_header(e);
         // The orbital columns of spin up are known from here on; those of spin down were
         // known when its record was made.
-        if (channel_ == 0 && !staged_) e.DOS_orbitals = zeros(nb_, nk_, no_);
+        if (channel_ == 0 && !staged_) {
+            e.DOS_orbitals = zeros(nb_, nk_, no_);
+            if (keep_projections_) e.projections = Array4(nb_, nk_, ni_, no_);
+        }
     } else {
         skip_separator("the column header");
     }
@@ -283,6 +304,7 @@ void Reader::start_channel(Energy& e, bool orbitals) {
     e.totDOS = zeros(nb_, nk_);
     e.DOS_elements = zeros(nb_, nk_, ni_);
     if (orbitals) e.DOS_orbitals = zeros(nb_, nk_, no_);
+    if (orbitals && keep_projections_) e.projections = Array4(nb_, nk_, ni_, no_);
 }
 
 void Reader::read_kpoint_block(std::size_t i, Energy& e, const Energy* up,
@@ -325,6 +347,16 @@ void Reader::finish_channel(Energy& e, std::size_t channel) {
     if (lay_.noncollinear) e.mz_total = bands(st.mz);
     e.DOS_elements = columns(st.elements, ni_);
     e.DOS_orbitals = columns(st.orbitals, no_);
+    if (keep_projections_) {
+        e.projections = Array4(nb_, nk, ni_, no_);
+        const std::size_t row = ni_ * no_;
+        for (std::size_t i = 0; i < nk && row > 0; ++i)
+            for (std::size_t j = 0; j < nb_; ++j)
+                std::copy_n(
+                    st.projections.begin() + static_cast<std::ptrdiff_t>((i * nb_ + j) * row), row,
+                    &e.projections(j, i, 0, 0));
+        std::vector<double>().swap(st.projections);
+    }
 }
 
 // What follows the last band of a channel: blank lines, and the header of the next set of

@@ -34,6 +34,7 @@ struct Layout {
 // header announces; the record's arrays are made from them once every block has been read.
 struct Staging {
     std::vector<double> energy, occ, tot, mz, elements, orbitals;
+    std::vector<double> projections;  // per ion row its orbital columns, when they are kept
 };
 
 // Zeroed arrays of the given shape, their pages mapped before they are first written.
@@ -72,11 +73,16 @@ class Reader {
           columns_(first.columns_),
           names_(first.names_),
           channel_(channel),
+          keep_projections_(first.keep_projections_),
           title_phase_(first.title_phase_),
           blanks_after_totals_(first.blanks_after_totals_),
           layout_known_(first.layout_known_),
           lay_(first.lay_),
           cut_at_(first.cut_at_) {}
+
+    // Whether the records keep every ion row's orbital columns (Energy::projections); set before
+    // read_head.
+    void keep_projections(bool keep) { keep_projections_ = keep; }
 
     // The title, the header and the first k-point block of spin up, into `p`; `first_block` is
     // set to the offset of that block's k-point line.
@@ -195,6 +201,9 @@ class Reader {
     [[noreturn, gnu::cold, gnu::noinline]] void bad_ion_row(std::size_t i, std::size_t j,
                                                             std::size_t k, int block,
                                                             std::string_view line) const;
+    // The orbital columns of the row of ion `k`, into `into` or, for a staged record, `st`.
+    void read_ion_columns(std::size_t i, std::size_t j, std::size_t k, std::string_view line,
+                          double* into, Staging* st);
     void read_total_row(std::size_t i, std::size_t j, int block, Energy& e);
     void recognise_layout(Energy& e);
     void read_phase_header(std::size_t i, std::size_t j);
@@ -207,6 +216,7 @@ class Reader {
     std::size_t nk_ = 0, nb_ = 0, ni_ = 0, no_ = 0, columns_ = 0;
     std::vector<std::string> names_;    // orbital columns of the first column header
     std::size_t channel_ = 0;           // 0 (spin up, or the only channel), 1 (spin down)
+    bool keep_projections_ = false;     // Energy::projections filled from the ion rows
     bool title_phase_ = false;          // the title line says "+ phase"
     bool blanks_after_totals_ = false;  // f orbital columns: blank lines may follow total rows
     bool layout_known_ = false;

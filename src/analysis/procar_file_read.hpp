@@ -76,8 +76,9 @@ class FileRead {
     }
 
     struct FromStream {};
-    FileRead(FromStream, ChunkSource& stream, std::string file)
+    FileRead(FromStream, ChunkSource& stream, std::string file, bool projections)
         : file_(std::move(file)), split_(one_thread()) {
+        split_.projections = projections;
         src_.in_memory = false;
         src_.stream = &stream;
         src_.size = std::numeric_limits<std::uint64_t>::max();

@@ -39,6 +39,7 @@ void FileRead::head(ReadPool& pool, Worker& worker) {
         cursor_ = std::make_unique<LineCursor>(src_, file_, 0, 0, buffer_);
         reader_ =
             std::make_unique<Reader>(*cursor_, file_, staged_.empty() ? nullptr : staged_.data());
+        reader_->keep_projections(split_.projections);
         reader_->read_head(p_, first_block_);
         sync();
         plan(pool.max_threads(), worker);
@@ -212,9 +213,9 @@ Procar get_energies(std::string_view text, const std::string& file, const Procar
     return std::move(read_all(files, split).front());
 }
 
-Procar read_procar_stream(ChunkSource& source, const std::string& file) {
+Procar read_procar_stream(ChunkSource& source, const std::string& file, bool projections) {
     std::vector<std::unique_ptr<FileRead>> files;
-    files.push_back(std::make_unique<FileRead>(FileRead::FromStream{}, source, file));
+    files.push_back(std::make_unique<FileRead>(FileRead::FromStream{}, source, file, projections));
     ProcarSplit calling_thread = one_thread();
     calling_thread.threads = 1;
     return std::move(read_all(files, calling_thread).front());

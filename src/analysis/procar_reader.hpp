@@ -57,6 +57,10 @@ struct ProcarSplit {
     std::size_t threads = 0;
     // When set, the runs of the read are added to it.
     ProcarSplitStats* stats = nullptr;
+    // Whether the records keep the orbital columns of every ion row (Energy::projections,
+    // bands x k-points x ions x columns), which the projection groups are summed from. They
+    // take about as much memory as the rest of the record and slow the read; off by default.
+    bool projections = false;
 };
 
 // The one-thread reader.
@@ -103,7 +107,7 @@ Procar read_procar_file(const std::string& path, const ProcarSplit& split = {});
 // Reads the PROCAR file whose bytes `source` gives, in order on the calling thread. Its size is
 // not known, so the header's counts are not trusted for memory: the records grow with the
 // numbers actually read, and no line may be longer than a megabyte.
-Procar read_procar_stream(ChunkSource& source, const std::string& file);
+Procar read_procar_stream(ChunkSource& source, const std::string& file, bool projections = false);
 
 // Reads several PROCAR files at once, the runs of all of them shared out over one set of
 // threads (both files of a calculation folder keep both cores busy until both are read).

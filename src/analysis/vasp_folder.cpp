@@ -116,7 +116,7 @@ FolderSources find_sources(const std::string& band_folder, const std::string& do
     return s;
 }
 
-RunRead read_run(const std::string& folder, const std::string& source) {
+RunRead read_run(const std::string& folder, const std::string& source, bool projections) {
     RunRead r;
     r.source = source;
     if (source == doscar_eigenval_source) {
@@ -132,6 +132,7 @@ RunRead read_run(const std::string& folder, const std::string& source) {
     const std::string path = join_path(folder, source);
     if (source.rfind("vasprun.xml", 0) == 0) {
         VasprunOptions options;
+        options.projections = projections;
         Vasprun v = read_vasprun(path, options);
         r.procar.channels = std::move(v.channels);
         r.procar.noncollinear = v.noncollinear;
@@ -151,9 +152,11 @@ RunRead read_run(const std::string& folder, const std::string& source) {
         r.procar.layout = "EIGENVAL (plain bands)";
     } else if (gzipped(source)) {
         StreamChunks in(path);
-        r.procar = read_procar_stream(in, path);
+        r.procar = read_procar_stream(in, path, projections);
     } else {
-        r.procar = read_procar_file(path);
+        ProcarSplit split;
+        split.projections = projections;
+        r.procar = read_procar_file(path, split);
     }
     return r;
 }

@@ -55,7 +55,7 @@ struct RunRead {
 // is present but incomplete, naming it and the line. EIGENVAL without occupations (before VASP
 // 5.4) is filled as an insulator: the lowest NELECT / 2 bands (NELECT of a non-collinear or
 // spin-polarised channel) occupied at every k-point.
-RunRead read_run(const std::string& folder, const std::string& source);
+RunRead read_run(const std::string& folder, const std::string& source, bool projections = false);
 
 // The structure of the Load: read once from `sources.structure`, or taken from a vasprun.xml
 // already read (`band`, then `dos`). A structure file without species names takes them from

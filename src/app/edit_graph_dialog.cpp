@@ -176,6 +176,21 @@ void figure_option_column(const DialogGrid& d, const FigureOptionVars& v) {
     word_menu(QStringLiteral("Panels"), orvalis::panels_options(),
               {QStringLiteral("both"), QStringLiteral("bands only"), QStringLiteral("DOS only")},
               v.panels, 5);
+    word_menu(QStringLiteral("Legend"), orvalis::legend_options(),
+              {QStringLiteral("best"), QStringLiteral("inside"), QStringLiteral("outside"),
+               QStringLiteral("none")},
+              v.legend, 6);
+
+    QLineEdit* legend_size = d.entry(QString::fromLatin1(legend_size_caption));
+    legend_size->setToolTip(QStringLiteral("Font size of the legends in points"));
+    bind_line_edit(legend_size, v.legend_size);
+    auto mark_size = [legend_size](const QString& text) {
+        mark_entry(legend_size, read_legend_size(text).value.has_value());
+    };
+    mark_size(legend_size->text());
+    QObject::connect(legend_size, &QLineEdit::textChanged, legend_size, mark_size);
+    d.place(legend_size, 7, 5);
+    d.caption(QString::fromLatin1(legend_size_caption), 7, 4, 10, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -78,6 +79,8 @@ MainApplication::MainApplication(QMainWindow* parent) : QObject(parent), window_
     connect(controls_, &MainControls::save_clicked, this,
             &MainApplication::save_electronic_structure);
     connect(controls_, &MainControls::save_csv_clicked, this, &MainApplication::save_csv_file);
+    connect(controls_, &MainControls::projections_clicked, this,
+            &MainApplication::choose_projections);
 
     // Fit to window is the toolbar's control, offered in the Plot menu too.
     NavigationToolbar* toolbar = controls_->toolbar();
@@ -150,6 +153,14 @@ void MainApplication::install_default_prompts() {
         const QColor c = QColorDialog::getColor(initial, owner);
         if (!c.isValid()) return std::nullopt;
         return c;
+    };
+    prompts_.ask_text = [this](const QString& title, const QString& question,
+                               const QString& offered) -> std::optional<QString> {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(window_, title, question, QLineEdit::Normal, offered, &ok);
+        if (!ok) return std::nullopt;
+        return text;
     };
     prompts_.quit_program = [this] {
         window_->close();
@@ -389,7 +400,38 @@ void MainApplication::load_electronic_properties() { start_load({}); }
 
 void MainApplication::start_load(std::function<void()> then) {
     if (loader_->running()) return;  // one Load at a time
-    loader_->start(session_.load_job(typed_window()), std::move(then));
+    orvalis::LoadJob job = session_.load_job(typed_window());
+    // The full projections only for the projection groups: they take as much memory again.
+    job.projections = controls_->dos_choice() == 4;
+    loader_->start(std::move(job), std::move(then));
+}
+
+void MainApplication::choose_projections(int before) {
+    const std::optional<QString> answer = prompts_.ask_text(
+        QStringLiteral("Projections"),
+        QStringLiteral("Projection groups, separated by commas (e.g. Mo.d,S.p or #1,#2-4.p):"),
+        settings_->figure_options().project->get());
+    const QString text = answer ? answer->trimmed() : QString();
+    if (text.isEmpty()) {
+        controls_->set_dos_choice(before);
+        return;
+    }
+    if (session_.last_load()) {
+        try {
+            orvalis::projection_groups_of(*session_.last_load(), text.toStdString());
+        } catch (const std::exception& e) {
+            show_core_error(e);
+            controls_->set_dos_choice(before);
+            return;
+        }
+    }
+    settings_->figure_options().project->set(text);
+}
+
+orvalis::ProjectionGroups MainApplication::chosen_groups(
+    const orvalis::LoadResult& load, const orvalis::PlotSettings& settings) const {
+    if (controls_->dos_choice() != 4) return {};
+    return orvalis::projection_groups_of(load, settings.project);
 }
 
 void MainApplication::load_completed(std::shared_ptr<const orvalis::LoadResult> result) {
@@ -428,15 +470,22 @@ void MainApplication::plot(bool save, QString filename_to_save) {
 
 void MainApplication::draw(bool save, const QString& filename_to_save) {
     if (!session_.last_load()) return;
+    // Projection groups need the full projections, which a Load keeps only when asked.
+    if (controls_->dos_choice() == 4 && session_.last_load()->DOS.projections.data.empty()) {
+        start_load([this, save, filename_to_save] { draw(save, filename_to_save); });
+        return;
+    }
     const orvalis::LoadResult& load = *session_.last_load();
     const orvalis::EnergyWindow typed = typed_window();
     FigureCanvas* canvas = controls_->canvas();
     try {
         const orvalis::PlotSettings settings = settings_->plot_settings();
         orvalis::BandPlotOptions options = orvalis::band_plot_options_from_entries(
-            typed.min_energy, typed.max_energy, controls_->ymax_text(), controls_->dos_choice(),
+            typed.min_energy, typed.max_energy, controls_->ymax_text(),
+            controls_->dos_choice() == 4 ? 1 : controls_->dos_choice(),
             controls_->elemental_on_bands(), controls_->orbital_on_bands());
         options.spin = controls_->spin_choice();
+        options.groups = chosen_groups(load, settings);
         if (save) {
             // Drawn anew at 12 x 8 inches into the file, on the exporter's thread (a 2400 dpi
             // PNG takes seconds); the plot area keeps its figure.
@@ -499,9 +548,10 @@ void MainApplication::save_csv_file() {
     // csv writes them.
     try {
         const orvalis::PlotSettings settings = settings_->plot_settings();
-        const std::vector<std::string> written =
-            orvalis::save_csv_files(session_.last_load(), orvalis::view_options(settings),
-                                    controls_->spin_choice(), name.toStdString());
+        orvalis::ViewOptions view = orvalis::view_options(settings);
+        view.groups = chosen_groups(*session_.last_load(), settings);
+        const std::vector<std::string> written = orvalis::save_csv_files(
+            session_.last_load(), view, controls_->spin_choice(), name.toStdString());
         QStringList names;
         for (const auto& w : written) names << QFileInfo(QString::fromStdString(w)).fileName();
         say(QStringLiteral("Written to %1: %2")

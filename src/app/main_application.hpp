@@ -128,6 +128,13 @@ class MainApplication : public QObject {
     void plot(bool save = false, QString filename = {});
     // Draws (or saves) the last Load with the entries as they are.
     void draw(bool save, const QString& filename_to_save);
+    // "Projections..." of the DOS panel: asks for the groups, checks them against the last
+    // Load and keeps them; a refused or cancelled text restores the DOS choice `before`.
+    void choose_projections(int before);
+    // The view the CSV files and figure take: the settings' own, with the projection groups
+    // when the DOS panel chooses them.
+    orvalis::ProjectionGroups chosen_groups(const orvalis::LoadResult& load,
+                                            const orvalis::PlotSettings& settings) const;
     // Forgets the figure shown before a new drawing; the canvas widget stays and is given the
     // new figure.
     void remove_plot_widget();

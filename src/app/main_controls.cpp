@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <memory>
 
 #include "app/bindings.hpp"
 #include "app/controls_layout.hpp"
@@ -142,11 +143,24 @@ void MainControls::build_dos_choice() {
     auto* orbitalDOS =
         named(new QRadioButton(QStringLiteral("Orbital DOS"), central_), "orbitalDOS");
     place_in_grid(grid_, orbitalDOS, {12, 1, 1, 1, 0, 0, 0, 20, 0, Qt::AlignCenter});
+    // The projection groups the user writes, under the Load and Plot buttons.
+    auto* projectionsDOS =
+        named(new QRadioButton(QStringLiteral("Projections..."), central_), "projectionsDOS");
+    projectionsDOS->setToolTip(QStringLiteral("One DOS curve per projection group, e.g. Mo.d,S.p"));
+    place_in_grid(grid_, projectionsDOS, {16, 1, 1, 1, 0, 0, 0, 20, 0, Qt::AlignCenter});
     auto* choice = new QButtonGroup(this);
     choice->addButton(TotalDOS, 1);
     choice->addButton(partialDOS, 2);
     choice->addButton(orbitalDOS, 3);
+    choice->addButton(projectionsDOS, 4);
     TotalDOS->setChecked(true);
+    // Each click asks for the groups anew, also when the choice was already on; the choice
+    // before it is taken when the button is pressed, before the click checks it.
+    auto before = std::make_shared<int>(1);
+    connect(projectionsDOS, &QRadioButton::pressed, this,
+            [this, before] { *before = pDOS_->get(); });
+    connect(projectionsDOS, &QRadioButton::clicked, this,
+            [this, before] { emit projections_clicked(*before); });
     connect(choice, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on && pDOS_->get() != id) pDOS_->set(id);
     });
@@ -285,6 +299,8 @@ void MainControls::reset_entries() {
     Eres_->set_name(QString::fromLatin1(orvalis::defaults::energy_resolution));
     set_dpi_->set_name(QString::fromLatin1(orvalis::defaults::dpi));
 }
+
+void MainControls::set_dos_choice(int choice) { pDOS_->set(choice); }
 
 void MainControls::untick_elemental_on_bands() { pDOS_E_var_->set(false); }
 

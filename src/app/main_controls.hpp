@@ -48,7 +48,7 @@ class MainControls : public QObject {
     std::array<std::string, 3> energy_texts() const;
     std::string ymax_text() const;     // "maximum DOS"
     std::string set_dpi_text() const;  // "dpi"
-    int dos_choice() const;            // pDOS: 1 total, 2 elemental, 3 orbital
+    int dos_choice() const;            // pDOS: 1 total, 2 elemental, 3 orbital, 4 projections
     bool elemental_on_bands() const;   // pDOS_E_var
     bool orbital_on_bands() const;     // pDOS_O_var
     // The spin channels chosen in the DOS panel (both while the choice is disabled).
@@ -62,6 +62,8 @@ class MainControls : public QObject {
     void show_filename(const QString& name);
     // The energy entries and dpi back to their starting values.
     void reset_entries();
+    // The DOS choice back to `choice` (a "Projections..." choice given up).
+    void set_dos_choice(int choice);
     void untick_elemental_on_bands();
     void untick_both_on_bands();
     void set_least_size();
@@ -71,6 +73,8 @@ class MainControls : public QObject {
     void plot_clicked();
     void save_clicked();
     void save_csv_clicked();
+    // "Projections..." chosen in the DOS panel; `before` is the choice it replaced.
+    void projections_clicked(int before);
 
   private:
     void build_panels(QMainWindow* window);

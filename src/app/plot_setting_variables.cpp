@@ -22,6 +22,25 @@ orvalis::SettingText read_sigma(const QString& text) {
     return out;
 }
 
+const char* const legend_size_caption = "Legend size";
+
+orvalis::SettingText read_legend_size(const QString& text) {
+    orvalis::SettingText out;
+    const std::string t = text.toStdString();
+    try {
+        const double v = orvalis::require_real(t, legend_size_caption);
+        if (v > 0 && v <= orvalis::max_font_size)
+            out.value = v;
+        else
+            out.problem = std::string(legend_size_caption) + ": \"" + t +
+                          "\" must be above 0 and at most " +
+                          orvalis::shortest_entry_text(orvalis::max_font_size) + " (points)";
+    } catch (const std::exception& e) {
+        out.problem = e.what();
+    }
+    return out;
+}
+
 namespace {
 
 QStringList to_qt(const std::vector<std::string>& v) {
@@ -49,6 +68,9 @@ PlotSettingVariables::PlotSettingVariables(QObject* parent) : QObject(parent) {
     options_.dos_sigma = named<DoubleVar>(this, "dos_sigma_var");
     options_.dos_scale_auto = named<BoolVar>(this, "dos_scale_auto_var");
     options_.panels = named<StringVar>(this, "panels_var");
+    options_.legend = named<StringVar>(this, "legend_var");
+    options_.legend_size = named<DoubleVar>(this, "legend_size_var");
+    options_.project = named<StringVar>(this, "project_var");
     font_options_ = to_qt(orvalis::font_options());
     initial_font_ = named<StringVar>(this, "initial_font");
     color_2plot_options_ = to_qt(orvalis::color_2plot_options());
@@ -74,6 +96,10 @@ void PlotSettingVariables::apply(const orvalis::StoredSettings& stored) {
         QString::fromStdString(orvalis::shortest_entry_text(stored.settings.dos_sigma)));
     options_.dos_scale_auto->set(stored.settings.dos_scale_auto);
     options_.panels->set(QString::fromStdString(stored.settings.panels));
+    options_.legend->set(QString::fromStdString(stored.settings.legend));
+    options_.legend_size->set(
+        QString::fromStdString(orvalis::shortest_entry_text(stored.settings.legend_size)));
+    options_.project->set(QString::fromStdString(stored.settings.project));
     color_ = stored.settings.color;
     color_whole_ = stored.settings.color_whole;
     hx_ = QString::fromStdString(stored.settings.color_hex);
@@ -103,6 +129,11 @@ orvalis::PlotSettings PlotSettingVariables::plot_settings() const {
     s.dos_sigma = *sigma.value;
     s.dos_scale_auto = options_.dos_scale_auto->get();
     s.panels = options_.panels->get().toStdString();
+    s.legend = options_.legend->get().toStdString();
+    const auto legend_size = read_legend_size(options_.legend_size->get());
+    if (!legend_size.value) throw orvalis::Error(legend_size.problem);
+    s.legend_size = *legend_size.value;
+    s.project = options_.project->get().toStdString();
     s.color = color_;
     s.color_whole = color_whole_;
     s.color_hex = hx_.toStdString();
@@ -116,5 +147,6 @@ std::string PlotSettingVariables::problem() const {
         problem =
             orvalis::read_setting_text(numbers[i], number_vars_[i]->get().toStdString()).problem;
     if (problem.empty()) problem = read_sigma(options_.dos_sigma->get()).problem;
+    if (problem.empty()) problem = read_legend_size(options_.legend_size->get()).problem;
     return problem;
 }

@@ -18,6 +18,9 @@
 // The caption of the smeared DOS's width in Edit Graph, and the number its entry holds.
 extern const char* const sigma_caption;
 orvalis::SettingText read_sigma(const QString& text);
+// The caption of the legends' font size in Edit Graph, and the number its entry holds.
+extern const char* const legend_size_caption;
+orvalis::SettingText read_legend_size(const QString& text);
 
 // The variables of the figure options beyond the display switches.
 struct FigureOptionVars {
@@ -25,7 +28,10 @@ struct FigureOptionVars {
     StringVar* dos_mode;   // "histogram" or "smeared"
     DoubleVar* dos_sigma;  // eV, the entry text
     BoolVar* dos_scale_auto;
-    StringVar* panels;  // "both", "bands" or "dos"
+    StringVar* panels;       // "both", "bands" or "dos"
+    StringVar* legend;       // "best", "inside", "outside" or "none"
+    DoubleVar* legend_size;  // points, the entry text
+    StringVar* project;      // projection groups of the DOS panel's "Projections..." ("Mo.d,S.p")
 };
 
 class PlotSettingVariables : public QObject {

@@ -16,5 +16,7 @@ struct Prompts {
     std::function<bool(const QString&, const QString&)> ask_yes_no;     // title, text
     std::function<bool(const QString&, const QString&)> ask_ok_cancel;  // title, text
     std::function<std::optional<QColor>(const QColor&)> choose_colour;  // nullopt: cancelled
+    // Title, question, the text offered; nullopt when cancelled.
+    std::function<std::optional<QString>(const QString&, const QString&, const QString&)> ask_text;
     std::function<void()> quit_program;
 };

@@ -232,6 +232,15 @@ class DefaultsReader {
             note(key, "is none of " + join_words(options));
     }
 
+    void text(const char* key, std::string& target) {
+        const auto* v = find(key, false);
+        if (!v) return;
+        if (v->is_string())
+            target = v->get<std::string>();
+        else
+            note(key, "is not a text");
+    }
+
     void sigma() {
         const auto* v = find("dos_sigma", false);
         if (!v) return;
@@ -316,6 +325,7 @@ StoredSettings read_defaults_file(const std::string& path) {
     r.flag("dos_scale_auto", s.dos_scale_auto, false);
     r.word("legend", s.legend, legend_options());
     r.legend_size();
+    r.text("project", s.project);
     r.colour_text();
     out.problem = r.problem(path);
     return out;
@@ -346,6 +356,7 @@ std::string defaults_file_text(const PlotSettings& s) {
     if (s.panels != defaults.panels) doc["panels"] = s.panels;
     if (s.legend != defaults.legend) doc["legend"] = s.legend;
     if (s.legend_size != defaults.legend_size) doc["legend_size"] = s.legend_size;
+    if (s.project != defaults.project) doc["project"] = s.project;
     return json_text(doc);
 }
 

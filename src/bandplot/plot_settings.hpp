@@ -55,6 +55,9 @@ struct PlotSettings {
     // "none"; and its font size in points.
     std::string legend = "best";
     double legend_size = 18;
+    // Projection groups the DOS panel draws ("Mo.d,S.p", parse_projection_groups); empty: none.
+    // Read against the species and orbital columns of each Load, not when the file is read.
+    std::string project;
 };
 
 // The words each option may take, its default first.

@@ -3,7 +3,7 @@
 namespace orvalis::cli {
 
 Args parse_args(const std::vector<std::string>& argv, const std::set<std::string>& with_value,
-                const std::set<std::string>& flags) {
+                const std::set<std::string>& flags, const std::set<std::string>& with_two_values) {
     Args out;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
@@ -27,6 +27,11 @@ Args parse_args(const std::vector<std::string>& argv, const std::set<std::string
             if (name == "--help" || flags.count(name)) {
                 if (inline_value) throw UsageError("option " + name + " takes no value");
                 out.flags.insert(name);
+            } else if (with_two_values.count(name)) {
+                if (inline_value) throw UsageError("option " + name + " takes two values");
+                if (i + 2 >= argv.size()) throw UsageError("option " + name + " needs two values");
+                out.pairs[name] = {argv[i + 1], argv[i + 2]};
+                i += 2;
             } else if (with_value.count(name)) {
                 if (!inline_value) {
                     if (i + 1 >= argv.size()) throw UsageError("option " + name + " needs a value");

@@ -1,5 +1,6 @@
 #pragma once
 // Option parsing shared by the subcommands of orvalis-cli.
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,8 +17,9 @@ struct UsageError : std::runtime_error {
 
 struct Args {
     std::vector<std::string> positional;
-    std::map<std::string, std::string> values;  // "--a" -> "3"
-    std::set<std::string> flags;                // "--json"
+    std::map<std::string, std::string> values;                // "--a" -> "3"
+    std::set<std::string> flags;                              // "--json"
+    std::map<std::string, std::array<std::string, 2>> pairs;  // "--size" -> {"6", "4"}
 
     bool has(const std::string& opt) const { return values.count(opt) || flags.count(opt); }
     std::optional<std::string> value(const std::string& opt) const {
@@ -32,8 +34,10 @@ struct Args {
 };
 
 // `with_value` lists options that take a value ("--a 3" or "--a=3"), `flags` those that do
-// not. "--help" is always a flag. Throws UsageError on anything else.
+// not, `with_two_values` those followed by two values ("--size 6 4"). "--help" is always a
+// flag. Throws UsageError on anything else.
 Args parse_args(const std::vector<std::string>& argv, const std::set<std::string>& with_value,
-                const std::set<std::string>& flags);
+                const std::set<std::string>& flags,
+                const std::set<std::string>& with_two_values = {});
 
 }  // namespace orvalis::cli

@@ -19,24 +19,24 @@ const std::string usage =
         "Loads a calculation folder (CONTCAR, KPOINTS, POINTS.json, PROCAR_band, PROCAR_DOS) as "
         "the\n"
         "Load button does and saves the band-structure and DOS figure as the Save button does:\n"
-        "12 by 8 inches, the format from the extension of FILE (.png, .pdf, .eps, .svg); a name\n"
-        "with none of these gets \".png\" appended. The look comes from ~default.json in the\n"
-        "working directory, or the built-in settings when there is none. With several folders,\n"
-        "DIR is an existing folder and each figure is named by its folder's path below the\n"
-        "folders' common parent, joined with \"_\" (Si/band and GaAs/band give Si_band.png and\n"
-        "GaAs_band.png).\n"
+        "12 by 8 inches (or --size), the format from the extension of FILE (.png, .pdf, .eps,\n"
+        ".svg); a name with none of these gets \".png\" appended. The look comes from\n"
+        "~default.json in the working directory, or the built-in settings when there is none.\n"
+        "With several folders, DIR is an existing folder and each figure is named by its\n"
+        "folder's path below the folders' common parent, joined with \"_\" (Si/band and\n"
+        "GaAs/band give Si_band.png and GaAs_band.png).\n"
         "\n"
         "  --out FILE      the figure file (required)\n") +
     options_help({"--format", "--dpi"}) + window_options_help() +
-    options_help({"--ymax", "--dos", "--bands"}) + view_options_help() + load_options_help() +
-    options_help({"--panels"});
+    options_help({"--ymax", "--dos", "--bands", "--size"}) + view_options_help() +
+    load_options_help() + options_help({"--panels"});
 
 int run(const Argv& argv) {
     Args args = parse_args(argv,
                            window_options + view_options + load_options +
                                std::set<std::string>{"--out", "--dpi", "--ymax", "--dos", "--bands",
                                                      "--panels", "--format"},
-                           {});
+                           {}, {"--size"});
     if (args.positional.empty()) throw UsageError("expected a calculation folder");
     auto out = args.value("--out");
     if (!out || out->empty()) throw UsageError("--out FILE is required");
@@ -45,6 +45,8 @@ int run(const Argv& argv) {
     request.max_dos = args.value_or("--ymax", request.max_dos);
     request.dos = word_option(args, "--dos");
     request.bands = word_option(args, "--bands");
+    if (auto size = args.pairs.find("--size"); size != args.pairs.end())
+        request.size = size->second;
     if (args.has("--panels")) request.panels = word_option(args, "--panels");
     const std::string format = word_option(args, "--format");
     const PlotSettings settings = working_directory_plot_settings();

@@ -42,10 +42,11 @@ LoadOptions load_options_of(const Args& args) {
     return o;
 }
 
-const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin"};
+const std::set<std::string> view_options = {"--kaxis", "--dos-mode", "--sigma", "--spin",
+                                            "--project"};
 
 std::string view_options_help() {
-    return options_help({"--kaxis", "--dos-mode", "--sigma", "--spin"});
+    return options_help({"--kaxis", "--dos-mode", "--sigma", "--spin", "--project"});
 }
 
 std::string word_option(const Args& args, const std::string& option) {
@@ -63,6 +64,7 @@ PlotRequest plot_request(const Args& args) {
     if (args.has("--dos-mode")) r.dos_mode = word_option(args, "--dos-mode");
     if (auto sigma = args.value("--sigma")) r.sigma = *sigma;
     r.load = load_options_of(args);
+    if (auto project = args.value("--project")) r.project = *project;
     return r;
 }
 

@@ -64,7 +64,8 @@ struct EnergyWindow {
     std::array<std::string, 3> texts() const { return {min_energy, max_energy, resolution}; }
 };
 
-// The Load of an accepted folder with the species names found at Open File.
+// The Load of an accepted folder with the species names found at Open File; `projections`:
+// the records keep their full projections, for projection groups.
 LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
                        const EnergyWindow& window, const LoadOptions& options = {});
 

@@ -37,6 +37,8 @@ struct LoadJob {
     std::string folder;
     std::vector<std::string> species;
     EnergyWindow window;
+    // The records keep their full projections, for projection groups.
+    bool projections = false;
 
     // The whole Load (load_folder). Throws orvalis::Error as load_folder does, and LoadCancelled
     // when `cancel` was set before the Load finished. Touches nothing but its own copies.

@@ -56,9 +56,14 @@ std::vector<OptionRow> make_table() {
         words("--dos", "", "dos", "", {"total", "elemental", "orbital"}, "total",
               "the DOS curves: total only, per species, per orbital column (default\n"
               "{default})"),
-        words("--bands", "", "bands", "", {"plain", "elemental", "orbital"}, "plain",
+        words("--bands", "", "bands", "", {"plain", "elemental", "orbital", "project", "fat"},
+              "plain",
               "plain bands, or coloured by their projections on 2 or 3 species or\n"
-              "2 or 3 orbital columns (default {default})"),
+              "2 or 3 orbital columns, or on the 2 or 3 groups of --project; fat:\n"
+              "each group of --project as a translucent band around the lines, as\n"
+              "wide as its projection (default {default})"),
+        text("--size", "W H", OptionKind::text, "size", "12 8",
+             "the figure's width and height in inches (default {default})"),
         // How the k-axis and the DOS are shown, and which spin channels.
         words("--kaxis", "kaxis", "kaxis", "k-axis", kaxis_options(), "",
               "k-axis spaced by the k-point counts, or by the true reciprocal distance\n"
@@ -71,6 +76,13 @@ std::vector<OptionRow> make_table() {
              "width of the Gaussians in eV (default from the settings: 0.05)"),
         words("--spin", "", "spin", "", {"both", "up", "down"}, "both",
               "the spin channels of a spin-polarised run (default {default})"),
+        text("--project", "GROUPS", OptionKind::text, "project", "",
+             "projection groups, separated by commas, each WHO[.WHAT]: WHO a species\n"
+             "(Mo) or ion numbers from 1 (#1, #2-4), WHAT s, p, d, f or lm columns\n"
+             "of the PROCAR header (dz2, px, x2-y2), joined with +; without WHAT\n"
+             "every column (\"Mo.d,S.p\", \"Mo.dz2,Mo.dxy+x2-y2,#3\"). The DOS has one\n"
+             "curve or column per group after the total (default from the settings:\n"
+             "none)"),
         words("--panels", "panels", "panels", "Panels", panels_options(), "",
               "both panels, the bands only or the DOS only (default from the\n"
               "settings: both)"),

@@ -22,6 +22,8 @@ std::optional<BandsChoice> bands_choice_named(std::string_view word) {
     if (word == "plain") return BandsChoice{};
     if (word == "elemental") return BandsChoice{true, false};
     if (word == "orbital") return BandsChoice{false, true};
+    if (word == "project") return BandsChoice{false, false, true, false};
+    if (word == "fat") return BandsChoice{false, false, false, true};
     return std::nullopt;
 }
 
@@ -53,6 +55,7 @@ PlotSettings settings_for(const PlotSettings& base, const PlotRequest& r) {
             throw Error("sigma: " + *r.sigma + " must be above 0 and at most 10 (eV)");
     }
     if (r.max_dos == "auto") s.dos_scale_auto = true;
+    if (r.project) s.project = *r.project;
     return s;
 }
 
@@ -64,14 +67,32 @@ BandPlotOptions plot_options_for(const PlotRequest& r) {
         band_plot_options_from_entries(r.window.min_energy, r.window.max_energy, r.max_dos, *dos,
                                        bands->elemental_on_bands, bands->orbital_on_bands);
     o.spin = *spin;
+    o.groups_on_bands = bands->groups_on_bands;
+    o.fat_bands = bands->fat_bands;
     return o;
 }
 
+ProjectionGroups projection_groups_of(const LoadResult& load, const std::string& text) {
+    if (text.empty()) return {};
+    return parse_projection_groups(text, load.species, load.species_counts, load.DOS.orbital_names);
+}
+
+namespace {
+
+// The bands coloured or widened by groups need groups; said before the folder is read.
+void require_groups_for_bands(const BandPlotOptions& o, const PlotSettings& s) {
+    if ((o.groups_on_bands || o.fat_bands) && s.project.empty())
+        throw Error(std::string("bands: \"") + (o.fat_bands ? "fat" : "project") +
+                    "\" draws projection groups, but none are chosen (project)");
+}
+
+}  // namespace
+
 std::string save_band_figure(const LoadResult& load, const PlotSettings& settings,
                              const BandPlotOptions& options, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked) {
+                             const figure::FigureFormat* picked, FigureSize size) {
     BandPlot plot = build_band_plot(load, settings, options);
-    return save_figure_file(*plot.fig, chosen, dpi, picked);
+    return save_figure_file(*plot.fig, chosen, dpi, picked, size);
 }
 
 std::vector<std::string> save_csv_files(const std::shared_ptr<const LoadResult>& load,
@@ -98,20 +119,30 @@ std::string plot_folder(const std::string& folder, const std::string& out,
                         const PlotRequest& request, const PlotSettings& settings) {
     // Every typed value is checked before the folder is read.
     const PlotSettings s = settings_for(settings, request);
-    const BandPlotOptions options = plot_options_for(request);
+    BandPlotOptions options = plot_options_for(request);
     const int dpi = dpi_from_entry(request.dpi);
-    const LoadResult load = open_and_load(folder, request.window, request.load);
-    return save_band_figure(load, s, options, out, dpi);
+    const FigureSize size = request.size
+                                ? figure_size_from_entries((*request.size)[0], (*request.size)[1])
+                                : FigureSize{};
+    require_groups_for_bands(options, s);
+    LoadOptions load_options = request.load;
+    load_options.projections = !s.project.empty();
+    const LoadResult load = open_and_load(folder, request.window, load_options);
+    options.groups = projection_groups_of(load, s.project);
+    return save_band_figure(load, s, options, out, dpi, nullptr, size);
 }
 
 std::vector<std::string> csv_folder(const std::string& folder, const std::string& name,
                                     const PlotRequest& request, const PlotSettings& settings) {
     const PlotSettings s = settings_for(settings, request);
     const auto spin = spin_choice_named(word_of("--spin", request.spin));
-    const ViewOptions view = view_options(s);
+    ViewOptions view = view_options(s);
     require_dos_sigma(view.sigma);
+    LoadOptions load_options = request.load;
+    load_options.projections = !s.project.empty();
     auto load =
-        std::make_shared<const LoadResult>(open_and_load(folder, request.window, request.load));
+        std::make_shared<const LoadResult>(open_and_load(folder, request.window, load_options));
+    view.groups = projection_groups_of(*load, s.project);
     return save_csv_files(load, view, *spin, name);
 }
 

@@ -11,6 +11,7 @@
 #include "analysis/load_pipeline.hpp"
 #include "analysis/load_view.hpp"
 #include "bandplot/band_plot.hpp"
+#include "bandplot/figure_export.hpp"
 #include "bandplot/plot_settings.hpp"
 #include "session/calculation_folder.hpp"
 
@@ -23,10 +24,14 @@ struct FigureFormat;
 // "total", "elemental", "orbital": the DOS choice 1, 2, 3; nullopt for any other word.
 std::optional<int> dos_choice_named(std::string_view word);
 
-// "plain", "elemental", "orbital": which projections colour the bands; nullopt otherwise.
+// "plain", "elemental", "orbital": which projections colour the bands; "project": the
+// projection groups colour them, "fat": the groups are drawn as translucent bands around them;
+// nullopt otherwise.
 struct BandsChoice {
     bool elemental_on_bands = false;
     bool orbital_on_bands = false;
+    bool groups_on_bands = false;
+    bool fat_bands = false;
 };
 std::optional<BandsChoice> bands_choice_named(std::string_view word);
 
@@ -40,13 +45,17 @@ struct PlotRequest {
     std::string dpi = defaults::dpi;
     std::string max_dos = defaults::max_dos;  // a number, or "auto"
     std::string dos = "total";                // total, elemental, orbital
-    std::string bands = "plain";              // plain, elemental, orbital
+    std::string bands = "plain";              // plain, elemental, orbital, project, fat
     std::string spin = "both";                // both, up, down
     std::optional<std::string> kaxis;         // counts, distance
     std::optional<std::string> dos_mode;      // histogram, smeared
     std::optional<std::string> sigma;         // eV
     std::optional<std::string> panels;        // both, bands, dos
     LoadOptions load;                         // the DOS run's folder, the zero of energy
+    // Projection groups ("Mo.d,S.p"); nullopt: those of the settings (PlotSettings::project).
+    std::optional<std::string> project;
+    // The saved figure's width and height in inches; nullopt: 12 x 8.
+    std::optional<std::array<std::string, 2>> size;
 };
 
 // The settings with the request's options in place. Throws orvalis::Error naming the option
@@ -56,11 +65,16 @@ PlotSettings settings_for(const PlotSettings& base, const PlotRequest& request);
 // The choices of the drawing itself. Throws orvalis::Error naming the value that is wrong.
 BandPlotOptions plot_options_for(const PlotRequest& request);
 
-// Draws the figure of `load` anew at 12 x 8 inches and writes it to figure_file_name(chosen) at
-// `dpi`; returns the name written. Throws orvalis::Error naming the file or the refused choice.
+// The projection groups `text` names (parse_projection_groups) on the species, ion counts and
+// orbital columns of `load`; none for an empty text. Throws orvalis::Error naming the group.
+ProjectionGroups projection_groups_of(const LoadResult& load, const std::string& text);
+
+// Draws the figure of `load` anew at `size` (12 x 8 inches unless chosen) and writes it to
+// figure_file_name(chosen) at `dpi`; returns the name written. Throws orvalis::Error naming the
+// file or the refused choice.
 std::string save_band_figure(const LoadResult& load, const PlotSettings& settings,
                              const BandPlotOptions& options, const std::string& chosen, int dpi,
-                             const figure::FigureFormat* picked = nullptr);
+                             const figure::FigureFormat* picked = nullptr, FigureSize size = {});
 
 // The CSV files of `load` as Save as .csv writes them, for the spin channels `spin` chooses:
 // NAME_DOS.csv and NAME_Band.csv for a run with one channel; NAME_DOS_up.csv, NAME_Band_up.csv,

@@ -221,6 +221,56 @@ TEST(ProcarSplit, EveryLayoutGivesTheOneThreadRecords) {
     }
 }
 
+// Asked for, every reading road (in order, in runs, from a stream) keeps each ion row's orbital
+// columns as written, for both spin channels and the total block of a non-collinear run; not
+// asked for, none are kept.
+TEST(ProcarSplit, ProjectionsKeptByEveryReadingRoad) {
+    TempFolder f;
+    for (const LayoutCase& c : layouts()) {
+        SCOPED_TRACE(c.name);
+        ProcarSpec s;
+        s.nk = 7;
+        s.nb = 3;
+        s.ni = 3;
+        const std::string text = text_of(c, s);
+        c.make(s);
+        const std::size_t blocks = (c.two_spins ? 2 : 1) * 7;
+        f.write("PROCAR", text);
+        EXPECT_TRUE(get_energies(text, "PROCAR").channels[0].projections.data.empty());
+        std::vector<std::pair<std::string, Procar>> reads;
+        ProcarSplit in_order = one_thread();
+        in_order.projections = true;
+        reads.emplace_back("in order", get_energies(text, "PROCAR", in_order));
+        for (ProcarSplit split : {pieces(3), every_block(blocks)}) {
+            split.projections = true;
+            reads.emplace_back("runs", read_procar_file(f.file("PROCAR"), split));
+        }
+        TextStream stream(text, 97);
+        reads.emplace_back("stream", read_procar_stream(stream, "PROCAR", true));
+        for (const auto& [road, p] : reads) {
+            SCOPED_TRACE(road);
+            ASSERT_EQ(p.channels.size(), c.two_spins ? 2u : 1u);
+            for (std::size_t ch = 0; ch < p.channels.size(); ++ch) {
+                const ProcarSpec spec = ch == 0 ? s : spin_down(s);
+                const Array4& a = p.channels[ch].projections;
+                const std::size_t no = spec.orbitals.size();
+                ASSERT_EQ(a.n0, 3u);
+                ASSERT_EQ(a.n1, 7u);
+                ASSERT_EQ(a.n2, 3u);
+                ASSERT_EQ(a.n3, no);
+                for (int i = 0; i < 7; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        for (int k = 0; k < 3; ++k)
+                            for (std::size_t col = 0; col < no; ++col)
+                                ASSERT_NEAR(a(j, i, k, col), spec.projection(i, j, k, int(col)),
+                                            1e-9)
+                                    << "channel " << ch << " k-point " << i << " band " << j
+                                    << " ion " << k << " column " << col;
+            }
+        }
+    }
+}
+
 // The real files of the test suite: the starts of their k-point blocks are found where VASP
 // put them, and the split read gives the records of the one-thread reader.
 TEST(ProcarSplit, RealFilesGiveTheOneThreadRecords) {

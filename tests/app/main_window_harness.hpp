@@ -50,6 +50,8 @@ struct MainWindowHarness {
     QList<Question> questions;                    // Yes/No questions asked
     bool answer = false;                          // of every Yes/No question
     std::optional<QColor> colour_answer;          // of the colour chooser (none: cancelled)
+    QStringList texts;                            // answers of the text questions, in turn
+    QStringList offered_texts;                    // what the text questions offered
     bool quit = false;
 
     explicit MainWindowHarness(const QString& configuration = {}) {
@@ -70,6 +72,12 @@ struct MainWindowHarness {
             return answer;
         };
         p.choose_colour = [this](const QColor&) { return colour_answer; };
+        p.ask_text = [this](const QString&, const QString&,
+                            const QString& offered) -> std::optional<QString> {
+            offered_texts << offered;
+            if (texts.isEmpty()) return std::nullopt;
+            return texts.takeFirst();
+        };
         p.quit_program = [this] { quit = true; };
         QCoreApplication::processEvents();  // a faulty defaults file is reported from the loop
     }

@@ -214,7 +214,7 @@ TEST(PlotCommand, SavesTheFigureOfAFolder) {
         {"--dpi 72.5", 1, "error: dpi: \"72.5\" is not a whole number"},
         {"--emax x", 1, "error: max. Energy / eV: \"x\" is not a number"},
         {"--dos partial", 2, "--dos takes total, elemental or orbital"},
-        {"--bands rainbow", 2, "--bands takes plain, elemental or orbital"},
+        {"--bands rainbow", 2, "--bands takes plain, elemental, orbital, project or fat"},
     };
     for (const auto& b : bad) {
         orvalis::test::CliRun o = orvalis::test::run_cli("plot " + folder + " --out " +

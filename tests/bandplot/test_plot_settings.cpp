@@ -117,25 +117,31 @@ TEST(DefaultsFile, FaultyFilesNameTheKeyAndFallBackToBuiltins) {
     }
 }
 
-// The legend's place and size: absent from the file of someone who never chose them, written
-// and read back when chosen, and a wrong value named with the built-in one in its place.
+// The legend's place and size and the projection groups: absent from the file of someone who
+// never chose them, written and read back when chosen, and a wrong value named with the
+// built-in one in its place.
 TEST(DefaultsFile, LegendChoiceIsWrittenOnlyWhenChosen) {
     const std::string builtin = defaults_file_text(PlotSettings{});
     EXPECT_EQ(builtin.find("legend"), std::string::npos) << builtin;
+    EXPECT_EQ(builtin.find("project"), std::string::npos) << builtin;
     PlotSettings s;
     s.legend = "outside";
     s.legend_size = 12.5;
+    s.project = "Mo.d,S.p";
     const std::string text = defaults_file_text(s);
     EXPECT_NE(text.find("\"legend\": \"outside\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"legend_size\": 12.5"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"project\": \"Mo.d,S.p\""), std::string::npos) << text;
     const StoredSettings back = read_defaults_file(temp_file("legend.json", text));
     EXPECT_EQ(back.problem, "");
     EXPECT_EQ(back.settings.legend, "outside");
     EXPECT_EQ(back.settings.legend_size, 12.5);
+    EXPECT_EQ(back.settings.project, "Mo.d,S.p");
 
     std::string wrong = text;
     wrong.replace(wrong.find("\"outside\""), 9, "\"left\"");
     wrong.replace(wrong.find("12.5"), 4, "0");
+    wrong.replace(wrong.find("\"Mo.d,S.p\""), 10, "[1]");
     const StoredSettings got = read_defaults_file(temp_file("legend_wrong.json", wrong));
     EXPECT_NE(got.problem.find("\"legend\" is none of best, inside, outside or none"),
               std::string::npos)
@@ -144,4 +150,6 @@ TEST(DefaultsFile, LegendChoiceIsWrittenOnlyWhenChosen) {
         << got.problem;
     EXPECT_EQ(got.settings.legend, "best");
     EXPECT_EQ(got.settings.legend_size, 18);
+    EXPECT_NE(got.problem.find("\"project\" is not a text"), std::string::npos) << got.problem;
+    EXPECT_EQ(got.settings.project, "");
 }

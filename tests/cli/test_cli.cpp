@@ -11,6 +11,8 @@
 #include "../cli_runner.hpp"
 #include "../temp_folder.hpp"
 #include "analysis/csv_export.hpp"
+#include "analysis/load_view.hpp"
+#include "analysis/projection_groups.hpp"
 #include "session/calculation_folder.hpp"
 
 namespace {
@@ -306,3 +308,73 @@ TEST(Cli, HelpDashDashAndSingleDashWords) {
 }
 
 }  // namespace
+
+// --project: the DOS file holds one column per group, named as written, right after the total,
+// with the numbers of the groups' own view; the figure takes the groups on its bands, fat or
+// coloured, at the size asked for; ~default.json's "project" stands for the option.
+TEST(Cli, ProjectionGroupsInTheDosFileAndTheFigure) {
+    TempFolder root;
+    write_folder(root.file("run"), 1);
+    const std::string groups = "Ga.p,#2,As.s+d";
+    const auto csv = orvalis::test::run_cli("csv " + root.file("run") + " --project '" + groups +
+                                            "' --out " + root.file("g"));
+    ASSERT_EQ(csv.status, 0) << csv.all();
+    const std::string dos = root.read("g_DOS.csv");
+    EXPECT_EQ(dos.substr(0, dos.find('\n')),
+              "Energy / eV, Total DOS , Ga.p  , #2  , As.s+d  , Ga  , As  , s , p , d");
+    orvalis::LoadOptions with_projections;
+    with_projections.projections = true;
+    auto load = std::make_shared<const orvalis::LoadResult>(
+        orvalis::open_and_load(root.file("run"), orvalis::EnergyWindow{}, with_projections));
+    orvalis::ViewOptions view;
+    view.groups = orvalis::parse_projection_groups(groups, load->species, load->species_counts,
+                                                   load->DOS.orbital_names);
+    EXPECT_EQ(dos, orvalis::dos_csv_text(*orvalis::load_view(load, view)));
+    // The band file does not change with the groups.
+    EXPECT_EQ(root.read("g_Band.csv"), orvalis::band_csv_text(*load));
+
+    // The same groups from the working directory's defaults file.
+    std::ofstream(root.file("~default.json")) << "{\"project\": \"" << groups << "\"}";
+    ASSERT_EQ(orvalis::test::run_cli("csv run --out d", root.path()).status, 0);
+    EXPECT_EQ(root.read("d_DOS.csv"), dos);
+    fs::remove(root.file("~default.json"));
+
+    for (const char* bands : {"fat", "project"}) {
+        SCOPED_TRACE(bands);
+        const std::string png = root.file(std::string(bands) + ".png");
+        const auto plot =
+            orvalis::test::run_cli("plot " + root.file("run") + " --project 'Ga.p,As' --bands " +
+                                   bands + " --size 6 4 --dpi 50 --out " + png);
+        ASSERT_EQ(plot.status, 0) << plot.all();
+        // The PNG header: 300 x 200 pixels.
+        const std::string head = root.read(std::string(bands) + ".png").substr(16, 8);
+        EXPECT_EQ(head, std::string("\0\0\x01\x2c\0\0\0\xc8", 8));
+    }
+}
+
+// A group that names what the folder does not hold is refused naming it (exit 1), before
+// anything is written; so are bands drawn by groups without groups.
+TEST(Cli, UnknownProjectionGroupsAreRefusedByName) {
+    TempFolder root;
+    write_folder(root.file("run"), 1);
+    const struct {
+        const char* groups;
+        const char* named;
+    } cases[] = {{"Fe.d", "Fe"}, {"Ga.q", "q"}, {"#3", "3"}, {"Ga.p,,As", "empty"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groups);
+        for (const char* command : {"csv", "plot"}) {
+            const auto r =
+                orvalis::test::run_cli(std::string(command) + " " + root.file("run") +
+                                       " --project '" + c.groups + "' --out " + root.file("x.png"));
+            EXPECT_EQ(r.status, 1) << r.all();
+            EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(root.file("x.png")));
+    EXPECT_FALSE(fs::exists(root.file("x.png_DOS.csv")));
+    const auto no_groups = orvalis::test::run_cli("plot " + root.file("run") +
+                                                  " --bands fat --out " + root.file("x.png"));
+    EXPECT_EQ(no_groups.status, 1) << no_groups.all();
+    EXPECT_NE(no_groups.err.find("none are chosen"), std::string::npos) << no_groups.err;
+}

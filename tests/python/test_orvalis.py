@@ -189,6 +189,33 @@ def test_read_procar_gives_every_channel(path, spins, noncollinear):
         assert not np.array_equal(down.energies, first.energies)
 
 
+def test_procar_projections_are_every_ion_row_without_a_copy():
+    path = os.path.join(MOS2, "PROCAR_band")
+    up = orvalis.read_procar(path).channels[0]
+    nb, nk, ni, no = up.shape
+    p = up.projections
+    assert p.shape == (nb, nk, ni, no) == (24, 60, 3, 9)
+    assert not p.flags.owndata and p.base is not None  # handed over, not copied
+    # Each ion row's columns add up to its total, and over the ions to the "tot" row, to the
+    # rounding of the file's three decimals.
+    assert np.allclose(p.sum(axis=3), up.ions, atol=5e-3 * no)
+    assert np.allclose(p.sum(axis=2), up.orbitals, atol=5e-3 * ni)
+    assert orvalis.read_procar(path, projections=False).channels[0].projections is None
+
+
+def test_load_with_groups_gives_the_columns_of_the_cli_csv(cli):
+    cli.ok("csv", MOS2, "--project", "Mo.d,S.p", "--out", "g")
+    table = np.genfromtxt("g_DOS.csv", delimiter=",", skip_header=1)
+    load = orvalis.load(MOS2, project="Mo.d,S.p")
+    assert load.group_names == ["Mo.d", "S.p"]
+    assert load.dos_groups.shape == (2, load.energy_grid.size)
+    assert np.allclose(table[:, 2:4].T, load.dos_groups, rtol=1e-15, atol=0)
+    assert load.group_projections.shape == load.group_weights.shape == load.bands.shape + (2,)
+    assert orvalis.load(MOS2).group_names == []
+    with pytest.raises(orvalis.Error, match='"Fe.d" names the species "Fe"'):
+        orvalis.load(MOS2, project="Fe.d")
+
+
 PLOTS = [
     (EXAMPLE, {}, []),
     (EXAMPLE, {"dos": "elemental", "bands": "orbital", "ymax": "auto", "emin": -3, "emax": 4.5},
@@ -199,11 +226,14 @@ PLOTS = [
       "--dos", "orbital"]),
     (MOS2, {"panels": "bands", "bands": "elemental", "spin": "up", "eres": "0.1"},
      ["--panels", "bands", "--bands", "elemental", "--spin", "up", "--eres", "0.1"]),
+    (MOS2, {"project": "Mo.d,S.p", "bands": "fat", "size": (6, 4.5)},
+     ["--project", "Mo.d,S.p", "--bands", "fat", "--size", "6", "4.5"]),
 ]
 
 
 @pytest.mark.parametrize("folder, options, cli_options", PLOTS,
-                         ids=["example", "example-projections", "mos2-smeared", "mos2-bands-up"])
+                         ids=["example", "example-projections", "mos2-smeared", "mos2-bands-up",
+                              "mos2-fat-groups"])
 def test_plot_writes_the_figure_of_the_cli(cli, folder, options, cli_options):
     cli.ok("plot", folder, "--out", "cli.png", "--dpi", "30", *cli_options)
     assert orvalis.plot(folder, "py.png", dpi=30, **options) == "py.png"
