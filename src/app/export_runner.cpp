@@ -77,7 +77,7 @@ bool ExportRunner::start(std::shared_ptr<orvalis::figure::Figure> fig, const QSt
         progress.cancelled = [run] { return run->cancel.load(); };
         try {
             run->written =
-                orvalis::save_figure_file(*run->fig, run->name, run->dpi, nullptr, &progress);
+                orvalis::save_figure_file(*run->fig, run->name, run->dpi, nullptr, {}, &progress);
         } catch (const orvalis::figure::OutputCancelled&) {
             run->was_cancelled = true;
         } catch (const std::exception& e) {
