@@ -103,12 +103,12 @@ Structure structure_of_dict(const py::dict& d) {
 
 // The listing of a structure: a path (POSCAR, CONTCAR, vasprun.xml) or the dict of
 // structure_of_dict, with the segments at the 1-based positions `skip` unticked.
-StructureListing structure_listing_for(py::handle structure, py::handle symprec,
-                                       py::handle points, const std::vector<long long>& skip,
-                                       double density) {
-    const double tolerance = require_real(entry_text(symprec, "symprec"), "symprec");
+StructureListing structure_listing_for(py::handle structure, py::handle symprec, py::handle points,
+                                       const std::vector<long long>& skip, double density) {
+    const std::string symprec_text = entry_text(symprec, "symprec");
+    const double tolerance = require_real(symprec_text, "symprec");
     if (!(tolerance > 0))
-        throw Error("symprec: " + shortest_repr(tolerance) +
+        throw Error("symprec: " + symprec_text +
                     " is not above 0; it is the tolerance of the symmetry search in Angstrom");
     const long long factor = require_whole(entry_text(points, "points"), "points");
     StructureListing l =
@@ -123,9 +123,10 @@ StructureListing structure_listing_for(py::handle structure, py::handle symprec,
 
 double density_of(py::handle density) {
     if (density.is_none()) return 0;
-    const double d = require_real(entry_text(density, "density"), "density");
+    const std::string text = entry_text(density, "density");
+    const double d = require_real(text, "density");
     if (!(d > 0))
-        throw Error("density: " + shortest_repr(d) +
+        throw Error("density: " + text +
                     " is not above 0; it is the number of k-points per 1/Angstrom");
     return d;
 }

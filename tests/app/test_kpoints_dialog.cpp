@@ -12,10 +12,10 @@
 #include <functional>
 
 #include "../kpath/cubic_kpoints_example.hpp"
+#include "analysis/structure_listing.hpp"
 #include "app/grid_cell.hpp"
 #include "app/kpoints_dialog.hpp"
 #include "app/main_application.hpp"
-#include "analysis/structure_listing.hpp"
 #include "common/text_file.hpp"
 
 namespace {
@@ -538,8 +538,7 @@ void TestKpointsDialog::from_structure_fills_the_entries_and_offers_poscar_stand
         orvalis::write_kpoints_files(typed.path().toStdString(), l);
         QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
                  orvalis::read_text_file(typed.path().toStdString() + "/KPOINTS"));
-        if (accept)
-            QVERIFY(orvalis::read_structure(base + "/POSCAR_standard").ions() == 2);
+        if (accept) QVERIFY(orvalis::read_structure(base + "/POSCAR_standard").ions() == 2);
         // Another lattice typed in: the status line no longer stands for the entries' listing.
         h.d->initial_crystal->set("Cubic, primitive, cP");
         h.list();

@@ -142,7 +142,7 @@ def test_ase_atoms(tmp_path):
         assert orvalis.write_kpoints("out", structure=cubic) == typed["counts"]
     assert sorted(os.listdir("out")) == ["KPOINTS", "POINTS.json", "POSCAR_standard"]
 
-    with pytest.raises(orvalis.Error, match="^ASE Atoms H2: the lattice vectors span no volume"):
+    with pytest.raises(orvalis.Error, match='^"ASE Atoms H2": the lattice vectors span no volume'):
         orvalis.kpath(structure=ase.Atoms("H2", positions=[(0, 0, 0), (0, 0, 0.74)]))
     crowded = ase.Atoms("H2", positions=[(0, 0, 0), (0, 0, 0.2)], cell=[5, 5, 5], pbc=True)
     with pytest.raises(orvalis.Error, match="ion 2 \\(H\\) lies 0.2000 Ang from ion 1"):
