@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <array>
@@ -115,8 +116,8 @@ void KpointsDialog::create_kpoint() {
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setFont(window_font());
     status_label->setAlignment(Qt::AlignCenter);
-    status_label->setWordWrap(true);
-    place_in_grid(grid, status_label, {13, 0, 1, 2, 0, 0, 10, 0, 0, Qt::AlignCenter});
+    // The last row, across all columns, below the longest path's checkboxes and the variant.
+    place_in_grid(grid, status_label, {40, 0, 1, 5, 0, 10, 10, 0, 0, Qt::AlignCenter});
     connect(initial_crystal, &StringVar::written, this, [this] { update_entry_states(); });
     update_entry_states();
 
@@ -356,7 +357,7 @@ void KpointsDialog::from_structure() {
     const orvalis::StandardCell& c = structure->cell;
     status_label->setText(
         QStringLiteral("%1: space group %2 (%3), %4; %5")
-            .arg(qs(orvalis::shown_name(structure->structure.file)), qs(c.spacegroup))
+            .arg(QFileInfo(path).fileName(), qs(c.spacegroup))
             .arg(c.number)
             .arg(qs(c.pearson),
                  c.standard_primitive
