@@ -252,6 +252,9 @@ bool KpointsDialog::listing_current() const {
 }
 
 void KpointsDialog::update_create_button() {
+    // The status line names the structure while the entries read as it filled them.
+    if (status_label)
+        status_label->setText(entries_from_structure() ? structure_status_ : QString());
     const bool current = listing_current();
     create_kpoints_button->setEnabled(current && counts_shown_);
     outdated_label->setVisible(kpts && !current);
@@ -355,7 +358,7 @@ void KpointsDialog::from_structure() {
     }
     initial_crystal->set(qs(structure->cell.label));
     const orvalis::StandardCell& c = structure->cell;
-    status_label->setText(
+    structure_status_ =
         QStringLiteral("%1: space group %2 (%3), %4; %5")
             .arg(QFileInfo(path).fileName(), qs(c.spacegroup))
             .arg(c.number)
@@ -363,7 +366,8 @@ void KpointsDialog::from_structure() {
                  c.standard_primitive
                      ? QStringLiteral("the standard primitive cell")
                      : QStringLiteral("not the standard primitive cell: the band run must use "
-                                      "POSCAR_standard")));
+                                      "POSCAR_standard"));
+    status_label->setText(structure_status_);
     create_list();
 }
 

@@ -126,6 +126,7 @@ class KpointsDialog : public QDialog {
     // Whether the menu and the six parameter entries read as "From structure..." left them.
     bool entries_from_structure() const;
     std::array<std::string, 6> structure_texts_;
+    QString structure_status_;            // what the status line says of the structure
     bool listed_from_structure_ = false;  // the last listing is the structure's
 
     std::string listed_crystal_;  // the crystal-system label of the last listing

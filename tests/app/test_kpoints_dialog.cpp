@@ -79,6 +79,7 @@ class TestKpointsDialog : public QObject {
     void from_structure_fills_the_entries_and_offers_poscar_standard();
     void from_structure_refused_changes_nothing();
     void entries_the_lattice_does_not_have_are_disabled();
+    void structure_lengths_are_listed_in_their_setting();
 };
 
 void TestKpointsDialog::starting_state() {
@@ -601,6 +602,40 @@ void TestKpointsDialog::entries_the_lattice_does_not_have_are_disabled() {
     h.d->lattice_b->update("x");
     h.list();
     QCOMPARE(h.errors.size(), 1);
+}
+
+// A C-centred orthorhombic cell with c < b: typed in, the generator would sort the lengths; from
+// the structure they stay in the setting of POSCAR_standard, also when listed again with another
+// minimum, until a parameter is typed over.
+void TestKpointsDialog::structure_lengths_are_listed_in_their_setting() {
+    QTemporaryDir in;
+    const QString path = in.path() + "/POSCAR";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("oS\n1.0\n3 0 0\n0 5 0\n0 0 4\nNa\n2\nDirect\n0 0 0\n0.5 0.5 0\n");
+    f.close();
+    auto total_of = [](const orvalis::LatticeListing& l) { return QString::number(l.total()); };
+    Harness h;
+    h.d->choose_structure_file = [&] { return path; };
+    h.d->from_structure_button->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join('\n')));
+    QCOMPARE(h.d->crystal_menu->currentText(), QString("Orthorhombic, C-centered, oS"));
+    QCOMPARE(h.total(), total_of(orvalis::structure_listing(path.toStdString()).listing));
+    h.type(h.d->minimum_d, "12");
+    h.list();
+    QCOMPARE(h.total(), total_of(orvalis::structure_listing(path.toStdString(), 0.01, 12).listing));
+    orvalis::LatticeEntries typed;
+    typed.label = "Orthorhombic, C-centered, oS";
+    typed.texts = {"3", "5", "4.0", "90", "90", "90", "12"};
+    const QString typed_total = total_of(orvalis::list_lattice(typed));
+    QVERIFY(h.total() != typed_total);
+    QVERIFY(h.d->status_label->text().contains("Cmmm (65), oS"));
+    h.type(h.d->lattice_c, "4.0");
+    QVERIFY(h.d->status_label->text().isEmpty());
+    h.list();
+    QCOMPARE(h.total(), typed_total);
+    h.type(h.d->lattice_c, "4");
+    QVERIFY(h.d->status_label->text().contains("Cmmm (65), oS"));
 }
 
 QTEST_MAIN(TestKpointsDialog)
