@@ -8,6 +8,7 @@ _orvalis_cli_commands="kpath kpoints info plot csv"
 # The options of subcommand $1.
 _orvalis_cli_options() {
     local lattice="--lattice --a --b --c --alpha --beta --gamma --points --skip"
+    lattice+=" --structure --symprec --density"
     local window="--emin --emax --eres"
     local view="--kaxis --dos-mode --sigma --spin --project"
     local load="--dos-folder --zero"
@@ -41,6 +42,11 @@ _orvalis_cli_value() {
         --spin) words="both up down" ;;
         --panels) words="both bands dos" ;;
         --format) words="png pdf eps svg" ;;
+        --structure)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$3")
+            return
+            ;;
         --out)
             compopt -o filenames 2>/dev/null
             if [[ $1 == kpoints ]]; then

@@ -10,6 +10,9 @@ __version__: str
 
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 _Number = Union[int, float, str]
+# A structure file, or a pymatgen Structure or ASE Atoms (typed loosely: neither library is
+# needed to use the module).
+_Structure = Union[_Path, Any]
 _FloatArray = npt.NDArray[np.float64]
 _IndexArray = npt.NDArray[np.intp]
 
@@ -219,7 +222,7 @@ def load(
     orvalis-cli info does."""
 
 def kpath(
-    lattice: str,
+    lattice: Optional[str] = None,
     a: _Number = 1,
     b: _Number = 1,
     c: _Number = 1,
@@ -228,12 +231,18 @@ def kpath(
     gamma: _Number = 90,
     points: _Number = 10,
     skip: Sequence[int] = (),
+    *,
+    structure: Optional[_Structure] = None,
+    symprec: _Number = 0.01,
+    density: Optional[_Number] = None,
 ) -> dict[str, Any]:
-    """The listing orvalis-cli kpath --json prints."""
+    """The listing orvalis-cli kpath --json prints; with structure (a POSCAR, CONTCAR or
+    vasprun.xml path, a pymatgen Structure or an ASE Atoms) in place of lattice and the six
+    parameters, with its "structure" block."""
 
 def write_kpoints(
     folder: _Path,
-    lattice: str,
+    lattice: Optional[str] = None,
     a: _Number = 1,
     b: _Number = 1,
     c: _Number = 1,
@@ -242,8 +251,13 @@ def write_kpoints(
     gamma: _Number = 90,
     points: _Number = 10,
     skip: Sequence[int] = (),
+    *,
+    structure: Optional[_Structure] = None,
+    symprec: _Number = 0.01,
+    density: Optional[_Number] = None,
 ) -> list[int]:
-    """Writes KPOINTS and POINTS.json into folder; returns the count of every ticked segment."""
+    """Writes KPOINTS and POINTS.json (and POSCAR_standard for a structure whose cell is not the
+    standard primitive one) into folder; returns the count of every ticked segment."""
 
 def plot(
     folder: _Path,

@@ -4,9 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string_view>
 
+#include "analysis/vasprun_reader.hpp"
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
@@ -235,10 +237,13 @@ void refuse_overlaps(const Structure& s, const std::vector<long>& lines) {
         }
         return std::string();
     };
-    throw Error(s.file, lines[second],
+    // A structure not read from a POSCAR (vasprun.xml, a Python object) has no lines to name.
+    const bool has_lines = lines.size() == n;
+    throw Error(s.file, has_lines ? lines[second] : 0,
                 "ion " + std::to_string(second + 1) + " (" + species_of(second) + ") lies " +
                     fixed_decimals(distance, 4) + " Ang from ion " + std::to_string(first + 1) +
-                    " (" + species_of(first) + ", line " + std::to_string(lines[first]) +
+                    " (" + species_of(first) +
+                    (has_lines ? ", line " + std::to_string(lines[first]) : std::string()) +
                     ") or a periodic image of it; ions closer than " + fixed_decimals(r, 1) +
                     " Ang overlap");
 }
@@ -304,7 +309,75 @@ LatticeVectors poscar_lattice(const std::vector<std::string_view>& lines, const 
     return lv;
 }
 
+void check_structure(const Structure& s) {
+    if (s.counts.size() != s.species.size())
+        throw Error(s.file, 0,
+                    "names " + std::to_string(s.species.size()) + " species but gives " +
+                        std::to_string(s.counts.size()) + " ion counts");
+    long long total = 0;
+    for (int c : s.counts) {
+        if (c < 0) throw Error(s.file, 0, "holds a negative ion count, " + std::to_string(c));
+        total += c;
+    }
+    if (total == 0 || s.positions.empty())
+        throw Error(s.file, 0, "holds no atoms: the ion counts add up to 0");
+    if (static_cast<std::size_t>(total) != s.positions.size())
+        throw Error(s.file, 0,
+                    "the ion counts add up to " + std::to_string(total) + " ions, but " +
+                        std::to_string(s.positions.size()) + " positions are given");
+    double product = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        const double l = length(s.lattice.a[i]);
+        if (!std::isfinite(l) || l > largest_cell_vector)
+            throw Error(s.file, 0,
+                        "lattice vector " + std::to_string(i + 1) + " is " + shortest_repr(l) +
+                            " Ang long; a structure's lattice vectors are at most " +
+                            shortest_entry_text(largest_cell_vector) + " Ang long");
+        product *= l;
+    }
+    const double volume = std::abs(cell_volume(s.lattice.a));
+    if (!(product > 0.0) || !(volume > 1e-10 * product))
+        throw Error(s.file, 0,
+                    "the lattice vectors span no volume (one of them is zero or they lie in one "
+                    "plane)");
+    for (std::size_t i = 0; i < s.positions.size(); ++i)
+        for (double c : s.positions[i])
+            if (!std::isfinite(c) || std::abs(c) > 1e9)
+                throw Error(s.file, 0,
+                            "the position of ion " + std::to_string(i + 1) +
+                                " lies outside any reasonable range of the cell");
+    refuse_overlaps(s, {});
+}
+
+namespace {
+
+// A vasprun.xml (or vasprun.xml.gz) rather than a POSCAR: the name says so, or the text starts
+// with '<'. Only the first bytes are looked at, the file may be large.
+bool is_vasprun(const std::string& path) {
+    const auto ends_with = [&](const std::string& tail) {
+        return path.size() >= tail.size() &&
+               path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (ends_with(".xml") || ends_with(".xml.gz")) return true;
+    std::ifstream in(path, std::ios::binary);
+    char c = 0;
+    for (int i = 0; i < 4096 && in.get(c); ++i)
+        if (!std::isspace(static_cast<unsigned char>(c))) return c == '<';
+    return false;
+}
+
+}  // namespace
+
 Structure read_structure(const std::string& path) {
+    if (is_vasprun(path)) {
+        VasprunOptions options;
+        options.dos = false;
+        Structure s = read_vasprun(path, options).structure;
+        if (s.positions.empty())
+            throw Error(path, 0, "holds no <structure> (lattice vectors and positions)");
+        check_structure(s);
+        return s;
+    }
     return parse_structure(read_text_file(path), path);
 }
 

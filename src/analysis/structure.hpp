@@ -46,7 +46,16 @@ inline constexpr double overlap_distance = 0.5;
 // or are longer than largest_cell_vector (10000 Angstrom),
 // fewer or more position lines than the counts add up to, and two ions (or an ion and a periodic
 // image of an ion) closer than overlap_distance.
+//
+// A vasprun.xml (a name ending in ".xml" or ".xml.gz", or a text starting with '<') gives its
+// final structure (read_vasprun), with the species of <atominfo>, checked by check_structure.
 Structure read_structure(const std::string& path);
+
+// Checks a structure that was not read from a POSCAR text (vasprun.xml, a Python object): as
+// many counts as species, counts that add up to the positions and to at least one ion, lattice
+// vectors that span a volume and are at most largest_cell_vector long, finite positions, and no
+// two ions closer than overlap_distance. Throws orvalis::Error naming structure.file (line 0).
+void check_structure(const Structure& structure);
 
 // The same on text already read; `file` names it in messages.
 Structure parse_structure(std::string_view text, const std::string& file);

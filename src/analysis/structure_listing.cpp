@@ -91,10 +91,15 @@ std::string write_standard_poscar(const std::string& folder, const StructureList
 StructureKpointsFiles write_structure_kpoints_files(const std::string& folder,
                                                     const StructureListing& listing) {
     StructureKpointsFiles out;
-    listing.listing.counts();  // refused counts write nothing
-    if (!listing.cell.standard_primitive)
-        out.standard_poscar = write_standard_poscar(folder, listing);
-    out.counts = write_kpoints_files(folder, listing.listing);
+    // One group: KPOINTS whose coordinates hold in POSCAR_standard never stands beside an
+    // earlier POSCAR_standard, nor the other way round.
+    AtomicFileGroup files;
+    out.counts = add_kpoints_files(files, folder, listing.listing);  // refused: nothing written
+    if (!listing.cell.standard_primitive) {
+        out.standard_poscar = join_path(folder, standard_poscar_name);
+        files.write(out.standard_poscar, poscar_text(standard_primitive_structure(listing)));
+    }
+    files.commit();
     return out;
 }
 

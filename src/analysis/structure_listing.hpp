@@ -51,9 +51,9 @@ Structure standard_primitive_structure(const StructureListing& listing);
 std::string write_standard_poscar(const std::string& folder, const StructureListing& listing);
 
 // What `kpoints` writes for a structure: the counts of the listing's ticked segments are computed
-// first (a refusal writes nothing); then POSCAR_standard when the structure's cell is not the
-// standard primitive one, then POINTS.json and KPOINTS (write_kpoints_files), each through a
-// temporary file renamed into place. Returns the counts and the path of POSCAR_standard ("" when
+// first (a refusal writes nothing); then POINTS.json, KPOINTS and, when the structure's cell is
+// not the standard primitive one, POSCAR_standard, as one group (AtomicFileGroup): all of them
+// are replaced, or none. Returns the counts and the path of POSCAR_standard ("" when
 // it was not needed), so that the caller can say that the band run must use it.
 struct StructureKpointsFiles {
     List_data counts;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <array>
@@ -11,6 +12,8 @@
 #include "app/grid_cell.hpp"
 #include "app/window_style.hpp"
 #include "common/error.hpp"
+#include "common/number_format.hpp"
+#include "common/number_parse.hpp"
 #include "kpath/crystal_systems.hpp"
 #include "kpath/kpoints_writer.hpp"
 #include "kpath/lattice_listing.hpp"
@@ -27,6 +30,12 @@ KpointsDialog::KpointsDialog(QWidget* parent) : QDialog(parent) {
     ask_ok_cancel = [this](const QString& title, const QString& text) {
         return QMessageBox::warning(this, title, text, QMessageBox::Ok | QMessageBox::Cancel,
                                     QMessageBox::Ok) == QMessageBox::Ok;
+    };
+    choose_structure_file = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Structure file"), QString(),
+            QStringLiteral("Structure files (POSCAR* CONTCAR* *.vasp vasprun.xml* *.xml);;"
+                           "All files (*)"));
     };
 }
 
@@ -100,6 +109,18 @@ void KpointsDialog::create_kpoint() {
         connect(item->entry, &QLineEdit::textChanged, this, [this] { update_create_button(); });
     connect(initial_crystal, &StringVar::written, this, [this] { update_create_button(); });
 
+    // "From structure..." and the status line naming what it found, below the note.
+    from_structure_button =
+        button(QStringLiteral("From structure..."), 12, &KpointsDialog::from_structure);
+    status_label = new QLabel(this);
+    status_label->setObjectName(QStringLiteral("status_label"));
+    status_label->setFont(window_font());
+    status_label->setAlignment(Qt::AlignCenter);
+    // The last row, across all columns, below the longest path's checkboxes and the variant.
+    place_in_grid(grid, status_label, {40, 0, 1, 5, 0, 10, 10, 0, 0, Qt::AlignCenter});
+    connect(initial_crystal, &StringVar::written, this, [this] { update_entry_states(); });
+    update_entry_states();
+
     // No segments yet.
     Check_path_button.clear();
     path_var.clear();
@@ -116,8 +137,17 @@ void KpointsDialog::create_list() {
     // listing leaves the old checkboxes, the old generator and the old button state alone.
     const orvalis::LatticeEntries entries = typed_entries();
     std::optional<orvalis::LatticeListing> listing;
+    const bool from_structure = entries_from_structure();
     try {
-        listing = orvalis::list_lattice(entries);
+        if (from_structure) {
+            // The structure's parameters stand in the setting of its POSCAR_standard: they are
+            // listed as they are, without the re-ordering typed lengths get.
+            listing = orvalis::list_lattice_in_standard_setting(
+                structure->cell.label, structure->cell.parameters,
+                orvalis::require_whole(entries.texts[6], entries.names[6]));
+        } else {
+            listing = orvalis::list_lattice(entries);
+        }
     } catch (const std::exception& e) {
         show_error(QString::fromUtf8(e.what()));
         return;
@@ -132,6 +162,7 @@ void KpointsDialog::create_list() {
     Check_path_button.clear();
     path_var.clear();
     kpts = listing->kpts;
+    listed_from_structure_ = from_structure;
     listed_crystal_ = listing->label;
     listed_entries_ = entries;
 
@@ -221,6 +252,9 @@ bool KpointsDialog::listing_current() const {
 }
 
 void KpointsDialog::update_create_button() {
+    // The status line names the structure while the entries read as it filled them.
+    if (status_label)
+        status_label->setText(entries_from_structure() ? structure_status_ : QString());
     const bool current = listing_current();
     create_kpoints_button->setEnabled(current && counts_shown_);
     outdated_label->setVisible(kpts && !current);
@@ -269,6 +303,26 @@ void KpointsDialog::create_kpoints() {
     if (folder.isEmpty()) return;
     auto [points, kept] = get_new_path();
     try {
+        if (listed_from_structure_ && structure && !structure->cell.standard_primitive &&
+            ask_ok_cancel(
+                QStringLiteral("POSCAR_standard"),
+                QStringLiteral("The cell of %1 is not the standard primitive cell, in which the "
+                               "k-points' coordinates hold.\n\nWrite POSCAR_standard beside "
+                               "KPOINTS? The band run must use it.")
+                    .arg(qs(orvalis::shown_name(structure->structure.file))))) {
+            // The three files as one group, the ticks as they stand.
+            orvalis::StructureListing l = *structure;
+            l.listing.kpts = *kpts;
+            l.listing.label = listed_crystal_;
+            for (std::size_t i = 0; i < l.listing.ticked.size() && i < path_var.size(); ++i)
+                l.listing.ticked[i] = path_var[i]->get();
+            const orvalis::StructureKpointsFiles files =
+                orvalis::write_structure_kpoints_files(folder.toStdString(), l);
+            long long total = 0;
+            for (long long c : files.counts) total += c;
+            if (written) written(folder, total);
+            return;
+        }
         // The header names the lattice whose points were listed, whatever the menu shows now.
         const orvalis::List_data counts = orvalis::write_kpoints_files(
             folder.toStdString(), listed_crystal_, *kpts, points, kept);
@@ -278,4 +332,83 @@ void KpointsDialog::create_kpoints() {
     } catch (const std::exception& e) {
         show_error(QString::fromUtf8(e.what()));
     }
+}
+
+void KpointsDialog::from_structure() {
+    const QString path = choose_structure_file();
+    if (path.isEmpty()) return;
+    std::optional<orvalis::StructureListing> found;
+    try {
+        const long long factor =
+            orvalis::require_whole(minimum_d->get_name().toStdString(), "Minimum # of points");
+        found = orvalis::structure_listing(path.toStdString(), orvalis::default_symprec, factor);
+    } catch (const std::exception& e) {
+        show_error(QString::fromUtf8(e.what()));
+        return;
+    }
+    structure = std::move(found);
+    const orvalis::LatticeParameters& p = structure->cell.parameters;
+    const double values[6] = {p.a, p.b, p.c, p.alpha, p.beta, p.gamma};
+    EntryItem* items[6] = {lattice_a,     lattice_b,    lattice_c,
+                           lattice_alpha, lattice_beta, lattice_gamma};
+    for (int i = 0; i < 6; ++i) {
+        // The shortest text that reads back as the same number, as the entries show numbers.
+        structure_texts_[static_cast<std::size_t>(i)] = orvalis::shortest_entry_text(values[i]);
+        items[i]->update(qs(structure_texts_[static_cast<std::size_t>(i)]));
+    }
+    initial_crystal->set(qs(structure->cell.label));
+    const orvalis::StandardCell& c = structure->cell;
+    structure_status_ =
+        QStringLiteral("%1: space group %2 (%3), %4; %5")
+            .arg(QFileInfo(path).fileName(), qs(c.spacegroup))
+            .arg(c.number)
+            .arg(qs(c.pearson),
+                 c.standard_primitive
+                     ? QStringLiteral("the standard primitive cell")
+                     : QStringLiteral("not the standard primitive cell: the band run must use "
+                                      "POSCAR_standard"));
+    status_label->setText(structure_status_);
+    create_list();
+}
+
+bool KpointsDialog::entries_from_structure() const {
+    if (!structure) return false;
+    const orvalis::LatticeEntries typed = typed_entries();
+    if (typed.label != structure->cell.label) return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (typed.texts[i] != structure_texts_[i]) return false;
+    return true;
+}
+
+void KpointsDialog::update_entry_states() {
+    // The parameters each lattice has: one length for cubic ones, a and c for hexagonal and
+    // tetragonal ones, a and alpha for the rhombohedral one, three lengths for orthorhombic
+    // ones, and the lengths and angles for monoclinic (whichever angle is not 90) and
+    // triclinic ones.
+    const std::string pearson = initial_crystal->get().right(2).toStdString();
+    const char family = pearson.empty() ? 'a' : pearson[0];
+    bool used[6] = {true, true, true, true, true, true};
+    switch (family) {
+        case 'c':
+            used[1] = used[2] = used[3] = used[4] = used[5] = false;
+            break;
+        case 'h':
+            if (pearson == "hR") {
+                used[1] = used[2] = used[4] = used[5] = false;
+            } else {
+                used[1] = used[3] = used[4] = used[5] = false;
+            }
+            break;
+        case 't':
+            used[1] = used[3] = used[4] = used[5] = false;
+            break;
+        case 'o':
+            used[3] = used[4] = used[5] = false;
+            break;
+        default:
+            break;
+    }
+    EntryItem* items[6] = {lattice_a,     lattice_b,    lattice_c,
+                           lattice_alpha, lattice_beta, lattice_gamma};
+    for (int i = 0; i < 6; ++i) items[i]->entry->setEnabled(used[i]);
 }

@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/structure_listing.hpp"
 #include "app/entry_item.hpp"
 #include "app/variables.hpp"
 #include "kpath/k_points.hpp"
@@ -51,6 +53,13 @@ class KpointsDialog : public QDialog {
     // Whether the menu and the entries still read as they did at the last listing (false
     // before the first listing).
     bool listing_current() const;
+    // "From structure...": reads a POSCAR, CONTCAR or vasprun.xml, finds its symmetry, sets
+    // the menu and the six entries to its lattice and parameters, names the space group in the
+    // status line and lists the path. A refused file shows the reason and changes nothing.
+    void from_structure();
+    // Enables the six entries the menu's lattice has as parameters and disables the others;
+    // the texts of all of them are read as before.
+    void update_entry_states();
 
     // ---- seams for the modal boxes (tests replace them so nothing blocks)
     std::function<QString()> choose_folder;                             // "" when cancelled
@@ -58,6 +67,8 @@ class KpointsDialog : public QDialog {
     std::function<bool(const QString&, const QString&)> ask_ok_cancel;  // title, text; true on OK
     // After "Create KPOINTS file" wrote both files: the folder and the number of k-points.
     std::function<void(const QString& folder, long long kpoints)> written;
+    // The structure file to read for "From structure..." ("" when cancelled).
+    std::function<QString()> choose_structure_file;
 
     // ---- controls and state
     QGridLayout* grid = nullptr;
@@ -75,6 +86,12 @@ class KpointsDialog : public QDialog {
     QPushButton* create_list_button = nullptr;
     QPushButton* create_kpoints_button = nullptr;
     QPushButton* close_kpoints_button = nullptr;
+    QPushButton* from_structure_button = nullptr;
+    // The status line: the space group of the structure the entries were filled from.
+    QLabel* status_label = nullptr;
+    // The structure of the last "From structure...", while the menu and the six entries read
+    // as it filled them.
+    std::optional<orvalis::StructureListing> structure;
     std::optional<orvalis::K_points> kpts;  // the generator of the last listing
     QLabel* label_Path = nullptr;           // built at the first listing
     QLabel* variant_label = nullptr;        // "Variant: BCT2", below the total
@@ -105,6 +122,12 @@ class KpointsDialog : public QDialog {
     // its ticked segments have counts; the note below "Close" says when the listing is out of
     // date.
     void update_create_button();
+
+    // Whether the menu and the six parameter entries read as "From structure..." left them.
+    bool entries_from_structure() const;
+    std::array<std::string, 6> structure_texts_;
+    QString structure_status_;            // what the status line says of the structure
+    bool listed_from_structure_ = false;  // the last listing is the structure's
 
     std::string listed_crystal_;  // the crystal-system label of the last listing
     // The texts the last listing was made from (the menu's label and the seven entries).

@@ -4,6 +4,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/options.hpp"
+#include "cli/structure_options.hpp"
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 
@@ -17,10 +18,11 @@ const std::string usage =
         "\n"
         "Lists the high-symmetry path of a lattice as the KPOINTS dialog does: the variant of the\n"
         "convention, the points, the path, the k-point count of every ticked segment and the\n"
-        "total.\n"
+        "total. With --structure the lattice is that of a structure file, whose space group\n"
+        "is named.\n"
         "\n"
         "Options:\n") +
-    lattice_options_help() +
+    lattice_options_help() + structure_options_help() +
     "  --json          print one JSON object\n"
     "  --help          this text\n";
 
@@ -71,25 +73,42 @@ std::string positions_to_skip(const LatticeListing& l) {
     return out;
 }
 
+// What the symmetry search found in the structure file, above the listing.
+std::string structure_text(const StructureListing& s) {
+    const StandardCell& c = s.cell;
+    return "structure: " + shown_name(s.structure.file) + "\nspace group: " + c.spacegroup + " (" +
+           std::to_string(c.number) + "), " + c.pearson + ", symprec " + shortest_repr(c.symprec) +
+           " Ang\n" +
+           (c.standard_primitive ? "standard primitive cell: yes\n"
+                                 : "standard primitive cell: no (the band run must use the "
+                                   "POSCAR_standard that kpoints writes)\n");
+}
+
 int run(const Argv& argv) {
-    Args args = parse_args(argv, lattice_options, {"--json"});
+    Args args = parse_args(argv, lattice_options + structure_options, {"--json"});
     if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
-    const LatticeListing listing = lattice_listing(args);
+    const std::optional<StructureListing> structure = structure_listing_of(args);
+    const LatticeListing listing = listing_of(args, structure);
+    const bool json = args.has("--json");
+    if (structure && !json) std::cout << structure_text(*structure);
     List_data counts;
     try {
         counts = listing.counts();
     } catch (const Error& e) {
         // The path is still shown, so that the positions of the segments can be read off it.
         std::cout << listing_text(listing, nullptr);
+        if (listing.points_per_inverse_angstrom != 0) throw;
         const std::string skip = positions_to_skip(listing);
         if (skip.empty()) throw;
         const bool several = skip.find(',') != std::string::npos;
         throw Error(e.reason() + " (--skip " + skip +
                     (several ? " leaves them out)" : " leaves it out)"));
     }
-    if (args.has("--json"))
-        std::cout << json_text(lattice_listing_json(listing)) << "\n";
-    else
+    if (json) {
+        Json j = lattice_listing_json(listing);
+        if (structure) j["structure"] = structure_json(*structure);
+        std::cout << json_text(j) << "\n";
+    } else
         std::cout << listing_text(listing, &counts);
     return 0;
 }

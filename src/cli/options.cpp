@@ -123,15 +123,19 @@ LatticeListing lattice_listing(const Args& args) {
         entries.texts[i] = args.value_or(options[i], entries.texts[i]);
     }
     LatticeListing listing = list_lattice(entries);
-    if (auto skip = args.value("--skip")) {
-        std::string text = *skip;
-        for (char& ch : text)
-            if (ch == ',') ch = ' ';
-        std::vector<long long> positions;
-        for (auto token : split_tokens(text)) positions.push_back(require_whole(token, "--skip"));
-        untick_segments(listing, positions, "--skip");
-    }
+    untick_skipped(args, listing);
     return listing;
+}
+
+void untick_skipped(const Args& args, LatticeListing& listing) {
+    auto skip = args.value("--skip");
+    if (!skip) return;
+    std::string text = *skip;
+    for (char& ch : text)
+        if (ch == ',') ch = ' ';
+    std::vector<long long> positions;
+    for (auto token : split_tokens(text)) positions.push_back(require_whole(token, "--skip"));
+    untick_segments(listing, positions, "--skip");
 }
 
 }  // namespace orvalis::cli

@@ -30,6 +30,8 @@ std::string lattice_options_help();
 // Lists the lattice the options name (a crystal-system label or its Pearson symbol) and unticks
 // the --skip positions. Throws orvalis::Error naming the option for a wrong value.
 LatticeListing lattice_listing(const Args& args);
+// Unticks the segments --skip names ("2,4"), if it is given.
+void untick_skipped(const Args& args, LatticeListing& listing);
 
 // --kaxis --dos-mode --sigma --spin: how the k-axis and the DOS are shown, and which spin
 // channels.

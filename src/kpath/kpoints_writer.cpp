@@ -69,17 +69,24 @@ std::string kpoints_text(const std::string& crystal_label, const List_data& data
 
 namespace {
 
+// Adds the files of counts computed beforehand to `files`.
+void add_counted(AtomicFileGroup& files, const std::string& folder,
+                 const std::string& crystal_label, const Points& points, const Path& selected,
+                 const List_data& counts) {
+    const std::vector<std::string> lines = create_list_points(selected, points, counts);
+    const std::string kpoints = kpoints_text(crystal_label, counts, lines);
+    files.write(join_path(folder, "POINTS.json"), points_json_text(counts));
+    files.write(join_path(folder, "KPOINTS"), kpoints);
+}
+
 // Writes the files of counts computed beforehand, so that a refusal of the counts writes
 // nothing.
 void write_counted(const std::string& folder, const std::string& crystal_label,
                    const Points& points, const Path& selected, const List_data& counts) {
-    const std::vector<std::string> lines = create_list_points(selected, points, counts);
-    const std::string kpoints = kpoints_text(crystal_label, counts, lines);
     // Both files or neither: a new POINTS.json beside an old KPOINTS would draw the old path
     // with the new counts.
     AtomicFileGroup files;
-    files.write(join_path(folder, "POINTS.json"), points_json_text(counts));
-    files.write(join_path(folder, "KPOINTS"), kpoints);
+    add_counted(files, folder, crystal_label, points, selected, counts);
     files.commit();
 }
 
@@ -96,6 +103,14 @@ List_data write_kpoints_files(const std::string& folder, const LatticeListing& l
     const Path selected = listing.selected();
     List_data counts = listing.counts();
     write_counted(folder, listing.label, listing.table.points, selected, counts);
+    return counts;
+}
+
+List_data add_kpoints_files(AtomicFileGroup& files, const std::string& folder,
+                            const LatticeListing& listing) {
+    const Path selected = listing.selected();
+    List_data counts = listing.counts();
+    add_counted(files, folder, listing.label, listing.table.points, selected, counts);
     return counts;
 }
 

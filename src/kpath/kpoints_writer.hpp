@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_file.hpp"
 #include "kpath/k_points.hpp"
 #include "kpath/lattice_listing.hpp"
 #include "kpath/point_table.hpp"
@@ -34,5 +35,10 @@ List_data write_kpoints_files(const std::string& folder, const std::string& crys
 // The same for a listing: its ticked segments, counted as the listing counts them (by the
 // factor, or by true length when it spaces k-points per 1/Angstrom), under its label.
 List_data write_kpoints_files(const std::string& folder, const LatticeListing& listing);
+
+// The same files added to `files`, to be committed with others that belong to them (the
+// POSCAR_standard of a structure). Returns the counts; a refusal of the counts adds nothing.
+List_data add_kpoints_files(AtomicFileGroup& files, const std::string& folder,
+                            const LatticeListing& listing);
 
 }  // namespace orvalis

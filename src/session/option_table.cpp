@@ -105,6 +105,16 @@ std::vector<OptionRow> make_table() {
              "default {default})"),
         text("--skip", "I,J,...", OptionKind::text, "skip", "",
              "untick the segments at these 1-based positions of the path"),
+        // A k-path from the symmetry of a structure file.
+        text("--structure", "FILE", OptionKind::text, "structure", "",
+             "take the lattice and its parameters from the symmetry of a structure\n"
+             "file (POSCAR or CONTCAR, VASP 4 or 5, or vasprun.xml) instead of\n"
+             "--lattice and the six parameters"),
+        number("--symprec", "S", "symprec", "", "0.01",
+               "tolerance of the symmetry search in Angstrom (default {default})"),
+        number("--density", "N", "density", "", "",
+               "space the k-points of each segment by its true length, N k-points per\n"
+               "1/Angstrom, instead of by --points"),
     };
     option_named(rows, "--format").value = "F";
     return rows;

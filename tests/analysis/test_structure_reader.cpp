@@ -2,7 +2,11 @@
 // refuses with their line and reason.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "../temp_folder.hpp"
 #include "analysis/structure.hpp"
@@ -191,4 +195,71 @@ TEST(StructureReader, NeighboursAcrossFacesAreNoOverlap) {
         "x\n1.0\n5 0 0\n0 5 0\n0 0 5\nSi\n3\nDirect\n0 0 0\n0.85 0 0\n1.5 1.5 -0.5\n", "POSCAR");
     EXPECT_EQ(s.ions(), 3u);
     EXPECT_EQ(s.positions[2], (Vec3{1.5, 1.5, -0.5}));
+}
+
+// A vasprun.xml read as a structure file gives its final structure with the species of
+// <atominfo>, whatever its name; structures not read from a POSCAR text (vasprun.xml, a
+// Python object) are checked as a POSCAR's ions are, with no line to name.
+TEST(StructureReader, VasprunAndStructuresBuiltElsewhere) {
+    if (!std::filesystem::exists(ORVALIS_REALDATA "/Si-vasprun/vasprun.xml"))
+        GTEST_SKIP() << "real VASP files not found under " ORVALIS_REALDATA;
+    test::TempFolder folder;
+    std::filesystem::copy_file(ORVALIS_REALDATA "/Si-vasprun/vasprun.xml", folder.file("run"));
+    for (const std::string path :
+         {std::string(ORVALIS_REALDATA "/Si-vasprun/vasprun.xml"), folder.file("run")}) {
+        const Structure s = read_structure(path);
+        EXPECT_EQ(s.file, path);
+        EXPECT_EQ(s.species, std::vector<std::string>{"Si"});
+        EXPECT_EQ(s.counts, std::vector<int>{2});
+        EXPECT_EQ(s.ions(), 2u);
+    }
+
+    const Structure good = parse_structure(
+        "x\n1.0\n5 0 0\n0 5 0\n0 0 5\nSi O\n1 1\nDirect\n0 0 0\n0.5 0.5 0.5\n", "object");
+    EXPECT_NO_THROW(check_structure(good));
+    struct Case {
+        const char* name;
+        std::function<void(Structure&)> change;
+        const char* reason;
+    } cases[] = {
+        {"counts short of the species", [](Structure& s) { s.counts = {2}; },
+         "names 2 species but gives 1 ion counts"},
+        {"no atoms",
+         [](Structure& s) {
+             s.counts = {0, 0};
+             s.positions.clear();
+         },
+         "holds no atoms"},
+        {"counts short of the positions",
+         [](Structure& s) {
+             s.counts = {1, 0};
+         },
+         "add up to 1 ions, but 2 positions are given"},
+        {"flat lattice",
+         [](Structure& s) {
+             s.lattice.a[2] = {5, 5, 0};
+         },
+         "span no volume"},
+        {"infinite position",
+         [](Structure& s) { s.positions[1][0] = std::numeric_limits<double>::infinity(); },
+         "the position of ion 2 lies outside"},
+        {"overlapping ions",
+         [](Structure& s) {
+             s.positions[1] = {0.02, 0, 0};
+         },
+         "ion 2 (O) lies 0.1000 Ang from ion 1 (Si) or a periodic image of it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Structure s = good;
+        c.change(s);
+        try {
+            check_structure(s);
+            ADD_FAILURE() << "not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.file(), "object");
+            EXPECT_EQ(e.line(), 0);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.what();
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "../kpath/cubic_kpoints_example.hpp"
+#include "analysis/structure_listing.hpp"
 #include "app/grid_cell.hpp"
 #include "app/kpoints_dialog.hpp"
 #include "app/main_application.hpp"
@@ -75,6 +76,10 @@ class TestKpointsDialog : public QObject {
     void writes_the_ticked_segments();
     void close_asks_and_window_manager_does_not();
     void opened_from_the_main_window();
+    void from_structure_fills_the_entries_and_offers_poscar_standard();
+    void from_structure_refused_changes_nothing();
+    void entries_the_lattice_does_not_have_are_disabled();
+    void structure_lengths_are_listed_in_their_setting();
 };
 
 void TestKpointsDialog::starting_state() {
@@ -214,8 +219,10 @@ void TestKpointsDialog::refused_listing_leaves_the_dialog_as_it_was() {
         h.box("R --> Gamma")->click();
         const auto boxes = h.d->Check_path_button;
         const auto vars = h.d->path_var;
+        // Typed while the triclinic menu entry enables it; only the mixed case reads it with
+        // beta = 80.
+        h.type(h.d->lattice_alpha, "100");
         h.d->initial_crystal->set(c.crystal);
-        h.type(h.d->lattice_alpha, "100");  // only the mixed case reads it with beta = 80
         h.type(h.d->*c.entry, c.text);
         h.list();
         QCOMPARE(h.errors.size(), 1);
@@ -479,6 +486,156 @@ void TestKpointsDialog::opened_from_the_main_window() {
     d->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!m->kpoints_window());
+}
+
+// Silicon in its conventional cubic cell: not the standard primitive cell.
+static const char* const si_conventional =
+    "Si conventional\n1.0\n5.43 0 0\n0 5.43 0\n0 0 5.43\nSi\n8\nDirect\n"
+    "0 0 0\n0 0.5 0.5\n0.5 0 0.5\n0.5 0.5 0\n"
+    "0.25 0.25 0.25\n0.25 0.75 0.75\n0.75 0.25 0.75\n0.75 0.75 0.25\n";
+
+void TestKpointsDialog::from_structure_fills_the_entries_and_offers_poscar_standard() {
+    QTemporaryDir in;
+    const QString poscar = in.path() + "/POSCAR";
+    QFile f(poscar);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(si_conventional);
+    f.close();
+    for (bool accept : {false, true}) {
+        Harness h;
+        h.d->choose_structure_file = [&] { return poscar; };
+        h.d->from_structure_button->click();
+        QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join('\n')));
+        QCOMPARE(h.d->crystal_menu->currentText(), QString("Cubic, face-centered, cF"));
+        QCOMPARE(h.d->lattice_a->get_name(), QString("5.43"));
+        QCOMPARE(h.d->lattice_gamma->get_name(), QString("90"));
+        QCOMPARE(h.d->lattice_b->get_name(), QString("5.43"));
+        QVERIFY(h.d->lattice_a->entry->isEnabled());
+        QVERIFY(!h.d->lattice_b->entry->isEnabled());
+        const QString status = h.d->status_label->text();
+        QVERIFY2(status.contains("Fd-3m (227), cF") && status.contains("POSCAR_standard"),
+                 qPrintable(status));
+        // Listed at once: the path of the face-centred cubic lattice.
+        QCOMPARE(h.d->variant_label->text(), QString("Variant: FCC"));
+        QVERIFY(h.d->create_kpoints_button->isEnabled());
+        h.box("Gamma --> X")->click();
+
+        QTemporaryDir out;
+        h.folder = out.path();
+        h.answer_ok = accept;
+        h.d->create_kpoints_button->click();
+        QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join('\n')));
+        QCOMPARE(h.asked.value(0), QString("POSCAR_standard"));
+        const std::string base = out.path().toStdString();
+        QCOMPARE(QFileInfo::exists(out.path() + "/POSCAR_standard"), accept);
+        // KPOINTS is the one of the lattice typed in, with the same tick.
+        QTemporaryDir typed;
+        orvalis::LatticeEntries entries;
+        entries.label = "Cubic, face-centered, cF";
+        entries.texts[0] = "5.43";
+        orvalis::LatticeListing l = orvalis::list_lattice(entries);
+        for (std::size_t i = 0; i < l.table.path.size(); ++i)
+            l.ticked[i] = !(l.table.path[i][0] == "Gamma" && l.table.path[i][1] == "X");
+        orvalis::write_kpoints_files(typed.path().toStdString(), l);
+        QCOMPARE(orvalis::read_text_file(base + "/KPOINTS"),
+                 orvalis::read_text_file(typed.path().toStdString() + "/KPOINTS"));
+        if (accept) QVERIFY(orvalis::read_structure(base + "/POSCAR_standard").ions() == 2);
+        // Another lattice typed in: the status line no longer stands for the entries' listing.
+        h.d->initial_crystal->set("Cubic, primitive, cP");
+        h.list();
+        h.asked.clear();
+        h.d->create_kpoints_button->click();
+        QVERIFY(h.asked.isEmpty());
+    }
+}
+
+void TestKpointsDialog::from_structure_refused_changes_nothing() {
+    QTemporaryDir in;
+    const QString path = in.path() + "/CONTCAR";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x\n1.0\n5 0 0\n0 5 0\n0 0 5\nSi\n2\nDirect\n0 0 0\n0.01 0 0\n");
+    f.close();
+    Harness h;
+    h.list();
+    const QString total = h.total();
+    h.d->choose_structure_file = [&] { return path; };
+    h.d->from_structure_button->click();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY2(h.errors[0].contains(path + ":10: ion 2 (Si) lies"), qPrintable(h.errors[0]));
+    QCOMPARE(h.d->crystal_menu->currentText(), QString("Triclinic, primitive, aP"));
+    QCOMPARE(h.d->lattice_a->get_name(), QString("1"));
+    QCOMPARE(h.total(), total);
+    QVERIFY(h.d->status_label->text().isEmpty());
+    // Cancelled: nothing happens.
+    h.d->choose_structure_file = [] { return QString(); };
+    h.d->from_structure_button->click();
+    QCOMPARE(h.errors.size(), 1);
+}
+
+void TestKpointsDialog::entries_the_lattice_does_not_have_are_disabled() {
+    Harness h;
+    struct Case {
+        const char* pearson;
+        std::array<bool, 6> enabled;  // a, b, c, alpha, beta, gamma
+    } cases[] = {
+        {"aP", {true, true, true, true, true, true}},
+        {"cI", {true, false, false, false, false, false}},
+        {"hP", {true, false, true, false, false, false}},
+        {"hR", {true, false, false, true, false, false}},
+        {"tI", {true, false, true, false, false, false}},
+        {"oF", {true, true, true, false, false, false}},
+        {"mS", {true, true, true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        for (const QString& label : h.d->crystal_options)
+            if (label.endsWith(c.pearson)) h.d->initial_crystal->set(label);
+        EntryItem* items[6] = {h.d->lattice_a,     h.d->lattice_b,    h.d->lattice_c,
+                               h.d->lattice_alpha, h.d->lattice_beta, h.d->lattice_gamma};
+        for (int i = 0; i < 6; ++i)
+            QVERIFY2(items[i]->entry->isEnabled() == c.enabled[static_cast<std::size_t>(i)],
+                     c.pearson);
+        QVERIFY(h.d->minimum_d->entry->isEnabled());
+    }
+    // A disabled entry is still read: a word in it refuses the listing as before.
+    h.d->initial_crystal->set("Cubic, primitive, cP");
+    h.d->lattice_b->update("x");
+    h.list();
+    QCOMPARE(h.errors.size(), 1);
+}
+
+// A C-centred orthorhombic cell with c < b: typed in, the generator would sort the lengths; from
+// the structure they stay in the setting of POSCAR_standard, also when listed again with another
+// minimum, until a parameter is typed over.
+void TestKpointsDialog::structure_lengths_are_listed_in_their_setting() {
+    QTemporaryDir in;
+    const QString path = in.path() + "/POSCAR";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("oS\n1.0\n3 0 0\n0 5 0\n0 0 4\nNa\n2\nDirect\n0 0 0\n0.5 0.5 0\n");
+    f.close();
+    auto total_of = [](const orvalis::LatticeListing& l) { return QString::number(l.total()); };
+    Harness h;
+    h.d->choose_structure_file = [&] { return path; };
+    h.d->from_structure_button->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join('\n')));
+    QCOMPARE(h.d->crystal_menu->currentText(), QString("Orthorhombic, C-centered, oS"));
+    QCOMPARE(h.total(), total_of(orvalis::structure_listing(path.toStdString()).listing));
+    h.type(h.d->minimum_d, "12");
+    h.list();
+    QCOMPARE(h.total(), total_of(orvalis::structure_listing(path.toStdString(), 0.01, 12).listing));
+    orvalis::LatticeEntries typed;
+    typed.label = "Orthorhombic, C-centered, oS";
+    typed.texts = {"3", "5", "4.0", "90", "90", "90", "12"};
+    const QString typed_total = total_of(orvalis::list_lattice(typed));
+    QVERIFY(h.total() != typed_total);
+    QVERIFY(h.d->status_label->text().contains("Cmmm (65), oS"));
+    h.type(h.d->lattice_c, "4.0");
+    QVERIFY(h.d->status_label->text().isEmpty());
+    h.list();
+    QCOMPARE(h.total(), typed_total);
+    h.type(h.d->lattice_c, "4");
+    QVERIFY(h.d->status_label->text().contains("Cmmm (65), oS"));
 }
 
 QTEST_MAIN(TestKpointsDialog)
