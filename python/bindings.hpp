@@ -49,6 +49,9 @@ std::shared_ptr<const LoadResult> load_from_state(py::handle state);
 py::object structure_state(const std::shared_ptr<const Structure>& structure);
 std::shared_ptr<const Structure> structure_from_state(py::handle state);
 
+// The record of an orvalis.Load; TypeError for another object.
+std::shared_ptr<const LoadResult> load_record(py::handle load);
+
 void bind_procar(py::module_& m);
 void bind_load(py::module_& m);
 void bind_kpath(py::module_& m);

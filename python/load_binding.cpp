@@ -159,6 +159,10 @@ LoadHandle load(py::object folder, py::object emin, py::object emax, py::object 
 
 }  // namespace
 
+std::shared_ptr<const LoadResult> load_record(py::handle load) {
+    return load.cast<const LoadHandle&>().load;
+}
+
 void bind_load(py::module_& m) {
     py::class_<Axis>(m, "Axis", "A k-axis of the band plot.")
         .def(py::pickle(
