@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "analysis/contcar.hpp"
 #include "analysis/kaxis.hpp"
 #include "analysis/structure.hpp"
 #include "bindings.hpp"
@@ -40,6 +41,14 @@ void read_structure_of(LoadHandle& h) {
         h.structure = std::make_shared<const Structure>(read_structure(path));
     } catch (const Error& e) {
         h.structure_problem = e.what();
+        // A file whose lattice can be read still gives the k-axis in 1/Angstrom.
+        try {
+            Structure lattice_only;
+            lattice_only.file = path;
+            lattice_only.lattice = read_lattice_vectors(path);
+            h.structure = std::make_shared<const Structure>(std::move(lattice_only));
+        } catch (const Error&) {
+        }
     }
 }
 
@@ -360,15 +369,16 @@ void bind_load(py::module_& m) {
         .def_property_readonly(
             "positions",
             [](const H& h) -> py::object {
-                if (!h.structure) return py::none();
+                if (!h.structure || h.structure->positions.empty()) return py::none();
                 const auto& p = h.structure->positions;
                 return array_over<double>(h.structure, p.empty() ? nullptr : p.front().data(),
                                           {static_cast<py::ssize_t>(p.size()), 3}, false);
             },
             "Fractional positions of the ions of the structure file in species order, shape\n"
-            "(ions, 3); None without a structure.")
+            "(ions, 3); None when the file cannot be read as a structure.")
         .def_readonly("structure_problem", &H::structure_problem,
-                      "Why lattice is None; \"\" when the structure file was read.")
+                      "Why the structure file cannot be read (positions is None, and lattice too\n"
+                      "when its lines 2 to 5 are faulty); \"\" when it was read.")
         .def_property_readonly(
             "projections",
             [](const H& h) -> py::object {
