@@ -34,6 +34,8 @@ packages=(
   # pip install from a checkout (setuptools, wheel, venv) and the example script (matplotlib)
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
   python3-setuptools python3-wheel python3-venv python3-matplotlib
+  # what Load.to_pymatgen() and Load.to_dataframe() hand over to, for their tests
+  python3-pymatgen python3-pandas
 )
 
 missing=()

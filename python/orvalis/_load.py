@@ -70,7 +70,7 @@ def _plain_label(label):
 
 
 def kpoint_labels(load):
-    """The tick label of every drawn k-point as the ticks write it ("" for none): the k-points
+    r"""The tick label of every drawn k-point as the ticks write it ("" for none): the k-points
     at a tick's place on the true-distance axis (where a segment's repeated end point shares one
     place) carry its label; at a break "A$\mid$ B" the one before carries A, the one after B."""
     axis = _axis(load) or load
@@ -97,7 +97,8 @@ def _channels(load):
 def to_pymatgen(self):
     """The band structure as pymatgen's BandStructureSymmLine (BandStructure for a path without
     labels): the drawn k-points with the reciprocal lattice of the structure file, every band of
-    both spin channels in eV as the files give them (efermi: the VBM, the zero of the Load),
+    both spin channels in eV as the files give them (efermi: the middle of the gap, the VBM
+    for a metal),
     the tick labels ("\\Gamma", "X", ...), and the structure with the projections on every ion
     and orbital column when the Load kept them. Needs pymatgen (python3-pymatgen)."""
     try:
@@ -111,6 +112,7 @@ def to_pymatgen(self):
         raise _error("Load.to_pymatgen(): the structure cannot be read: " +
                      self.structure_problem)
     zero = self.vbm
+    efermi = (self.vbm + self.cbm) / 2 if self.gap > 0 else self.vbm
     spins = (Spin.up, Spin.down)
     channels = _channels(self)
     eigenvals = {spin: np.array(c.bands) + zero for spin, c in zip(spins, channels)}
@@ -132,9 +134,9 @@ def to_pymatgen(self):
         if label and label not in labels:
             labels[label] = k
     if not labels:
-        return BandStructure(coordinates, eigenvals, lattice, zero, labels_dict={},
+        return BandStructure(coordinates, eigenvals, lattice, efermi, labels_dict={},
                              structure=structure, projections=projections)
-    return BandStructureSymmLine(coordinates, eigenvals, lattice, zero, labels,
+    return BandStructureSymmLine(coordinates, eigenvals, lattice, efermi, labels,
                                  structure=structure, projections=projections)
 
 
