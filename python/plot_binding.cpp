@@ -57,8 +57,10 @@ std::string plot(py::object folder, py::object out, py::object dpi, py::object e
 std::vector<std::string> csv(py::object folder, py::object name, py::object emin, py::object emax,
                              py::object eres, const std::string& spin,
                              const std::optional<std::string>& kaxis,
-                             const std::optional<std::string>& dos_mode, py::object sigma) {
-    const PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
+                             const std::optional<std::string>& dos_mode, py::object sigma,
+                             const std::string& csv_layout) {
+    PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
+    r.csv_layout = csv_layout;
     const std::string from = path_text(folder), to = path_text(name);
     const PlotSettings settings = working_directory_plot_settings();
     py::gil_scoped_release unlocked;
@@ -125,14 +127,16 @@ void bind_plot(py::module_& m) {
     m.def("csv", &csv, py::arg("folder"), py::arg("name"), py::arg("emin") = -5,
           py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("spin") = "both",
           py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
-          py::arg("sigma") = py::none(),
+          py::arg("sigma") = py::none(), py::arg("csv_layout") = "columns",
           "csv(folder, name, emin=-5, emax=5, eres=0.05, spin='both', kaxis=None,\n"
-          "    dos_mode=None, sigma=None) -> list[str]\n"
+          "    dos_mode=None, sigma=None, csv_layout='columns') -> list[str]\n"
           "\n"
           "Loads the calculation folder and writes NAME_DOS.csv and NAME_Band.csv exactly as\n"
           "\"Save as .csv\" and orvalis-cli csv do; for a spin-polarised run NAME_DOS_up.csv,\n"
           "NAME_Band_up.csv, NAME_DOS_down.csv and NAME_Band_down.csv (or the pair of the\n"
-          "channel spin chooses). Returns the paths written. The options are those of plot().");
+          "channel spin chooses). Returns the paths written. The options are those of plot();\n"
+          "csv_layout='tidy' writes NAME_Band.csv with one line per band and k-point, the\n"
+          "columns k,label,band,spin,energy (as Load.to_dataframe() gives them).");
 }
 
 }  // namespace orvalis::python

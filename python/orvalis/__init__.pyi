@@ -264,5 +264,6 @@ def csv(
     kaxis: Optional[Literal["counts", "distance"]] = None,
     dos_mode: Optional[Literal["histogram", "smeared"]] = None,
     sigma: Optional[_Number] = None,
+    csv_layout: Literal["columns", "tidy"] = "columns",
 ) -> list[str]:
     """Writes the CSV files as orvalis-cli csv does; returns the paths written."""

@@ -24,16 +24,21 @@ const std::string usage =
         "(Si/band and GaAs/band give Si_band_DOS.csv and GaAs_band_DOS.csv).\n"
         "\n"
         "  --out NAME      the name the suffixes are appended to (\"result\" gives\n"
-        "                  result_DOS.csv)\n") +
+        "                  result_DOS.csv)\n"
+        "  --csv-layout columns|tidy\n"
+        "                  NAME_Band.csv with one line per k-point and a column per band\n"
+        "                  (default: columns), or tidy: one line per band and k-point with the\n"
+        "                  columns k,label,band,spin,energy\n") +
     window_options_help + view_options_help;
 
 int run(const Argv& argv) {
-    Args args =
-        parse_args(argv, window_options + view_options + std::set<std::string>{"--out"}, {});
+    Args args = parse_args(
+        argv, window_options + view_options + std::set<std::string>{"--out", "--csv-layout"}, {});
     if (args.positional.empty()) throw UsageError("expected a calculation folder");
     auto out = args.value("--out");
     if (!out || out->empty()) throw UsageError("--out NAME is required");
-    const PlotRequest request = plot_request(args);
+    PlotRequest request = plot_request(args);
+    request.csv_layout = word_option(args, "--csv-layout", "columns", {"columns", "tidy"});
     const PlotSettings settings = working_directory_plot_settings();
     return for_each_folder(args.positional, *out,
                            [&](const std::string& folder, const std::string& name) {

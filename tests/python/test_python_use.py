@@ -262,3 +262,23 @@ def test_plot_writes_into_a_binary_file_object():
     png = orvalis.load(EXAMPLE)._repr_png_()
     assert png.startswith(b"\x89PNG\r\n\x1a\n")
     assert sorted(os.listdir(".")) == ["f.png"]  # no file left behind
+
+
+def test_tidy_band_csv_is_the_dataframe(cli, spin_folder):
+    pandas = pytest.importorskip("pandas")
+    cli.ok("csv", spin_folder, "--out", "cli", "--csv-layout", "tidy")
+    written = orvalis.csv(spin_folder, "py", csv_layout="tidy")
+    bands = [p for p in written if "_Band" in p]
+    assert bands == ["py_Band_up.csv", "py_Band_down.csv"]
+    for name in bands:
+        with open(name, "rb") as a, open(name.replace("py", "cli", 1), "rb") as b:
+            assert a.read() == b.read()
+    read = pandas.concat([pandas.read_csv(n, keep_default_na=False) for n in bands],
+                         ignore_index=True)
+    pandas.testing.assert_frame_equal(read, orvalis.load(spin_folder).to_dataframe())
+    # The default layout stays that of "Save as .csv".
+    orvalis.csv(EXAMPLE, "columns")
+    with open("columns_Band.csv") as f:
+        assert f.readline() == "ticks, k-points, Energy / eV \n"
+    with pytest.raises(orvalis.Error, match='csv layout: "long" is none of columns or tidy'):
+        orvalis.csv(EXAMPLE, "f", csv_layout="long")
