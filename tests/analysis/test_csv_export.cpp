@@ -64,7 +64,8 @@ TEST(CsvExport, TidyBandsCarryTheLabelsOfTheTrueDistanceAxis) {
                                     {6}};
     EXPECT_EQ(kpoint_labels(r),
               (std::vector<std::string>{"$\\Gamma$", "", "X", "X", "", "M", "R", "", "", "X,1"}));
-    const auto lines = split_lines(tidy_band_csv_text(r, "down"));
+    const std::string text = tidy_band_csv_text(r, "down");
+    const auto lines = split_lines(text);
     ASSERT_EQ(lines.size(), 21u);  // bands x k-points + 1
     EXPECT_EQ(lines[0], "k,label,band,spin,energy");
     EXPECT_EQ(lines[1], "0.1,$\\Gamma$,1,down,-1.25");
