@@ -12,7 +12,12 @@ orvalis and orvalis-cli, so every number equals what they show.
     counts = orvalis.kpath("cF", a=5.43)["counts"]  # as orvalis-cli kpath --json
     orvalis.plot("examples/model-CsCl", "bands.png", dos="orbital")
 
-Errors raise orvalis.Error (a RuntimeError and ValueError) with Orvalis' one-line message.
+    orvalis.plot("examples/model-CsCl", io.BytesIO(), format="svg")  # into a file object
+
+Loads, PROCAR records and the functions pickle (multiprocessing); load.to_pymatgen(),
+load.to_dataframe() and orvalis.mpl.plot(load, ax) hand a Load to pymatgen, pandas and
+matplotlib. Errors raise orvalis.Error (a RuntimeError and ValueError) with Orvalis' one-line
+message.
 """
 
 import inspect as _inspect
