@@ -17,7 +17,7 @@ _orvalis_cli_options() {
         kpoints) echo "--out $lattice --help" ;;
         info) echo "$window $load --json --help" ;;
         plot) echo "--out --format --dpi $window --ymax --dos --bands --size $view --panels $load --help" ;;
-        csv) echo "--out $window $view $load --help" ;;
+        csv) echo "--out --csv-layout $window $view $load --help" ;;
     esac
 }
 
@@ -34,6 +34,7 @@ _orvalis_cli_value() {
         --kaxis) words="counts distance" ;;
         --dos-mode) words="histogram smeared vasp" ;;
         --zero) words="vbm efermi" ;;
+        --csv-layout) words="columns tidy" ;;
         --dos-folder)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$3")

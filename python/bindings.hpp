@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace orvalis {
+struct LoadResult;
+struct Structure;
+}  // namespace orvalis
+
 namespace orvalis::python {
 
 namespace py = pybind11;
@@ -36,6 +41,16 @@ std::string entry_text(py::handle value, const char* name);
 
 // Issues a Python UserWarning with `message` (e.g. a faulty defaults file).
 void warn(const std::string& message);
+
+// The state pickle keeps of a Load's record and of its structure (None for none), and the
+// records rebuilt from it; orvalis.Error for a state that is not such a record.
+py::dict load_state(const LoadResult& load);
+std::shared_ptr<const LoadResult> load_from_state(py::handle state);
+py::object structure_state(const std::shared_ptr<const Structure>& structure);
+std::shared_ptr<const Structure> structure_from_state(py::handle state);
+
+// The record of an orvalis.Load; TypeError for another object.
+std::shared_ptr<const LoadResult> load_record(py::handle load);
 
 void bind_procar(py::module_& m);
 void bind_load(py::module_& m);

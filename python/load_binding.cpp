@@ -2,10 +2,15 @@
 // record.
 #include <pybind11/stl.h>
 
+#include <filesystem>
 #include <optional>
 
+#include "analysis/contcar.hpp"
 #include "analysis/kaxis.hpp"
+#include "analysis/structure.hpp"
 #include "bindings.hpp"
+#include "common/error.hpp"
+#include "common/paths.hpp"
 #include "session/calculation_folder.hpp"
 #include "session/load_summary.hpp"
 #include "session/option_table.hpp"
@@ -20,7 +25,60 @@ namespace {
 struct LoadHandle {
     std::shared_ptr<const LoadResult> load;
     std::string folder;
+    // The folder's structure (its lattice gives the k-axis in 1/Angstrom); null when it cannot
+    // be read, and `structure_problem` says why.
+    std::shared_ptr<const Structure> structure;
+    std::string structure_problem;
 };
+
+// The structure of the folder: CONTCAR, else POSCAR.
+void read_structure_of(LoadHandle& h) {
+    auto exists = [](const std::string& p) {
+        std::error_code e;
+        return std::filesystem::exists(p, e);
+    };
+    std::string path = join_path(h.folder, "CONTCAR");
+    if (!exists(path) && exists(join_path(h.folder, "POSCAR")))
+        path = join_path(h.folder, "POSCAR");
+    try {
+        h.structure = std::make_shared<const Structure>(read_structure(path));
+    } catch (const Error& e) {
+        h.structure_problem = e.what();
+        // A file whose lattice can be read still gives the k-axis in 1/Angstrom.
+        try {
+            Structure lattice_only;
+            lattice_only.file = path;
+            lattice_only.lattice = read_lattice_vectors(path);
+            h.structure = std::make_shared<const Structure>(std::move(lattice_only));
+        } catch (const Error&) {
+        }
+    }
+}
+
+// A 3 x 3 array of `rows`.
+py::array_t<double> matrix(const Mat3& rows) {
+    py::array_t<double> a({3, 3});
+    auto out = a.mutable_unchecked<2>();
+    for (py::ssize_t i = 0; i < 3; ++i)
+        for (py::ssize_t j = 0; j < 3; ++j) out(i, j) = rows[i][j];
+    return a;
+}
+
+py::tuple state_of(const LoadHandle& h) {
+    return py::make_tuple(1, py::bytes(h.folder), load_state(*h.load), structure_state(h.structure),
+                          py::bytes(h.structure_problem));
+}
+
+LoadHandle from_state(const py::tuple& t) {
+    if (t.size() != 5 || t[0].cast<int>() != 1)
+        throw Error("a pickled Load of another version of orvalis cannot be read");
+    LoadHandle h;
+    h.folder = t[1].cast<std::string>();
+    h.load = load_from_state(t[2]);
+    h.structure = structure_from_state(t[3]);
+    h.structure_problem = t[4].cast<std::string>();
+    return h;
+}
 
 using Shape = std::vector<py::ssize_t>;
 
@@ -120,13 +178,28 @@ LoadHandle load(py::object folder, py::object emin, py::object emax, py::object 
         view.groups = projection_groups_of(*h.load, *project);
         h.load = load_view(h.load, view);
     }
+    read_structure_of(h);
     return h;
 }
 
 }  // namespace
 
+std::shared_ptr<const LoadResult> load_record(py::handle load) {
+    return load.cast<const LoadHandle&>().load;
+}
+
 void bind_load(py::module_& m) {
     py::class_<Axis>(m, "Axis", "A k-axis of the band plot.")
+        .def(py::pickle(
+            [](const Axis& a) {
+                return py::make_tuple(a.ticks, a.distance, a.positions, a.breaks);
+            },
+            [](const py::tuple& t) {
+                if (t.size() != 4) throw Error("a pickled Axis of another version cannot be read");
+                return Axis{t[0].cast<std::vector<std::string>>(), t[1].cast<py::array_t<double>>(),
+                            t[2].cast<py::array_t<double>>(),
+                            t[3].cast<py::array_t<py::ssize_t>>()};
+            }))
         .def_readonly("ticks", &Axis::ticks, "Tick labels (\"$\\\\Gamma$\", \"X\", ...).")
         .def_readonly("distance", &Axis::distance, "Tick positions, 0..1.")
         .def_readonly("positions", &Axis::positions, "The position of every drawn k-point, 0..1.")
@@ -325,10 +398,56 @@ void bind_load(py::module_& m) {
             "spin_down",
             [](const H& h) -> py::object {
                 if (!h.load->spin_down) return py::none();
-                return py::cast(H{h.load->spin_down, h.folder});
+                return py::cast(H{h.load->spin_down, h.folder, h.structure, h.structure_problem});
             },
             "The spin-down channel of a spin-polarised run as a Load of the same shape;\n"
             "None for a run with one channel.")
+        // The structure and the projections of every state.
+        .def_property_readonly(
+            "lattice",
+            [](const H& h) -> py::object {
+                if (!h.structure) return py::none();
+                return matrix(h.structure->lattice.a);
+            },
+            "The lattice vectors of the structure file (CONTCAR, else POSCAR) in Angstrom, one\n"
+            "per row, shape (3, 3); None when it cannot be read (see structure_problem).")
+        .def_property_readonly(
+            "reciprocal_lattice",
+            [](const H& h) -> py::object {
+                if (!h.structure) return py::none();
+                return matrix(reciprocal_lattice(h.structure->lattice.a));
+            },
+            "The reciprocal lattice vectors b1, b2, b3 in 1/Angstrom with the factor 2 pi, one\n"
+            "per row (a k-point's wave vector is its kpoint_coordinates @ reciprocal_lattice);\n"
+            "None without a structure.")
+        .def_property_readonly(
+            "positions",
+            [](const H& h) -> py::object {
+                if (!h.structure || h.structure->positions.empty()) return py::none();
+                const auto& p = h.structure->positions;
+                return array_over<double>(h.structure, p.empty() ? nullptr : p.front().data(),
+                                          {static_cast<py::ssize_t>(p.size()), 3}, false);
+            },
+            "Fractional positions of the ions of the structure file in species order, shape\n"
+            "(ions, 3); None when the file cannot be read as a structure.")
+        .def_readonly("structure_problem", &H::structure_problem,
+                      "Why the structure file cannot be read (positions is None, and lattice too\n"
+                      "when its lines 2 to 5 are faulty); \"\" when it was read.")
+        .def_property_readonly(
+            "projections",
+            [](const H& h) -> py::object {
+                const Array4& p = h.load->Band.projections;
+                if (p.data.empty()) return py::none();
+                return view(h, p.data,
+                            {static_cast<py::ssize_t>(p.n0), static_cast<py::ssize_t>(p.n1),
+                             static_cast<py::ssize_t>(p.n2), static_cast<py::ssize_t>(p.n3)});
+            },
+            "The projection of every state of the band run on every ion and orbital column, as\n"
+            "the file gives them, shape (bands, kpoints, ions, orbital columns), when the Load\n"
+            "kept them (for projection groups); else None.")
+        // Pickled by its record (every array and setting), not by its folder: the copy needs
+        // neither the files nor a new Load.
+        .def(py::pickle(&state_of, &from_state))
         .def("__repr__", [](const H& h) {
             return "<orvalis.Load " + h.folder + ": " + summary_line(*h.load) + ">";
         });

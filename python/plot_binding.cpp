@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "bandplot/figure_export.hpp"
 #include "bindings.hpp"
 #include "session/plot_choices.hpp"
 #include "session/working_directory.hpp"
@@ -66,13 +67,37 @@ std::vector<std::string> csv(py::object folder, py::object name, py::object emin
                              py::object eres, const std::string& spin,
                              const std::optional<std::string>& kaxis,
                              const std::optional<std::string>& dos_mode, py::object sigma,
-                             const std::optional<std::string>& project) {
+                             const std::optional<std::string>& project,
+                             const std::string& csv_layout) {
     PlotRequest r = request_for(emin, emax, eres, spin, kaxis, dos_mode, sigma);
     r.project = project;
+    r.csv_layout = csv_layout;
     const std::string from = path_text(folder), to = path_text(name);
     const PlotSettings settings = working_directory_plot_settings();
     py::gil_scoped_release unlocked;
     return csv_folder(from, to, r, settings);
+}
+
+// The figure of a Load already made, drawn as plot() draws that of its folder.
+std::string save_load_figure(py::handle load, py::object out, py::object dpi, py::object ymax,
+                             const std::string& dos, const std::string& bands,
+                             const std::string& spin, const std::optional<std::string>& kaxis,
+                             const std::optional<std::string>& dos_mode, py::object sigma,
+                             const std::optional<std::string>& panels) {
+    PlotRequest r =
+        request_for(py::int_(-5), py::int_(5), py::float_(0.05), spin, kaxis, dos_mode, sigma);
+    r.dpi = entry_text(dpi, "dpi");
+    r.max_dos = entry_text(ymax, "ymax");
+    r.dos = dos;
+    r.bands = bands;
+    r.panels = panels;
+    const std::shared_ptr<const LoadResult> record = load_record(load);
+    const std::string to = path_text(out);
+    const PlotSettings settings = settings_for(working_directory_plot_settings(), r);
+    const BandPlotOptions options = plot_options_for(r);
+    const int dots = dpi_from_entry(r.dpi);
+    py::gil_scoped_release unlocked;
+    return save_band_figure(*record, settings, options, to, dots);
 }
 
 }  // namespace
@@ -104,17 +129,31 @@ void bind_plot(py::module_& m) {
           "'histogram' or 'smeared' with sigma (eV); panels: 'both', 'bands' or 'dos'; None\n"
           "takes the settings' choice. Raises orvalis.Error naming the file or the refused\n"
           "value.");
+    m.def("_save_load_figure", &save_load_figure, py::arg("load"), py::arg("out"),
+          py::arg("dpi") = 100, py::arg("ymax") = "2", py::arg("dos") = "total",
+          py::arg("bands") = "plain", py::arg("spin") = "both", py::arg("kaxis") = py::none(),
+          py::arg("dos_mode") = py::none(), py::arg("sigma") = py::none(),
+          py::arg("panels") = py::none(),
+          "_save_load_figure(load, out, dpi=100, ymax='2', dos='total', bands='plain',\n"
+          "                  spin='both', kaxis=None, dos_mode=None, sigma=None, panels=None)"
+          " -> str\n"
+          "\n"
+          "Saves the figure of a Load as plot() saves that of its folder; returns the file name\n"
+          "written.");
     m.def("csv", &csv, py::arg("folder"), py::arg("name"), py::arg("emin") = -5,
           py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("spin") = "both",
           py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
           py::arg("sigma") = py::none(), py::arg("project") = py::none(),
+          py::arg("csv_layout") = "columns",
           "csv(folder, name, emin=-5, emax=5, eres=0.05, spin='both', kaxis=None,\n"
-          "    dos_mode=None, sigma=None, project=None) -> list[str]\n"
+          "    dos_mode=None, sigma=None, project=None, csv_layout='columns') -> list[str]\n"
           "\n"
           "Loads the calculation folder and writes NAME_DOS.csv and NAME_Band.csv exactly as\n"
           "\"Save as .csv\" and orvalis-cli csv do; for a spin-polarised run NAME_DOS_up.csv,\n"
           "NAME_Band_up.csv, NAME_DOS_down.csv and NAME_Band_down.csv (or the pair of the\n"
-          "channel spin chooses). Returns the paths written. The options are those of plot().");
+          "channel spin chooses). Returns the paths written. The options are those of plot();\n"
+          "csv_layout='tidy' writes NAME_Band.csv with one line per band and k-point, the\n"
+          "columns k,label,band,spin,energy (as Load.to_dataframe() gives them).");
 }
 
 }  // namespace orvalis::python

@@ -3,6 +3,7 @@
 
 #include "analysis/procar_reader.hpp"
 #include "bindings.hpp"
+#include "common/error.hpp"
 
 namespace orvalis::python {
 
@@ -70,6 +71,45 @@ ProcarRecord read_procar(py::object path, bool projections) {
     return r;
 }
 
+// An array of float64 in C order of `rank` dimensions from a pickled channel.
+py::array float_array(py::handle o, py::ssize_t rank) {
+    auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(o);
+    if (!a || a.ndim() != rank) throw Error("a pickled Channel holds an array of another shape");
+    return std::move(a);
+}
+
+py::tuple channel_state(const Channel& c) {
+    return py::make_tuple(py::bytes(c.file), c.energies, c.occupations, c.kpoint_coordinates,
+                          c.weights, c.total, c.ions, c.orbitals, c.mz_total, c.orbital_names,
+                          c.projections);
+}
+
+Channel channel_from_state(const py::tuple& t) {
+    if (t.size() != 11) throw Error("a pickled Channel of another version cannot be read");
+    Channel c;
+    c.file = t[0].cast<std::string>();
+    c.energies = float_array(t[1], 2);
+    c.occupations = float_array(t[2], 2);
+    c.kpoint_coordinates = float_array(t[3], 2);
+    c.weights = float_array(t[4], 1);
+    c.total = float_array(t[5], 2);
+    c.ions = float_array(t[6], 3);
+    c.orbitals = float_array(t[7], 3);
+    if (!t[8].is_none()) c.mz_total = float_array(t[8], 2);
+    c.orbital_names = t[9].cast<std::vector<std::string>>();
+    if (!t[10].is_none()) c.projections = float_array(t[10], 4);
+    return c;
+}
+
+ProcarRecord procar_from_state(const py::tuple& t) {
+    if (t.size() != 3) throw Error("a pickled Procar of another version cannot be read");
+    ProcarRecord r;
+    for (py::handle c : t[0]) r.channels.append(py::cast(c.cast<Channel>()));
+    r.noncollinear = t[1].cast<bool>();
+    r.layout = t[2].cast<std::string>();
+    return r;
+}
+
 }  // namespace
 
 void bind_procar(py::module_& m) {
@@ -103,6 +143,8 @@ void bind_procar(py::module_& m) {
         .def_readonly("mz_total", &Channel::mz_total,
                       "Non-collinear runs: the total of the mz block of each state, shape\n"
                       "(bands, kpoints); None for other runs.")
+        // Pickled by its arrays (copies after unpickling, no longer sharing memory).
+        .def(py::pickle(&channel_state, &channel_from_state))
         .def_property_readonly(
             "shape",
             [](const Channel& c) {
@@ -131,6 +173,11 @@ void bind_procar(py::module_& m) {
                       "What the reader found: \"LORBIT = 10\", \"LORBIT = 11\",\n"
                       "\"LORBIT = 12 (phase rows skipped)\" or\n"
                       "\"LORBIT = 12 or 14 (phase rows and charge lines skipped)\".")
+        .def(py::pickle(
+            [](const ProcarRecord& r) {
+                return py::make_tuple(r.channels, r.noncollinear, py::bytes(r.layout));
+            },
+            &procar_from_state))
         .def("__repr__", [](const ProcarRecord& r) {
             const std::size_t n = py::len(r.channels);
             return "<orvalis.Procar " + std::to_string(n) + " channel" + (n == 1 ? "" : "s") +

@@ -34,8 +34,9 @@ packages=(
   # pip install from a checkout (setuptools, wheel, venv) and the example script (matplotlib)
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
   python3-setuptools python3-wheel python3-venv python3-matplotlib
-  # the tests of structures given to the module as pymatgen or ASE objects
-  python3-pymatgen python3-ase
+  # the tests of structures given to the module as pymatgen or ASE objects, and of what
+  # Load.to_pymatgen() and Load.to_dataframe() hand over to
+  python3-pymatgen python3-ase python3-pandas
 )
 
 missing=()

@@ -1,7 +1,7 @@
 # Type stubs of the module orvalis (the native part orvalis._orvalis), for editors and type
 # checkers. Arrays are float64 unless said otherwise.
 import os
-from typing import Any, Literal, Optional, Sequence, Union
+from typing import Any, BinaryIO, Literal, Optional, Sequence, TypeVar, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -205,6 +205,30 @@ class Load:
         """(kpoints,) of the DOS run."""
     @property
     def spin_down(self) -> Optional[Load]: ...
+    @property
+    def lattice(self) -> Optional[_FloatArray]:
+        """(3, 3): the lattice vectors of CONTCAR (else POSCAR), Angstrom, one per row."""
+    @property
+    def reciprocal_lattice(self) -> Optional[_FloatArray]:
+        """(3, 3): b1, b2, b3 in 1/Angstrom with the factor 2 pi, one per row."""
+    @property
+    def positions(self) -> Optional[_FloatArray]:
+        """(ions, 3): fractional positions of the structure file."""
+    @property
+    def structure_problem(self) -> str: ...
+    @property
+    def projections(self) -> Optional[_FloatArray]:
+        """(bands, kpoints, ions, orbital columns) when the Load kept them."""
+    @property
+    def kdistance(self) -> Optional[_FloatArray]:
+        """(kpoints,): the distance along the path, 1/Angstrom."""
+    @property
+    def kdistance_ticks(self) -> Optional[_FloatArray]:
+        """(ticks,): the tick places of kdistance, 1/Angstrom."""
+    def to_pymatgen(self) -> Any:
+        """pymatgen's BandStructureSymmLine (BandStructure for a path without labels)."""
+    def to_dataframe(self) -> Any:
+        """A tidy pandas DataFrame: k, label, band, spin, energy."""
 
 def read_procar(path: _Path, projections: bool = True) -> Procar:
     """Reads a PROCAR file (both spin channels) into numpy arrays without a copy."""
@@ -259,9 +283,11 @@ def write_kpoints(
     """Writes KPOINTS and POINTS.json (and POSCAR_standard for a structure whose cell is not the
     standard primitive one) into folder; returns the count of every ticked segment."""
 
+_Out = TypeVar("_Out", bound=BinaryIO)
+
 def plot(
     folder: _Path,
-    out: _Path,
+    out: Union[_Path, _Out],
     dpi: _Number = 100,
     emin: _Number = -5,
     emax: _Number = 5,
@@ -276,8 +302,11 @@ def plot(
     panels: Optional[Literal["both", "bands", "dos"]] = None,
     project: Optional[str] = None,
     size: Optional[tuple[_Number, _Number]] = None,
-) -> str:
-    """Saves the figure as orvalis-cli plot does; returns the file name written."""
+    *,
+    format: Optional[Literal["png", "pdf", "eps", "svg"]] = None,
+) -> Union[str, _Out]:
+    """Saves the figure as orvalis-cli plot does; returns the file name written, or the
+    binary file object out written into (in format, png by default)."""
 
 def csv(
     folder: _Path,
@@ -290,5 +319,6 @@ def csv(
     dos_mode: Optional[Literal["histogram", "smeared"]] = None,
     sigma: Optional[_Number] = None,
     project: Optional[str] = None,
+    csv_layout: Literal["columns", "tidy"] = "columns",
 ) -> list[str]:
     """Writes the CSV files as orvalis-cli csv does; returns the paths written."""

@@ -11,6 +11,7 @@
 
 #include "analysis/procar_file_read.hpp"
 #include "common/error.hpp"
+#include "common/input_stream.hpp"
 #include "common/text_file.hpp"
 
 namespace orvalis {
@@ -221,7 +222,25 @@ Procar read_procar_stream(ChunkSource& source, const std::string& file, bool pro
     return std::move(read_all(files, calling_thread).front());
 }
 
+namespace {
+
+// The inflated bytes of a gzipped PROCAR, for the reader of streams.
+class InflatedFile : public ChunkSource {
+  public:
+    explicit InflatedFile(const std::string& path) : in_(path) {}
+    std::size_t read(char* into, std::size_t size) override { return in_.read(into, size); }
+
+  private:
+    InputStream in_;
+};
+
+}  // namespace
+
 Procar read_procar_file(const std::string& path, const ProcarSplit& split) {
+    if (has_gz_suffix(path)) {
+        InflatedFile in(path);
+        return read_procar_stream(in, path, split.projections);
+    }
     return std::move(read_procar_files({path}, split).front());
 }
 

@@ -102,6 +102,8 @@ Procar get_energies(std::string_view text, const std::string& file,
 // through a buffer of a few hundred kilobytes, and the records keep the parsed numbers, not the
 // file's text. A large regular file is split over the machine's cores unless `split` says
 // otherwise; a pipe is read in order as read_procar_stream reads it.
+// A name ending in ".gz" (PROCAR.gz) is inflated as it is read, in order on the calling
+// thread; messages name the .gz file and the line of the inflated text.
 Procar read_procar_file(const std::string& path, const ProcarSplit& split = {});
 
 // Reads the PROCAR file whose bytes `source` gives, in order on the calling thread. Its size is

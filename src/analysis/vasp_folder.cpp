@@ -26,18 +26,6 @@ std::string first_of(const std::string& folder, std::initializer_list<const char
     return {};
 }
 
-// The bytes of a file, inflated when its name ends in ".gz", for the readers of streams.
-class StreamChunks : public ChunkSource {
-  public:
-    explicit StreamChunks(const std::string& path) : in_(path) {}
-    std::size_t read(char* into, std::size_t size) override { return in_.read(into, size); }
-
-  private:
-    InputStream in_;
-};
-
-bool gzipped(const std::string& name) { return has_gz_suffix(name); }
-
 const std::string& shown(const std::string& folder) {
     static const std::string here = ".";
     return folder.empty() ? here : folder;
@@ -58,7 +46,7 @@ void fill_occupations(Eigenval& e, const std::optional<double>& efermi) {
 
 std::optional<double> doscar_efermi(const std::string& path) {
     // Line 6 of DOSCAR: EMAX EMIN NEDOS EFERMI weight.
-    StreamChunks in(path);
+    InputStream in(path);
     std::string head;
     char buf[4096];
     int lines = 0;
@@ -150,10 +138,8 @@ RunRead read_run(const std::string& folder, const std::string& source, bool proj
         }
         r.procar.channels = std::move(e.channels);
         r.procar.layout = "EIGENVAL (plain bands)";
-    } else if (gzipped(source)) {
-        StreamChunks in(path);
-        r.procar = read_procar_stream(in, path, projections);
     } else {
+        // PROCAR, plain or gzipped.
         ProcarSplit split;
         split.projections = projections;
         r.procar = read_procar_file(path, split);

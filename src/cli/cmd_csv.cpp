@@ -2,6 +2,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/options.hpp"
+#include "session/option_table.hpp"
 #include "session/plot_choices.hpp"
 
 namespace orvalis::cli {
@@ -25,15 +26,19 @@ const std::string usage =
         "\n"
         "  --out NAME      the name the suffixes are appended to (\"result\" gives\n"
         "                  result_DOS.csv)\n") +
-    window_options_help() + view_options_help() + load_options_help();
+    options_help({"--csv-layout"}) + window_options_help() + view_options_help() +
+    load_options_help();
 
 int run(const Argv& argv) {
-    Args args = parse_args(
-        argv, window_options + view_options + load_options + std::set<std::string>{"--out"}, {});
+    Args args = parse_args(argv,
+                           window_options + view_options + load_options +
+                               std::set<std::string>{"--out", "--csv-layout"},
+                           {});
     if (args.positional.empty()) throw UsageError("expected a calculation folder");
     auto out = args.value("--out");
     if (!out || out->empty()) throw UsageError("--out NAME is required");
-    const PlotRequest request = plot_request(args);
+    PlotRequest request = plot_request(args);
+    request.csv_layout = word_option(args, "--csv-layout");
     const PlotSettings settings = working_directory_plot_settings();
     return for_each_folder(args.positional, *out,
                            [&](const std::string& folder, const std::string& name) {

@@ -46,6 +46,11 @@ std::vector<OptionRow> make_table() {
                "max. Energy / eV (default {default})"),
         number("--eres", "E", "eres", "Energy resolution / eV", defaults::energy_resolution,
                "Energy resolution / eV (default {default})"),
+        // The numbers.
+        words("--csv-layout", "", "csv_layout", "", {"columns", "tidy"}, "columns",
+              "NAME_Band.csv with one line per k-point and a column per band\n"
+              "(default: {default}), or tidy: one line per band and k-point with the\n"
+              "columns k,label,band,spin,energy"),
         // The figure.
         words("--format", "", "format", "", {"png", "pdf", "eps", "svg"}, "png",
               "with several folders: png, pdf, eps or svg (default {default})"),

@@ -97,11 +97,12 @@ std::string save_band_figure(const LoadResult& load, const PlotSettings& setting
 
 std::vector<std::string> save_csv_files(const std::shared_ptr<const LoadResult>& load,
                                         const ViewOptions& view, SpinChoice spin,
-                                        const std::string& name) {
+                                        const std::string& name, BandCsvLayout layout) {
     const auto channels = spin_channels(load_view(load, view), spin);
     std::vector<std::string> written;
     if (!load->spin_down) {
-        for (const auto& p : write_csv_files(*channels.front(), name)) written.push_back(p);
+        for (const auto& p : write_csv_files(*channels.front(), name, "", layout))
+            written.push_back(p);
         return written;
     }
     // The files of both channels are replaced together, or none of them.
@@ -109,7 +110,8 @@ std::vector<std::string> save_csv_files(const std::shared_ptr<const LoadResult>&
     for (const auto& channel : channels) {
         const std::string suffix =
             channel == channels.front() && spin != SpinChoice::down ? "_up" : "_down";
-        for (const auto& p : add_csv_files(files, *channel, name, suffix)) written.push_back(p);
+        for (const auto& p : add_csv_files(files, *channel, name, suffix, layout))
+            written.push_back(p);
     }
     files.commit();
     return written;
@@ -136,6 +138,9 @@ std::vector<std::string> csv_folder(const std::string& folder, const std::string
                                     const PlotRequest& request, const PlotSettings& settings) {
     const PlotSettings s = settings_for(settings, request);
     const auto spin = spin_choice_named(word_of("--spin", request.spin));
+    const BandCsvLayout layout = word_of("--csv-layout", request.csv_layout) == "tidy"
+                                     ? BandCsvLayout::tidy
+                                     : BandCsvLayout::columns;
     ViewOptions view = view_options(s);
     require_dos_sigma(view.sigma);
     LoadOptions load_options = request.load;
@@ -143,7 +148,7 @@ std::vector<std::string> csv_folder(const std::string& folder, const std::string
     auto load =
         std::make_shared<const LoadResult>(open_and_load(folder, request.window, load_options));
     view.groups = projection_groups_of(*load, s.project);
-    return save_csv_files(load, view, *spin, name);
+    return save_csv_files(load, view, *spin, name, layout);
 }
 
 }  // namespace orvalis

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/csv_export.hpp"
 #include "analysis/load_pipeline.hpp"
 #include "analysis/load_view.hpp"
 #include "bandplot/band_plot.hpp"
@@ -56,6 +57,7 @@ struct PlotRequest {
     std::optional<std::string> project;
     // The saved figure's width and height in inches; nullopt: 12 x 8.
     std::optional<std::array<std::string, 2>> size;
+    std::string csv_layout = "columns";  // columns, tidy: the layout of NAME_Band.csv
 };
 
 // The settings with the request's options in place. Throws orvalis::Error naming the option
@@ -82,7 +84,8 @@ std::string save_band_figure(const LoadResult& load, const PlotSettings& setting
 // run, or the pair of the one channel chosen. Returns the paths written.
 std::vector<std::string> save_csv_files(const std::shared_ptr<const LoadResult>& load,
                                         const ViewOptions& view, SpinChoice spin,
-                                        const std::string& name);
+                                        const std::string& name,
+                                        BandCsvLayout layout = BandCsvLayout::columns);
 
 // The whole road of orvalis-cli and scripts for one folder: the request checked, the folder
 // loaded, and its figure written to `out`; returns the name written.

@@ -54,6 +54,29 @@ TEST(CsvExport, WorkedExampleByteForByte) {
     EXPECT_EQ(lines[10], "X , 1.0 , 0.0  , 0.0 ");
 }
 
+TEST(CsvExport, TidyBandsCarryTheLabelsOfTheTrueDistanceAxis) {
+    LoadResult r = worked_example();
+    // Spaced by true distance, each segment's repeated end point shares its tick's place; the
+    // break's two points M and R share one too. A label with a comma is quoted.
+    r.true_distance_axis = BandAxis{{"$\\Gamma$", "X", "M$\\mid$ R", "X,1"},
+                                    {0.0, 0.25, 0.5, 1.0},
+                                    {0.0, 0.125, 0.25, 0.25, 0.375, 0.5, 0.5, 0.7, 0.85, 1.0},
+                                    {6}};
+    EXPECT_EQ(kpoint_labels(r),
+              (std::vector<std::string>{"$\\Gamma$", "", "X", "X", "", "M", "R", "", "", "X,1"}));
+    const std::string text = tidy_band_csv_text(r, "down");
+    const auto lines = split_lines(text);
+    ASSERT_EQ(lines.size(), 21u);  // bands x k-points + 1
+    EXPECT_EQ(lines[0], "k,label,band,spin,energy");
+    EXPECT_EQ(lines[1], "0.1,$\\Gamma$,1,down,-1.25");
+    EXPECT_EQ(lines[10], "1.0,\"X,1\",1,down,0.0");
+    EXPECT_EQ(lines[12], "0.2,,2,down,0.45");
+    // Without the true-distance axis, each tick goes to the k-point nearest its place.
+    r.true_distance_axis.reset();
+    EXPECT_EQ(kpoint_labels(r), (std::vector<std::string>{"$\\Gamma$", "", "X", "", "",
+                                                          "M$\\mid$ R", "", "", "", "X"}));
+}
+
 TEST(CsvExport, OneSpeciesWithoutOrbitalColumns) {
     LoadResult r = worked_example();
     r.species = {"Ga"};
