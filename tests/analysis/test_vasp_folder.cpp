@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../gzip_text.hpp"
 #include "../realdata.hpp"
 #include "../temp_folder.hpp"
 #include "analysis/load_pipeline.hpp"
@@ -24,23 +25,8 @@ using test::TempFolder;
 
 namespace {
 
-std::string data(const std::string& run, const std::string& file) {
-    return std::string(ORVALIS_TEST_DATA) + "/" + run + "/" + file;
-}
-
-std::string gzip(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+using test::data;
+using test::gzip;
 
 // Copies files of a run of tests/data into `f`: "NAME" as it is, "NAME.gz" gzipped, "POSCAR"
 // written from the run's vasprun.xml.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../gzip_text.hpp"
 #include "../realdata.hpp"
 #include "../temp_folder.hpp"
 #include "analysis/band_edge.hpp"
@@ -22,23 +23,8 @@ using orvalis::test::TempFolder;
 
 namespace {
 
-std::string data(const std::string& run, const std::string& file) {
-    return std::string(ORVALIS_TEST_DATA) + "/" + run + "/" + file;
-}
-
-std::string gzip(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+using test::data;
+using test::gzip;
 
 // 1-based number of the line holding the `nth` occurrence of `needle`.
 long line_of(const std::string& text, const std::string& needle, int nth = 1) {
