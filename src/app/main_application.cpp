@@ -321,6 +321,29 @@ void MainApplication::open_file() {
 
 void MainApplication::open_folder(const QString& folder) { accept_folder(folder); }
 
+void MainApplication::open_dos_folder() {
+    if (session_.filename().empty()) {
+        prompts_.show_error(QStringLiteral(
+            "Open File first: the DOS folder goes with the folder of the band run."));
+        return;
+    }
+    chooser_kind_ = FileKind::calculation;
+    const QString chosen = prompts_.choose_folder();
+    if (chosen.isEmpty()) return;
+    if (!QFileInfo(chosen).isDir()) {
+        prompts_.show_error(QStringLiteral("%1 is not a folder.").arg(chosen));
+        return;
+    }
+    dos_folder_ = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    say(QStringLiteral("DOS run from %1; Load reads it.").arg(dos_folder_));
+}
+
+void MainApplication::set_zero_at_fermi_energy(bool on) {
+    zero_at_fermi_energy_ = on;
+    say(on ? QStringLiteral("Zero of energy: the Fermi energy of the DOS run, from the next Load.")
+           : QStringLiteral("Zero of energy: the valence-band maximum, from the next Load."));
+}
+
 void MainApplication::accept_folder(const QString& chosen) {
     // The folder is checked before anything of the window changes: a refused or cancelled Open
     // File leaves the last Load, its figure, the controls and Filename as they were.
@@ -334,7 +357,9 @@ void MainApplication::accept_folder(const QString& chosen) {
             prompts_.show_error(QString::fromStdString(outcome.message));
             return;
         case orvalis::Session::Opened::accepted: {
-            // The session ran its New; the window's follows.
+            // The session ran its New; the window's follows. A DOS folder chosen for the last
+            // band run does not go with this one.
+            dos_folder_.clear();
             reset_view();
             apply_controls();
             controls_->show_filename(QString::fromStdString(session_.filename()));
@@ -403,6 +428,8 @@ void MainApplication::start_load(std::function<void()> then) {
     orvalis::LoadJob job = session_.load_job(typed_window());
     // The full projections only for the projection groups: they take as much memory again.
     job.projections = controls_->dos_choice() == 4;
+    job.dos_folder = dos_folder_.toStdString();
+    job.zero = zero_at_fermi_energy_ ? "efermi" : "vbm";
     loader_->start(std::move(job), std::move(then));
 }
 

@@ -62,6 +62,13 @@ class MainApplication : public QObject {
     // window): the checks of Open File and, when accepted, New and the folder put first in
     // Open Recent.
     void open_folder(const QString& folder);
+    // File > Open DOS Folder: the folder of the DOS run beside the band run opened last (the
+    // DOS, its zero of energy and its band edges come from it at the next Load); cancelled, it
+    // keeps the one chosen before. Open File forgets it.
+    void open_dos_folder();
+    // File > Zero at the Fermi Energy: the next Load subtracts the Fermi energy of the DOS run
+    // in place of its valence-band maximum (for metals).
+    void set_zero_at_fermi_energy(bool on);
     void close_program();  // File > Exit
     void copy_figure();    // Edit > Copy Figure
     // Load: runs on another thread; the window stays responsive, and a Load that takes longer
@@ -161,6 +168,8 @@ class MainApplication : public QObject {
     QPointer<KpointsDialog> kpoints_window_;
     bool closing_ = false;
     QString last_defaults_problem_;
+    QString dos_folder_;  // the DOS run's folder; empty: the opened folder itself
+    bool zero_at_fermi_energy_ = false;
     // The kind of file the next chooser is for, so it starts where that kind was used last.
     FileKind chooser_kind_ = FileKind::calculation;
 };

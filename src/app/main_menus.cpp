@@ -56,6 +56,10 @@ MainMenus::MainMenus(QMainWindow* window, MainApplication* app, UserConfiguratio
                "&Open File",
                [app] { app->open_file(); },
                {standard_key(QKeySequence::Open, "Ctrl+O")}});
+    add(file, {"open_dos_action", "Open &DOS Folder...", [app] { app->open_dos_folder(); }, {}});
+    QAction* zero = add(file, {"zero_action", "&Zero at the Fermi Energy", [] {}, {}});
+    zero->setCheckable(true);
+    connect(zero, &QAction::toggled, app, &MainApplication::set_zero_at_fermi_energy);
     recent_menu_ = file->addMenu(QStringLiteral("Open &Recent"));
     recent_menu_->setObjectName(QStringLiteral("recent_menu"));
     rebuild_recent_menu();

@@ -39,6 +39,9 @@ struct LoadJob {
     EnergyWindow window;
     // The records keep their full projections, for projection groups.
     bool projections = false;
+    // The DOS run's folder ("": the folder itself) and the zero of energy ("vbm" or "efermi").
+    std::string dos_folder;
+    std::string zero = "vbm";
 
     // The whole Load (load_folder). Throws orvalis::Error as load_folder does, and LoadCancelled
     // when `cancel` was set before the Load finished. Touches nothing but its own copies.

@@ -181,7 +181,8 @@ class MainWindowTest : public QObject {
             }
             seen << line;
         }
-        QCOMPARE(seen, (QStringList{"&File: &New &Open File Open &Recent | E&xit",
+        QCOMPARE(seen, (QStringList{"&File: &New &Open File Open &DOS Folder... &Zero at the "
+                                    "Fermi Energy Open &Recent | E&xit",
                                     "&Edit: Edit &Graph &Copy Figure", "&KPOINTS: &Create KPOINTS",
                                     "&Plot: &Plot VASP | &Fit Figure to Window &Enlarge Figure "
                                     "&Shrink Figure Figure at &100 dpi",
@@ -303,6 +304,25 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.find<EntryItem>("filename")->get_name(), QString("Si_band"));
         QCOMPARE(m.session().cmp(), (std::vector<std::string>{"Ga", "As"}));
         QCOMPARE(enabled(h), (Enabled{true, false, false, false, false}));
+    }
+
+    // The DOS folder goes with the band folder opened: asked for before any, it is refused;
+    // chosen, the status line names it; a new Open File forgets it.
+    void dosFolderGoesWithTheOpenedFolder() {
+        Harness h;
+        MainApplication& m = *h.m;
+        m.open_dos_folder();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(h.errors[0].startsWith("Open File first"));
+        const QString band = make_folder(work_->path(), "band", ga_as_contcar);
+        const QString dos = make_folder(work_->path(), "dos", ga_as_contcar);
+        h.folders << band << dos << band;
+        m.open_file();
+        m.open_dos_folder();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(h.find<QLabel>("status_line")->text().contains("DOS run from " + dos));
+        m.open_file();
+        QVERIFY(h.find<QLabel>("status_line")->text().startsWith("Opened"));
     }
 
     void openFileRejectsIncompleteFolder() {
