@@ -75,7 +75,7 @@ ProcarRecord read_procar(py::object path, bool projections) {
 py::array float_array(py::handle o, py::ssize_t rank) {
     auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(o);
     if (!a || a.ndim() != rank) throw Error("a pickled Channel holds an array of another shape");
-    return std::move(a);
+    return a;
 }
 
 py::tuple channel_state(const Channel& c) {

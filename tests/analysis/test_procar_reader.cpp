@@ -303,7 +303,8 @@ TEST(ProcarReader, DamagedBytesAreReadOrRefused) {
     const std::string good = procar_text(s);
     test::Damage damage;
     for (int round = 0; round < 3000; ++round) {
-        if (const std::optional<Procar> p = test::read_from_exact_buffer(damage(good)))
+        if (const std::optional<Procar> p = test::read_from_exact_buffer(damage(good))) {
             EXPECT_EQ(p->channels.at(0).nk(), 2u);
+        }
     }
 }
