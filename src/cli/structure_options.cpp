@@ -48,7 +48,8 @@ std::optional<StructureListing> structure_listing_of(const Args& args) {
                         " is not above 0; it is the tolerance of the symmetry search in "
                         "Angstrom");
     }
-    const long long points = require_whole(args.value_or("--points", "10"), "--points");
+    const long long points =
+        require_whole(args.value_or("--points", option_row("--points").fallback), "--points");
     const double density = points_per_inverse_angstrom(args);
     // Counted by length only after --skip, so that a segment left out cannot refuse the path.
     StructureListing l = structure_listing(*file, symprec, points, 0);

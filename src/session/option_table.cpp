@@ -5,6 +5,7 @@
 
 #include "bandplot/plot_settings.hpp"
 #include "common/error.hpp"
+#include "kpath/lattice_listing.hpp"
 #include "session/defaults.hpp"
 
 namespace orvalis {
@@ -38,6 +39,8 @@ OptionRow& option_named(std::vector<OptionRow>& rows, const std::string& flag) {
 }
 
 std::vector<OptionRow> make_table() {
+    // The KPOINTS dialog's entries as they start.
+    const LatticeEntries lattice;
     std::vector<OptionRow> rows{
         // The energy window of Load.
         number("--emin", "E", "emin", "min. Energy / eV", defaults::min_energy,
@@ -102,10 +105,11 @@ std::vector<OptionRow> make_table() {
              "crystal-system label as the KPOINTS dialog offers it\n"
              "(\"Cubic, face-centered, cF\") or its Pearson symbol (cP, cF, cI,\n"
              "hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP); default {default}"),
-        number("--a --b --c", "", "a", "", "1", "lattice lengths in Angstrom (default {default})"),
-        number("--alpha --beta --gamma", "", "alpha", "", "90",
+        number("--a --b --c", "", "a", "", lattice.texts[0],
+               "lattice lengths in Angstrom (default {default})"),
+        number("--alpha --beta --gamma", "", "alpha", "", lattice.texts[3],
                "lattice angles in degrees (default {default})"),
-        text("--points", "N", OptionKind::whole, "points", "10",
+        text("--points", "N", OptionKind::whole, "points", lattice.texts[6],
              "k-points of the shortest ticked segment (\"Minimum # of points\",\n"
              "default {default})"),
         text("--skip", "I,J,...", OptionKind::text, "skip", "",
