@@ -509,7 +509,9 @@ void MainApplication::draw(bool save, const QString& filename_to_save) {
         const orvalis::PlotSettings settings = settings_->plot_settings();
         orvalis::BandPlotOptions options = orvalis::band_plot_options_from_entries(
             typed.min_energy, typed.max_energy, controls_->ymax_text(),
-            controls_->dos_choice() == 4 ? 1 : controls_->dos_choice(),
+            // Projection groups (4) draw their own curves beside the total.
+            controls_->dos_choice() == 4 ? orvalis::DosChoice::total
+                                         : static_cast<orvalis::DosChoice>(controls_->dos_choice()),
             controls_->elemental_on_bands(), controls_->orbital_on_bands());
         options.spin = controls_->spin_choice();
         options.groups = chosen_groups(load, settings);

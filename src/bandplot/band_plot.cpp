@@ -398,9 +398,6 @@ void check_projection_choice(const LoadResult& load, const BandPlotOptions& o) {
                     (groups == 1 ? " was" : " were") + " chosen");
     if (o.fat_bands && groups == 0)
         throw Error("fat bands need at least one projection group (such as \"Mo.d,S.p\")");
-    if (o.dos_choice < 1 || o.dos_choice > 3)
-        throw Error("DOS choice must be 1 (total), 2 (species) or 3 (orbital columns), not " +
-                    std::to_string(o.dos_choice));
 }
 
 // The automatic upper end of the DOS axis: from the curves drawn, of every channel drawn,
@@ -411,10 +408,11 @@ double drawn_dos_maximum(const std::vector<std::shared_ptr<const LoadResult>>& c
     std::vector<const std::vector<double>*> total, partial;
     for (const auto& ch : channels) {
         total.push_back(&ch->DOS.totDOS_DOS);
-        const std::vector<std::vector<double>>* curves = !ch->group_DOS.empty() ? &ch->group_DOS
-                                                         : o.dos_choice == 2    ? &ch->partial_DOS
-                                                         : o.dos_choice == 3    ? &ch->orbital_DOS
-                                                                                : nullptr;
+        const std::vector<std::vector<double>>* curves =
+            !ch->group_DOS.empty()                 ? &ch->group_DOS
+            : o.dos_choice == DosChoice::elemental ? &ch->partial_DOS
+            : o.dos_choice == DosChoice::orbital   ? &ch->orbital_DOS
+                                                   : nullptr;
         if (curves)
             for (const auto& c : *curves) partial.push_back(&c);
     }
@@ -432,7 +430,7 @@ double drawn_dos_maximum(const std::vector<std::shared_ptr<const LoadResult>>& c
 
 BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
                                                const std::string& max_energy,
-                                               const std::string& max_dos, int dos_choice,
+                                               const std::string& max_dos, DosChoice dos_choice,
                                                bool elemental_on_bands, bool orbital_on_bands) {
     BandPlotOptions o;
     o.min_energy = require_real(min_energy, "min. Energy / eV");
@@ -685,9 +683,9 @@ BandPlot build_band_plot(const LoadResult& loaded, const PlotSettings& s,
     if (p.ax2) {
         if (!load.group_names.empty())
             plot_gDOS(*p.ax2, sides, s, o);
-        else if (o.dos_choice == 2)
+        else if (o.dos_choice == DosChoice::elemental)
             plot_pDOS(*p.ax2, sides, s, o);
-        else if (o.dos_choice == 3)
+        else if (o.dos_choice == DosChoice::orbital)
             plot_oDOS(*p.ax2, sides, s);
         if (two_channels) spin_entries(*p.ax2, spin_color, band_width);
     }

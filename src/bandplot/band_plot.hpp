@@ -19,9 +19,13 @@ class Axes;
 struct LineCollection;
 }  // namespace figure
 
+// The DOS curves beside the total: none, one per species, one per orbital column. The values
+// are the main window's radio buttons.
+enum class DosChoice { total = 1, elemental = 2, orbital = 3 };
+
 // What the main window's controls choose for one drawing.
 struct BandPlotOptions {
-    int dos_choice = 1;  // 1 total DOS, 2 per species, 3 per orbital column
+    DosChoice dos_choice = DosChoice::total;
     bool elemental_on_bands = false;
     bool orbital_on_bands = false;
     double min_energy = -5;  // eV
@@ -52,7 +56,7 @@ struct BandPlotOptions {
 // above zero.
 BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
                                                const std::string& max_energy,
-                                               const std::string& max_dos, int dos_choice,
+                                               const std::string& max_dos, DosChoice dos_choice,
                                                bool elemental_on_bands, bool orbital_on_bands);
 
 // The view of a Load that the settings choose: the k-axis ("counts" or "distance") and the DOS

@@ -11,10 +11,10 @@
 
 namespace orvalis {
 
-std::optional<int> dos_choice_named(std::string_view word) {
-    if (word == "total") return 1;
-    if (word == "elemental") return 2;
-    if (word == "orbital") return 3;
+std::optional<DosChoice> dos_choice_named(std::string_view word) {
+    if (word == "total") return DosChoice::total;
+    if (word == "elemental") return DosChoice::elemental;
+    if (word == "orbital") return DosChoice::orbital;
     return std::nullopt;
 }
 

@@ -23,7 +23,7 @@ struct FigureFormat;
 }
 
 // "total", "elemental", "orbital": the DOS choice 1, 2, 3; nullopt for any other word.
-std::optional<int> dos_choice_named(std::string_view word);
+std::optional<DosChoice> dos_choice_named(std::string_view word);
 
 // "plain", "elemental", "orbital": which projections colour the bands; "project": the
 // projection groups colour them, "fat": the groups are drawn as translucent bands around them;

@@ -72,9 +72,10 @@ inline LoadResult spin_load(const LoadShape& shape = {}) {
 
 // The plot choices of the main window: the DOS radio button (1 total, 2 per species, 3 per
 // orbital column) and the two colourings of the bands.
+// `dos_choice` as the main window's radio buttons number it (1 total, 2 species, 3 orbital).
 inline BandPlotOptions options(int dos_choice = 1, bool elemental = false, bool orbital = false) {
     BandPlotOptions o;
-    o.dos_choice = dos_choice;
+    o.dos_choice = static_cast<DosChoice>(dos_choice);
     o.elemental_on_bands = elemental;
     o.orbital_on_bands = orbital;
     return o;

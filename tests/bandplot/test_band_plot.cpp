@@ -404,17 +404,18 @@ TEST(BandPlot, EntriesThatAreNotUsableNumbersAreNamed) {
     };
     for (const auto& c : cases) {
         try {
-            band_plot_options_from_entries(c.emin, c.emax, c.ymax, 1, false, false);
+            band_plot_options_from_entries(c.emin, c.emax, c.ymax, DosChoice::total, false, false);
             ADD_FAILURE() << c.message;
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
-    BandPlotOptions o = band_plot_options_from_entries(" -3", "5.0", "2.5", 2, true, false);
+    BandPlotOptions o =
+        band_plot_options_from_entries(" -3", "5.0", "2.5", DosChoice::elemental, true, false);
     EXPECT_EQ(o.min_energy, -3);
     EXPECT_EQ(o.max_energy, 5);
     EXPECT_EQ(o.max_dos, 2.5);
-    EXPECT_EQ(o.dos_choice, 2);
+    EXPECT_EQ(o.dos_choice, DosChoice::elemental);
     EXPECT_TRUE(o.elemental_on_bands);
 }
 

@@ -76,7 +76,7 @@ TEST(BandPlotGroups, OneDosCurvePerGroupAfterTheTotal) {
     const LoadResult load = grouped();
     // The groups take the place of the species curves that the DOS choice asks for.
     BandPlotOptions o = with_groups("Ga.d, As.p+s", load);
-    o.dos_choice = 2;
+    o.dos_choice = DosChoice::elemental;
     BandPlot p = build_band_plot(load, PlotSettings{}, o);
     std::vector<std::string> entries;
     for (const auto& e : p.ax2->legend_state()->entries) entries.push_back(e.text);
