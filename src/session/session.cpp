@@ -45,7 +45,13 @@ LoadResult Session::run_load(const EnergyWindow& window) const {
     return load_folder(foldername_, cmp_, window);
 }
 
-LoadJob Session::load_job(const EnergyWindow& window) const { return {foldername_, cmp_, window}; }
+LoadJob Session::load_job(const EnergyWindow& window) const {
+    LoadJob job;
+    job.folder = foldername_;
+    job.species = cmp_;
+    job.window = window;
+    return job;
+}
 
 void Session::load_completed(std::shared_ptr<const LoadResult> result) {
     load_ = std::move(result);

@@ -205,7 +205,7 @@ TEST(StructureReader, VasprunAndStructuresBuiltElsewhere) {
         GTEST_SKIP() << "real VASP files not found under " ORVALIS_REALDATA;
     test::TempFolder folder;
     std::filesystem::copy_file(ORVALIS_REALDATA "/Si-vasprun/vasprun.xml", folder.file("run"));
-    for (const std::string path :
+    for (const std::string& path :
          {std::string(ORVALIS_REALDATA "/Si-vasprun/vasprun.xml"), folder.file("run")}) {
         const Structure s = read_structure(path);
         EXPECT_EQ(s.file, path);

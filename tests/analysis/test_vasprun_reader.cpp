@@ -370,7 +370,9 @@ TEST(VasprunReader, FaultsNameTheLineAndWhatWasExpected) {
         SCOPED_TRACE(c.what);
         dir.write("vasprun.xml", c.text);
         const Failure one = failure_of(dir.file("vasprun.xml"), split(1 << 20, 1));
-        if (c.line != 0) EXPECT_EQ(one.line, c.line) << one.reason;
+        if (c.line != 0) {
+            EXPECT_EQ(one.line, c.line) << one.reason;
+        }
         EXPECT_NE(one.reason.find(c.reason), std::string::npos) << one.reason;
         for (std::size_t chunk : {97, 1000}) {
             const Failure s = failure_of(dir.file("vasprun.xml"), split(chunk, 2));

@@ -41,8 +41,12 @@ TEST(OptionTable, NamesAreUnique) {
     std::set<std::string> flags, keys;
     for (const auto& row : option_table()) {
         EXPECT_TRUE(flags.insert(row.flag).second) << row.flag;
-        if (!row.key.empty()) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
-        if (row.kind == OptionKind::words) EXPECT_FALSE(row.words.empty()) << row.flag;
+        if (!row.key.empty()) {
+            EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+        }
+        if (row.kind == OptionKind::words) {
+            EXPECT_FALSE(row.words.empty()) << row.flag;
+        }
     }
 }
 
