@@ -117,7 +117,7 @@ write("structure", "mos2-contcar-velocities", open(real("MoS2", "CONTCAR")).read
 write("structure", "graphene-contcar", open(real("graphene-DOS", "CONTCAR")).read())
 write("structure", "si-poscar", open(real("Si-band", "POSCAR")).read())
 write("structure", "model-cscl", open(example("CONTCAR")).read())
-write("structure", "vasp4-species-in-comment",
+write("structure", "vasp4-names-in-first-line",
       "Ga As\n5.65\n0 0.5 0.5\n0.5 0 0.5\n0.5 0.5 0\n1 1\nDirect\n0 0 0\n0.25 0.25 0.25\n")
 write("structure", "vasp6-selective-cartesian",
       "hcp\n1.0 1.0 1.0\n3.21 0 0\n-1.605 2.779942 0\n0 0 5.21\nMg/a1b2c3d4\n2\n"
@@ -125,7 +125,7 @@ write("structure", "vasp6-selective-cartesian",
 write("structure", "slanted-cell-by-volume",
       "Bi\n-142.5\n1 0 0\n0.54 0.84 0\n0.54 0.29 0.79\nBi\n2\nDirect\n"
       "0.234 0.234 0.234\n-0.234 -0.234 -0.234\n")
-write("structure", "centred-cell-two-species",
+write("structure", "oS-cell-two-elements",
       "mS\n1.0\n4 0 0\n0 3 0\n-0.868 0 4.924\nX Y\n2 2\nDirect\n0 0 0\n0.5 0.5 0\n"
       "0.1 0.2 0.3\n0.6 0.7 0.3\n")
 
