@@ -11,8 +11,8 @@
 //   naming the file or gives one of the 14 lattices, a listing of its path, and a standard
 //   primitive cell whose species counts are the structure's divided by one whole number,
 //   and which reads back (unless idealising it moved a distance of the overlap limit just below
-//   it) and, with the same space group and unless triclinic, is found to be the standard
-//   primitive cell.
+//   it) and, with the same space group and as many ions in its primitive cell, unless
+//   triclinic, is found to be the standard primitive cell.
 #include <cmath>
 #include <string>
 
@@ -118,10 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         const StructureListing read_back = structure_listing(written);
-        // (Moving the ions onto their ideal sites may let the search find a higher symmetry. A
-        // triclinic lattice within rounding of the border between two reduced cells, one with
-        // all angles acute and one with all obtuse, may be reduced to either of them.)
-        if (read_back.cell.number == l.cell.number && l.cell.pearson != "aP")
+        // (Moving the ions onto their ideal sites may let the search find a higher symmetry, or
+        // a translation that halves the cell: two ions a shade off a half-translation apart land
+        // on it. A triclinic lattice within rounding of the border between two reduced cells,
+        // one with all angles acute and one with all obtuse, may be reduced to either of them.)
+        if (read_back.cell.number == l.cell.number && l.cell.pearson != "aP" &&
+            standard_primitive_structure(read_back).ions() == n)
             FUZZ_CHECK(read_back.cell.standard_primitive, "the standard cell read back is not it");
     } catch (const Error& e) {
         FUZZ_CHECK(e.file() == file, "the message does not name the file: %s", e.what());

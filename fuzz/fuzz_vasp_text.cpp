@@ -135,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string e = outcome([&] { return eigenval(file.path()); });
     const std::string d = outcome([&] { return doscar(file.path(), hint); });
     const std::string o = outcome([&] { return outcar(file.path()); });
-    if ((h >> 4) % 8 != 0) return 0;
+    // (Not when the bytes hold the name of the file itself: renaming could not tell the name
+    // in a message from the same text quoted out of the file.)
+    if ((h >> 4) % 8 != 0 || text.find(file.path()) != std::string_view::npos) return 0;
     // The same bytes gzipped give the same outcome; the error names the other file.
     const std::string gz = scratch() + "/a.gz";
     std::ofstream(gz, std::ios::binary) << gzip(text);
