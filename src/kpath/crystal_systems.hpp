@@ -1,14 +1,33 @@
 #pragma once
-// The 14 crystal-system labels that select a lattice table, in the generator's dispatch order
-// and in the order of the KPOINTS dialog's menu, and their Pearson symbols.
+// The 14 crystal systems that select a lattice table: one row each with its Pearson symbol, the
+// label the KPOINTS dialog, POINTS.json and orvalis-cli use, its place in the dialog's menu and
+// the generator's table function.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "kpath/point_table.hpp"
+
 namespace orvalis {
 
-// The order in which K_points::Kpoint_path tests the labels.
+class K_points;
+
+struct CrystalSystem {
+    std::string_view pearson;  // "cF"
+    std::string label;         // "Cubic, face-centered, cF" (ends with the Pearson symbol)
+    int menu_rank;             // 0 for the first entry of the KPOINTS dialog's menu
+    Lattice_table (K_points::*table)();
+};
+
+// The 14 rows, in the order in which K_points::Kpoint_path tests the labels.
+std::span<const CrystalSystem> crystal_systems();
+
+// The row of a label (exact, case-sensitive) or null.
+const CrystalSystem* crystal_system_of(std::string_view label);
+
+// The labels in the order of crystal_systems().
 const std::array<std::string, 14>& crystal_labels_dispatch_order();
 
 // The order of the crystal-system menu of the KPOINTS dialog ("Triclinic, primitive, aP" first).

@@ -12,6 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/number_format.hpp"
+#include "kpath/crystal_systems.hpp"
 
 namespace orvalis {
 
@@ -191,20 +192,7 @@ std::optional<Lattice_table> K_points::Kpoint_path() {
 }
 
 std::optional<Lattice_table> K_points::lattice_table() {
-    if (ibrav == "Cubic, primitive, cP") return Kpoint_cubic();
-    if (ibrav == "Cubic, face-centered, cF") return Kpoint_fcc();
-    if (ibrav == "Cubic, body-centered, cI") return Kpoint_bcc();
-    if (ibrav == "Hexagonal, primitive, hP") return Kpoint_hexagonal();
-    if (ibrav == "Rhombohedral, primitive, hR") return Kpoint_rhombohedral();
-    if (ibrav == "Tetragonal, primitive, tP") return Kpoint_tetragonal();
-    if (ibrav == "Tetragonal, body-centered, tI") return Kpoint_body_tetragonal();
-    if (ibrav == "Orthorhombic, primitive, oP") return Kpoint_orthorhombic();
-    if (ibrav == "Orthorhombic, C-centered, oS") return Kpoint_c_orthorhombic();
-    if (ibrav == "Orthorhombic, face-centered, oF") return Kpoint_face_orthorhombic();
-    if (ibrav == "Orthorhombic, body-centered, oI") return Kpoint_body_orthorhombic();
-    if (ibrav == "Monoclinic, primitive, mP") return Kpoint_monoclinic();
-    if (ibrav == "Monoclinic, C-centered, mS") return Kpoint_c_monoclinic();
-    if (ibrav == "Triclinic, primitive, aP") return Kpoint_triclinic();
+    if (const CrystalSystem* s = crystal_system_of(ibrav)) return (this->*(s->table))();
     return std::nullopt;
 }
 
