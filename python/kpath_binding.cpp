@@ -11,6 +11,7 @@
 #include "common/number_parse.hpp"
 #include "kpath/kpoints_writer.hpp"
 #include "kpath/lattice_listing.hpp"
+#include "option_args.hpp"
 
 namespace orvalis::python {
 
@@ -194,48 +195,46 @@ std::vector<long long> write_kpoints(py::object folder, py::object lattice, py::
 }  // namespace
 
 void bind_kpath(py::module_& m) {
-    m.def("kpath", &kpath, py::arg("lattice") = py::none(), py::arg("a") = 1, py::arg("b") = 1,
-          py::arg("c") = 1, py::arg("alpha") = 90, py::arg("beta") = 90, py::arg("gamma") = 90,
-          py::arg("points") = 10, py::arg("skip") = std::vector<long long>{}, py::kw_only(),
-          py::arg("structure") = py::none(), py::arg("symprec") = default_symprec,
-          py::arg("density") = py::none(),
-          "kpath(lattice=None, a=1, b=1, c=1, alpha=90, beta=90, gamma=90, points=10, skip=(),\n"
-          "      *, structure=None, symprec=0.01, density=None) -> dict\n"
-          "\n"
-          "The high-symmetry path of a lattice as the KPOINTS dialog lists it, the same dict\n"
-          "orvalis-cli kpath --json prints: lattice, variant, points ({key: {'point': [x, y,\n"
-          "z], 'Sym': label}}), path ([[from, to], ...]), ticked, counts (one per ticked\n"
-          "segment) and total.\n"
-          "\n"
-          "lattice is one of the 14 crystal-system labels (\"Cubic, face-centered, cF\") or its\n"
-          "Pearson symbol (cP, cF, cI, hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP). a, b, c in\n"
-          "Angstrom and alpha, beta, gamma in degrees are numbers or entry texts; points is the\n"
-          "\"Minimum # of points\"; skip lists the 1-based positions of the segments to untick.\n"
-          "\n"
-          "structure, in place of lattice and the six parameters, is a POSCAR, CONTCAR or\n"
-          "vasprun.xml (a path), a pymatgen Structure or an ASE Atoms: its symmetry, found at\n"
-          "symprec (Angstrom), gives the lattice and its parameters, and the dict gets the\n"
-          "'structure' block of orvalis-cli kpath --structure --json. density, when given,\n"
-          "spaces the k-points of each segment by its true length, that many per 1/Angstrom.\n"
-          "Raises orvalis.Error for a value the dialog refuses or a file that is no usable\n"
-          "structure.");
-    m.def("write_kpoints", &write_kpoints, py::arg("folder"), py::arg("lattice") = py::none(),
-          py::arg("a") = 1, py::arg("b") = 1, py::arg("c") = 1, py::arg("alpha") = 90,
-          py::arg("beta") = 90, py::arg("gamma") = 90, py::arg("points") = 10,
-          py::arg("skip") = std::vector<long long>{}, py::kw_only(),
-          py::arg("structure") = py::none(), py::arg("symprec") = default_symprec,
-          py::arg("density") = py::none(),
-          "write_kpoints(folder, lattice=None, a=1, b=1, c=1, alpha=90, beta=90, gamma=90,\n"
-          "              points=10, skip=(), *, structure=None, symprec=0.01, density=None)\n"
-          "              -> list[int]\n"
-          "\n"
-          "Writes KPOINTS and POINTS.json into the existing folder exactly as \"Create KPOINTS\n"
-          "file\" and orvalis-cli kpoints do, and returns the k-point count of every ticked\n"
-          "segment. The arguments are those of kpath(). With structure, POSCAR_standard is\n"
-          "written too when the structure's cell is not the standard primitive cell (a\n"
-          "UserWarning then says that the band run must use it); the files are replaced all\n"
-          "together or not at all. Raises orvalis.Error naming the file when writing fails;\n"
-          "nothing is written when the counts are refused.");
+    def_with_signature(
+        m, "kpath", &kpath, "dict",
+        "The high-symmetry path of a lattice as the KPOINTS dialog lists it, the same dict\n"
+        "orvalis-cli kpath --json prints: lattice, variant, points ({key: {'point': [x, y,\n"
+        "z], 'Sym': label}}), path ([[from, to], ...]), ticked, counts (one per ticked\n"
+        "segment) and total.\n"
+        "\n"
+        "lattice is one of the 14 crystal-system labels (\"Cubic, face-centered, cF\") or its\n"
+        "Pearson symbol (cP, cF, cI, hP, hR, tP, tI, oP, oS, oF, oI, mP, mS, aP). a, b, c in\n"
+        "Angstrom and alpha, beta, gamma in degrees are numbers or entry texts; points is the\n"
+        "\"Minimum # of points\"; skip lists the 1-based positions of the segments to untick.\n"
+        "\n"
+        "structure, in place of lattice and the six parameters, is a POSCAR, CONTCAR or\n"
+        "vasprun.xml (a path), a pymatgen Structure or an ASE Atoms: its symmetry, found at\n"
+        "symprec (Angstrom), gives the lattice and its parameters, and the dict gets the\n"
+        "'structure' block of orvalis-cli kpath --structure --json. density, when given,\n"
+        "spaces the k-points of each segment by its true length, that many per 1/Angstrom.\n"
+        "Raises orvalis.Error for a value the dialog refuses or a file that is no usable\n"
+        "structure.",
+        py::arg("lattice") = py::none(), option_arg("a", "--a --b --c"),
+        option_arg("b", "--a --b --c"), option_arg("c", "--a --b --c"),
+        option_arg("alpha", "--alpha --beta --gamma"), option_arg("beta", "--alpha --beta --gamma"),
+        option_arg("gamma", "--alpha --beta --gamma"), option_arg("points", "--points"),
+        py::arg("skip") = py::tuple(), py::kw_only(), py::arg("structure") = py::none(),
+        option_arg("symprec", "--symprec"), option_arg("density", "--density"));
+    def_with_signature(
+        m, "write_kpoints", &write_kpoints, "list[int]",
+        "Writes KPOINTS and POINTS.json into the existing folder exactly as \"Create KPOINTS\n"
+        "file\" and orvalis-cli kpoints do, and returns the k-point count of every ticked\n"
+        "segment. The arguments are those of kpath(). With structure, POSCAR_standard is\n"
+        "written too when the structure's cell is not the standard primitive cell (a\n"
+        "UserWarning then says that the band run must use it); the files are replaced all\n"
+        "together or not at all. Raises orvalis.Error naming the file when writing fails;\n"
+        "nothing is written when the counts are refused.",
+        py::arg("folder"), py::arg("lattice") = py::none(), option_arg("a", "--a --b --c"),
+        option_arg("b", "--a --b --c"), option_arg("c", "--a --b --c"),
+        option_arg("alpha", "--alpha --beta --gamma"), option_arg("beta", "--alpha --beta --gamma"),
+        option_arg("gamma", "--alpha --beta --gamma"), option_arg("points", "--points"),
+        py::arg("skip") = py::tuple(), py::kw_only(), py::arg("structure") = py::none(),
+        option_arg("symprec", "--symprec"), option_arg("density", "--density"));
 }
 
 }  // namespace orvalis::python

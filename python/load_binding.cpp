@@ -11,6 +11,7 @@
 #include "bindings.hpp"
 #include "common/error.hpp"
 #include "common/paths.hpp"
+#include "option_args.hpp"
 #include "session/calculation_folder.hpp"
 #include "session/load_summary.hpp"
 #include "session/option_table.hpp"
@@ -452,22 +453,21 @@ void bind_load(py::module_& m) {
             return "<orvalis.Load " + h.folder + ": " + summary_line(*h.load) + ">";
         });
 
-    m.def("load", &load, py::arg("folder"), py::arg("emin") = -5, py::arg("emax") = 5,
-          py::arg("eres") = 0.05, py::arg("dos_folder") = py::none(), py::arg("zero") = "vbm",
-          py::arg("project") = py::none(),
-          "load(folder, emin=-5, emax=5, eres=0.05, dos_folder=None, zero='vbm', project=None) "
-          "-> Load\n"
-          "\n"
-          "Open File and Load of a calculation folder (CONTCAR, KPOINTS, PROCAR_band,\n"
-          "PROCAR_DOS and POINTS.json, or a KPOINTS that gives the path itself; or a folder as\n"
-          "VASP leaves it: vasprun.xml, PROCAR, EIGENVAL, DOSCAR), as the desktop\n"
-          "program and orvalis-cli info do. `dos_folder`: the folder of the DOS run (default\n"
-          "the folder itself); `zero`: 'vbm' or 'efermi', the energy subtracted. The energy window "
-          "(eV) may be given as numbers or\n"
-          "as the texts typed into the entries. Raises orvalis.Error naming the file, the line\n"
-          "and the problem. `project` names projection groups (\"Mo.d,S.p\", as orvalis-cli\n"
-          "--project): the Load then gives group_names, group_projections, group_weights\n"
-          "and dos_groups; an unknown species, ion or column raises orvalis.Error.");
+    def_with_signature(
+        m, "load", &load, "Load",
+        "Open File and Load of a calculation folder (CONTCAR, KPOINTS, PROCAR_band,\n"
+        "PROCAR_DOS and POINTS.json, or a KPOINTS that gives the path itself; or a folder as\n"
+        "VASP leaves it: vasprun.xml, PROCAR, EIGENVAL, DOSCAR), as the desktop\n"
+        "program and orvalis-cli info do. `dos_folder`: the folder of the DOS run (default\n"
+        "the folder itself); `zero`: 'vbm' or 'efermi', the energy subtracted. The energy window "
+        "(eV) may be given as numbers or\n"
+        "as the texts typed into the entries. Raises orvalis.Error naming the file, the line\n"
+        "and the problem. `project` names projection groups (\"Mo.d,S.p\", as orvalis-cli\n"
+        "--project): the Load then gives group_names, group_projections, group_weights\n"
+        "and dos_groups; an unknown species, ion or column raises orvalis.Error.",
+        py::arg("folder"), option_arg("emin", "--emin"), option_arg("emax", "--emax"),
+        option_arg("eres", "--eres"), option_arg("dos_folder", "--dos-folder"),
+        option_arg("zero", "--zero"), option_arg("project", "--project"));
 }
 
 }  // namespace orvalis::python

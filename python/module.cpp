@@ -7,6 +7,7 @@
 #include "common/error.hpp"
 #include "common/number_format.hpp"
 #include "common/version.hpp"
+#include "option_args.hpp"
 #include "session/calculation_folder.hpp"
 
 namespace orvalis::python {
@@ -112,4 +113,5 @@ PYBIND11_MODULE(_orvalis, m) {
     bind_load(m);
     bind_kpath(m);
     bind_plot(m);
+    bind_options(m);
 }

@@ -8,6 +8,7 @@
 
 #include "bandplot/figure_export.hpp"
 #include "bindings.hpp"
+#include "option_args.hpp"
 #include "session/plot_choices.hpp"
 #include "session/working_directory.hpp"
 
@@ -103,57 +104,52 @@ std::string save_load_figure(py::handle load, py::object out, py::object dpi, py
 }  // namespace
 
 void bind_plot(py::module_& m) {
-    m.def("plot", &plot, py::arg("folder"), py::arg("out"), py::arg("dpi") = 100,
-          py::arg("emin") = -5, py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("ymax") = "2",
-          py::arg("dos") = "total", py::arg("bands") = "plain", py::arg("spin") = "both",
-          py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
-          py::arg("sigma") = py::none(), py::arg("panels") = py::none(),
-          py::arg("project") = py::none(), py::arg("size") = py::none(),
-          "plot(folder, out, dpi=100, emin=-5, emax=5, eres=0.05, ymax='2', dos='total',\n"
-          "     bands='plain', spin='both', kaxis=None, dos_mode=None, sigma=None,\n"
-          "     panels=None, project=None, size=None) -> str\n"
-          "\n"
-          "Loads the calculation folder and saves its band-structure and DOS figure as Save\n"
-          "and orvalis-cli plot do: 12 by 8 inches (or size=(width, height) in inches) at\n"
-          "dpi, the format from the extension of out (.png, .pdf, .eps, .svg; another name\n"
-          "gets \".png\" appended). Returns the file name written. The look comes from\n"
-          "~default.json in the working directory, or the built-in settings.\n"
-          "\n"
-          "ymax: the maximum DOS, a number or 'auto' (1.1 x the largest DOS in the window).\n"
-          "dos: 'total', 'elemental' or 'orbital'. bands: 'plain', 'elemental' or 'orbital'\n"
-          "(coloured by 2 or 3 species or orbital columns), 'project' (by 2 or 3 projection\n"
-          "groups) or 'fat' (each group as a translucent band around the lines).\n"
-          "project: projection groups as orvalis-cli --project takes them (\"Mo.d,S.p\"); the\n"
-          "DOS panel then draws one curve per group; None takes the settings' choice.\n"
-          "spin: 'both', 'up' or 'down'. kaxis: 'counts' or 'distance'; dos_mode:\n"
-          "'histogram' or 'smeared' with sigma (eV); panels: 'both', 'bands' or 'dos'; None\n"
-          "takes the settings' choice. Raises orvalis.Error naming the file or the refused\n"
-          "value.");
-    m.def("_save_load_figure", &save_load_figure, py::arg("load"), py::arg("out"),
-          py::arg("dpi") = 100, py::arg("ymax") = "2", py::arg("dos") = "total",
-          py::arg("bands") = "plain", py::arg("spin") = "both", py::arg("kaxis") = py::none(),
-          py::arg("dos_mode") = py::none(), py::arg("sigma") = py::none(),
-          py::arg("panels") = py::none(),
-          "_save_load_figure(load, out, dpi=100, ymax='2', dos='total', bands='plain',\n"
-          "                  spin='both', kaxis=None, dos_mode=None, sigma=None, panels=None)"
-          " -> str\n"
-          "\n"
-          "Saves the figure of a Load as plot() saves that of its folder; returns the file name\n"
-          "written.");
-    m.def("csv", &csv, py::arg("folder"), py::arg("name"), py::arg("emin") = -5,
-          py::arg("emax") = 5, py::arg("eres") = 0.05, py::arg("spin") = "both",
-          py::arg("kaxis") = py::none(), py::arg("dos_mode") = py::none(),
-          py::arg("sigma") = py::none(), py::arg("project") = py::none(),
-          py::arg("csv_layout") = "columns",
-          "csv(folder, name, emin=-5, emax=5, eres=0.05, spin='both', kaxis=None,\n"
-          "    dos_mode=None, sigma=None, project=None, csv_layout='columns') -> list[str]\n"
-          "\n"
-          "Loads the calculation folder and writes NAME_DOS.csv and NAME_Band.csv exactly as\n"
-          "\"Save as .csv\" and orvalis-cli csv do; for a spin-polarised run NAME_DOS_up.csv,\n"
-          "NAME_Band_up.csv, NAME_DOS_down.csv and NAME_Band_down.csv (or the pair of the\n"
-          "channel spin chooses). Returns the paths written. The options are those of plot();\n"
-          "csv_layout='tidy' writes NAME_Band.csv with one line per band and k-point, the\n"
-          "columns k,label,band,spin,energy (as Load.to_dataframe() gives them).");
+    def_with_signature(
+        m, "plot", &plot, "str",
+        "Loads the calculation folder and saves its band-structure and DOS figure as Save\n"
+        "and orvalis-cli plot do: 12 by 8 inches (or size=(width, height) in inches) at\n"
+        "dpi, the format from the extension of out (.png, .pdf, .eps, .svg; another name\n"
+        "gets \".png\" appended). Returns the file name written. The look comes from\n"
+        "~default.json in the working directory, or the built-in settings.\n"
+        "\n"
+        "ymax: the maximum DOS, a number or 'auto' (1.1 x the largest DOS in the window).\n"
+        "dos: 'total', 'elemental' or 'orbital'. bands: 'plain', 'elemental' or 'orbital'\n"
+        "(coloured by 2 or 3 species or orbital columns), 'project' (by 2 or 3 projection\n"
+        "groups) or 'fat' (each group as a translucent band around the lines).\n"
+        "project: projection groups as orvalis-cli --project takes them (\"Mo.d,S.p\"); the\n"
+        "DOS panel then draws one curve per group; None takes the settings' choice.\n"
+        "spin: 'both', 'up' or 'down'. kaxis: 'counts' or 'distance'; dos_mode:\n"
+        "'histogram', 'smeared' with sigma (eV) or 'vasp' (the DOS VASP computed, from the\n"
+        "vasprun.xml or DOSCAR of the DOS run); panels: 'both', 'bands' or 'dos'; None\n"
+        "takes the settings' choice. Raises orvalis.Error naming the file or the refused\n"
+        "value.",
+        py::arg("folder"), py::arg("out"), option_arg("dpi", "--dpi"), option_arg("emin", "--emin"),
+        option_arg("emax", "--emax"), option_arg("eres", "--eres"), option_arg("ymax", "--ymax"),
+        option_arg("dos", "--dos"), option_arg("bands", "--bands"), option_arg("spin", "--spin"),
+        option_arg("kaxis", "--kaxis"), option_arg("dos_mode", "--dos-mode"),
+        option_arg("sigma", "--sigma"), option_arg("panels", "--panels"),
+        option_arg("project", "--project"), py::arg("size") = py::none());
+    def_with_signature(
+        m, "_save_load_figure", &save_load_figure, "str",
+        "Saves the figure of a Load as plot() saves that of its folder; returns the file name\n"
+        "written.",
+        py::arg("load"), py::arg("out"), option_arg("dpi", "--dpi"), option_arg("ymax", "--ymax"),
+        option_arg("dos", "--dos"), option_arg("bands", "--bands"), option_arg("spin", "--spin"),
+        option_arg("kaxis", "--kaxis"), option_arg("dos_mode", "--dos-mode"),
+        option_arg("sigma", "--sigma"), option_arg("panels", "--panels"));
+    def_with_signature(
+        m, "csv", &csv, "list[str]",
+        "Loads the calculation folder and writes NAME_DOS.csv and NAME_Band.csv exactly as\n"
+        "\"Save as .csv\" and orvalis-cli csv do; for a spin-polarised run NAME_DOS_up.csv,\n"
+        "NAME_Band_up.csv, NAME_DOS_down.csv and NAME_Band_down.csv (or the pair of the\n"
+        "channel spin chooses). Returns the paths written. The options are those of plot();\n"
+        "csv_layout='tidy' writes NAME_Band.csv with one line per band and k-point, the\n"
+        "columns k,label,band,spin,energy (as Load.to_dataframe() gives them).",
+        py::arg("folder"), py::arg("name"), option_arg("emin", "--emin"),
+        option_arg("emax", "--emax"), option_arg("eres", "--eres"), option_arg("spin", "--spin"),
+        option_arg("kaxis", "--kaxis"), option_arg("dos_mode", "--dos-mode"),
+        option_arg("sigma", "--sigma"), option_arg("project", "--project"),
+        option_arg("csv_layout", "--csv-layout"));
 }
 
 }  // namespace orvalis::python

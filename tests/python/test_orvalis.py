@@ -1,6 +1,7 @@
 """The Python module gives the numbers, files and messages of orvalis-cli, through the same core."""
 
 import ast
+import inspect
 import gc
 import os
 import re
@@ -341,6 +342,33 @@ def test_refused_values_raise_with_their_message(call, message):
 
 def test_version_is_the_programs(cli):
     assert cli.ok("--version").split() == ["orvalis-cli", orvalis.__version__]
+
+
+def test_type_stubs_give_the_defaults_and_words_of_the_functions():
+    """The stubs' defaults are those inspect gives (written once, from the option table), and
+    each Literal of an option's words lists exactly the words the option takes."""
+    with open(os.path.join(os.path.dirname(orvalis.__file__), "__init__.pyi")) as f:
+        tree = ast.parse(f.read())
+    words = orvalis._orvalis._option_words()
+    functions = {n.name: n for n in tree.body if isinstance(n, ast.FunctionDef)}
+    for name in ("load", "plot", "csv", "kpath", "write_kpoints", "read_procar"):
+        node = functions[name]
+        params = node.args.args + node.args.kwonlyargs
+        defaults = [None] * (len(node.args.args) - len(node.args.defaults)) + \
+            node.args.defaults + node.args.kw_defaults
+        runtime = inspect.signature(getattr(orvalis, name)).parameters
+        assert [p.arg for p in params] == list(runtime), name
+        for p, d in zip(params, defaults):
+            expected = runtime[p.arg].default
+            if d is None:
+                assert expected is inspect.Parameter.empty, (name, p.arg)
+            else:
+                assert ast.literal_eval(d) == expected, (name, p.arg)
+            literal = [n for n in ast.walk(p.annotation) if isinstance(n, ast.Subscript)
+                       and getattr(n.value, "id", "") == "Literal"] if p.annotation else []
+            if p.arg in words and literal:
+                listed = ast.literal_eval(literal[0].slice)
+                assert list(listed) == words[p.arg], (name, p.arg)
 
 
 def test_type_stubs_name_what_the_module_has():
