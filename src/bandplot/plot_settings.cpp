@@ -11,6 +11,7 @@
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "common/text_file.hpp"
+#include "common/word_list.hpp"
 
 namespace orvalis {
 
@@ -132,14 +133,6 @@ bool is_hex_colour(const std::string& text) {
     if (text.size() != 7 || text[0] != '#') return false;
     return std::all_of(text.begin() + 1, text.end(),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-// "counts or distance", "both, bands or dos".
-std::string join_words(const std::vector<std::string>& words) {
-    std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    return out;
 }
 
 }  // namespace

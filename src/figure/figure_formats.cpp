@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <vector>
+
+#include "common/word_list.hpp"
 
 namespace orvalis::figure {
 
@@ -35,12 +38,9 @@ const FigureFormat* figure_format_of(std::string_view path) {
 }
 
 std::string figure_extensions_text() {
-    std::string out;
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        if (i > 0) out += i + 1 == formats.size() ? " or " : ", ";
-        out += formats[i].extension;
-    }
-    return out;
+    std::vector<std::string> extensions;
+    for (const FigureFormat& f : formats) extensions.emplace_back(f.extension);
+    return join_words(extensions);
 }
 
 }  // namespace orvalis::figure

@@ -12,6 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/number_format.hpp"
+#include "common/word_list.hpp"
 #include "kpath/crystal_systems.hpp"
 
 namespace orvalis {
@@ -101,15 +102,6 @@ void require_angle(const char* name, double v) {
                     " deg: a lattice angle must lie strictly between 0 and 180 degrees");
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
-        out += parts[i];
-    }
-    return out;
-}
-
 // The lattice's coordinates are formulas in squares and ratios of the lengths and in sines and
 // cosines of the angles; lengths whose squares leave the range of doubles (beyond about
 // 1.3e154, or below about 1.5e-154) can make them infinite or not a number. Such a table is
@@ -144,7 +136,7 @@ void require_finite_points(const Lattice_table& table, const K_points& entered) 
     auto refuse = [](const std::vector<std::string>& named, const char* size, const char* way) {
         const bool one = named.size() == 1;
         throw Error(std::string(one ? "lattice parameter " : "lattice parameters ") +
-                    joined(named) + " Ang" + (one ? " is" : " are") + " too " + size +
+                    join_words(named, "and") + " Ang" + (one ? " is" : " are") + " too " + size +
                     " for the points of the path to be computed (their coordinates are not "
                     "finite numbers); only the ratios of the lengths matter, so scale all "
                     "lengths " +
@@ -153,12 +145,13 @@ void require_finite_points(const Lattice_table& table, const K_points& entered) 
     if (!large.empty() && small.empty()) refuse(large, "large", "down");
     if (large.empty() && !small.empty()) refuse(small, "small", "up");
     std::string given;
-    if (!all.empty()) given = "the lengths " + joined(all) + " Ang";
+    if (!all.empty()) given = "the lengths " + join_words(all, "and") + " Ang";
     std::vector<std::string> angle_texts;
     for (const auto& [name, v] : angles) angle_texts.push_back(std::string(name) + " = " + num(v));
     if (!angle_texts.empty())
         given += (given.empty() ? "the angle" : " and the angle") +
-                 std::string(angle_texts.size() == 1 ? " " : "s ") + joined(angle_texts) + " deg";
+                 std::string(angle_texts.size() == 1 ? " " : "s ") +
+                 join_words(angle_texts, "and") + " deg";
     throw Error("the points of the path are not finite numbers for " + given +
                 ": the lengths differ too much in size, or an angle lies too close to 0 or 180 "
                 "degrees");

@@ -9,6 +9,7 @@
 #include "analysis/vasp_folder.hpp"
 #include "common/paths.hpp"
 #include "common/text_file.hpp"
+#include "common/word_list.hpp"
 
 namespace orvalis {
 
@@ -24,14 +25,6 @@ const char* const folder_refused_text =
 
 namespace {
 
-// "KPOINTS", "KPOINTS and POINTS.json", "CONTCAR, KPOINTS and POINTS.json".
-std::string listed(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return out;
-}
-
 const std::string& shown_folder(const std::string& folder) {
     static const std::string here = ".";
     return folder.empty() ? here : folder;
@@ -41,7 +34,7 @@ const std::string& shown_folder(const std::string& folder) {
 
 FolderRefused::FolderRefused(std::string folder, std::vector<std::string> missing)
     : Error(Lines{folder_refused_text,
-                  shown_name(shown_folder(folder)) + " lacks " + listed(missing) + "."}),
+                  shown_name(shown_folder(folder)) + " lacks " + join_words(missing, "and") + "."}),
       folder_(std::move(folder)),
       missing_(std::move(missing)) {}
 
@@ -50,7 +43,7 @@ std::string FolderRefused::detailed_message() const {
     const bool vasp = !missing_.empty() && missing_.front().rfind("a ", 0) == 0;
     return format_error_message(
         shown_folder(folder_), 0,
-        "lacks " + listed(missing_) +
+        "lacks " + join_words(missing_, "and") +
             (vasp ? "; a folder as VASP leaves it holds a band run, a DOS run and a structure"
                   : "; a calculation folder holds CONTCAR, KPOINTS, PROCAR_band, PROCAR_DOS and "
                     "POINTS.json"));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/number_format.hpp"
+#include "common/word_list.hpp"
 
 namespace orvalis {
 
@@ -111,12 +112,10 @@ std::string summary_line(const LoadResult& load) {
     if (load.noncollinear) out += " (non-collinear: total block read)";
     if (!load.run_differences.empty()) {
         // "orbital columns: PROCAR_DOS has ..." names "orbital columns".
-        out += "; the band and DOS runs differ in ";
-        for (std::size_t d = 0; d < load.run_differences.size(); ++d) {
-            const std::string& text = load.run_differences[d];
-            if (d > 0) out += d + 1 == load.run_differences.size() ? " and " : ", ";
-            out += text.substr(0, text.find(':'));
-        }
+        std::vector<std::string> what;
+        for (const std::string& text : load.run_differences)
+            what.push_back(text.substr(0, text.find(':')));
+        out += "; the band and DOS runs differ in " + join_words(what, "and");
     }
     if (load.kpath_source == KpathSource::none)
         out += "; no k-path given: the k-points in file order";

@@ -169,13 +169,6 @@ std::string options_help(const std::vector<std::string>& flags) {
     return out;
 }
 
-std::string join_words(const std::vector<std::string>& words, const std::string& last) {
-    std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == words.size() ? " " + last + " " : ", ") + words[i];
-    return out;
-}
-
 std::string chosen_word(const OptionRow& row, const std::string& text, const std::string& name) {
     if (std::find(row.words.begin(), row.words.end(), text) != row.words.end()) return text;
     throw Error(name + ": \"" + text + "\" is none of " + join_words(row.words));

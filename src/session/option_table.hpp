@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/word_list.hpp"
 namespace orvalis {
 
 enum class OptionKind {
@@ -36,9 +37,6 @@ const OptionRow& option_row(const std::string& flag);
 
 // The usage lines of these options, two columns, as every command of orvalis-cli prints them.
 std::string options_help(const std::vector<std::string>& flags);
-
-// "a", "a or b", "a, b or c" (or with `last` "and").
-std::string join_words(const std::vector<std::string>& words, const std::string& last = "or");
 
 // `text` when it is one of the row's words; else an Error "NAME: \"text\" is none of a, b or c"
 // with NAME the option's name in the front end's words (its flag, keyword or key).
