@@ -97,7 +97,8 @@ std::string info_text(const std::string& folder, const LoadResult& r) {
         o << "band k-points:   " << r.Band.nk() << " of weight 0 drawn, of " << r.kpoints_band_file
           << " in " << r.origin.band_source << " (a hybrid-functional run)\n";
     o << "DOS run edges:   VBM " << real(r.vbm) << " eV, CBM " << real(r.cbm) << " eV, gap "
-      << real(r.gap) << " eV (the VBM is the zero of the figure)\n";
+      << real(r.gap) << " eV"
+      << (r.origin.zero == "vbm" ? " (the VBM is the zero of the figure)" : "") << "\n";
     o << "band run edges:  VBM " << real(r.band_vbm) << " eV, CBM " << real(r.band_cbm)
       << " eV, gap " << real(r.band_gap) << " eV\n";
     if (r.spins == 2) {

@@ -130,6 +130,22 @@ TEST(Cli, InfoSaysWhatWasRead) {
         << text.out;
 }
 
+// A metal as VASP leaves it, drawn about its Fermi energy: the text says which zero the figure
+// takes, and only the VBM's line claims the VBM when the VBM is the zero.
+TEST(Cli, InfoNamesTheZeroOfEnergyTheFigureTakes) {
+    const std::string metal = std::string(ORVALIS_TEST_DATA) + "/vasp-metal";
+    const auto vbm = orvalis::test::run_cli("info " + metal);
+    ASSERT_EQ(vbm.status, 0) << vbm.all();
+    EXPECT_NE(vbm.out.find("(the VBM is the zero of the figure)"), std::string::npos) << vbm.out;
+    EXPECT_NE(vbm.out.find("zero of energy:  VBM at 5.1234 eV (a metal)"), std::string::npos);
+    const auto fermi = orvalis::test::run_cli("info " + metal + " --zero efermi");
+    ASSERT_EQ(fermi.status, 0) << fermi.all();
+    EXPECT_EQ(fermi.out.find("the VBM is the zero"), std::string::npos) << fermi.out;
+    EXPECT_NE(fermi.out.find("zero of energy:  Fermi energy at 5.1234 eV (a metal)"),
+              std::string::npos)
+        << fermi.out;
+}
+
 // The usual layout of material/band folders: each folder's outputs are named by its path below
 // the common parent, so none overwrites another; two folders that would share a name are refused
 // before anything is written.
