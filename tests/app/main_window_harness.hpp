@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,6 +36,13 @@ struct Question {
 inline void use_configuration_in(const QString& folder) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
+// With ORVALIS_SCREENSHOTS set to a folder, the widget as it stands, for a person to look at.
+inline void screenshot(QWidget& widget, const char* name) {
+    const QByteArray folder = qgetenv("ORVALIS_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    widget.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
 }
 
 struct MainWindowHarness {

@@ -3,6 +3,7 @@
 // results and the Plot button as they were; the CSV files hold the last Load's numbers.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
@@ -58,6 +59,39 @@ QString core_message(const QString& folder, const std::vector<std::string>& spec
 class TestLoad : public QObject {
     Q_OBJECT
   private slots:
+
+    // Folders as VASP leaves them: Open File takes a band run with its vasprun.xml as it lies,
+    // and a metal loads with its Fermi energy as the zero and draws the DOS VASP computed.
+    void vaspFoldersLoadAndDrawAsTheyLie() {
+        const QString si = QStringLiteral(ORVALIS_REALDATA "/Si-vasprun");
+        if (!QFile::exists(si + "/vasprun.xml")) QSKIP("the real files are not at hand");
+        Harness h;
+        h.window.resize(1400, 900);
+        h.window.show();
+        h.open(si);
+        h.load();
+        QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join("\n")));
+        QCOMPARE(h.m->session().last_load()->origin.band_source, std::string("vasprun.xml"));
+        h.m->plot_electronic_structure();
+        QCoreApplication::processEvents();
+        QVERIFY(h.canvas()->figure());
+        orvalis::test::screenshot(h.window, "vasp-folder");
+
+        h.open(QStringLiteral(ORVALIS_TEST_DATA "/vasp-metal"));
+        h.m->set_zero_at_fermi_energy(true);
+        h.find<StringVar>("dos_mode_var")->set(QStringLiteral("vasp"));
+        h.load();
+        QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join("\n")));
+        const orvalis::LoadResult& metal = *h.m->session().last_load();
+        QCOMPARE(metal.origin.zero, std::string("efermi"));
+        QVERIFY(metal.origin.metal);
+        QVERIFY(h.find<QLabel>("status_line")->text().contains(QStringLiteral("metal")));
+        h.m->plot_electronic_structure();
+        QCoreApplication::processEvents();
+        QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join("\n")));
+        QVERIFY(h.canvas()->figure());
+        orvalis::test::screenshot(h.window, "metal-fermi-zero-vasp-dos");
+    }
     void loadKeepsResultsAndEnablesByCounts() {
         if (!QDir(mos2).exists()) QSKIP("real VASP files not found beside the project");
         QTemporaryDir tmp;

@@ -18,15 +18,6 @@ namespace {
 
 const QString mos2 = QStringLiteral(ORVALIS_REALDATA "/MoS2");
 
-// With ORVALIS_SCREENSHOTS set to a folder, the window as it stands, for a person to look at.
-void screenshot_widget(QWidget& window, const char* name) {
-    const QByteArray folder = qgetenv("ORVALIS_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    window.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
-}
-
-void screenshot(QMainWindow& window, const char* name) { screenshot_widget(window, name); }
-
 }  // namespace
 
 class ProjectionsTest : public QObject {
@@ -70,7 +61,7 @@ class ProjectionsTest : public QObject {
         QVERIFY(!h.m->session().last_load()->DOS.projections.data.empty());
         QCOMPARE(h.errors.size(), 1);
         QVERIFY(h.canvas()->figure());
-        screenshot(h.window, "projections-dos");
+        orvalis::test::screenshot(h.window, "projections-dos");
 
         h.save_names << work_->path() + "/groups";
         h.m->save_csv_file();
@@ -105,7 +96,7 @@ class ProjectionsTest : public QObject {
         QTest::keyClicks(size, QStringLiteral("12"));
         top->show();
         QCoreApplication::processEvents();
-        screenshot_widget(*top, "edit-graph-legend");
+        orvalis::test::screenshot(*top, "edit-graph-legend");
         const orvalis::PlotSettings s = h.m->settings().plot_settings();
         QCOMPARE(s.legend, std::string("outside"));
         QCOMPARE(s.legend_size, 12.0);
