@@ -214,7 +214,7 @@ void BM_Load(benchmark::State& state) {
     const auto species = orvalis::read_species_names(folder() + "/CONTCAR");
     const auto bytes = pair_bytes();
     for (auto _ : state) {
-        auto r = orvalis::load_electronic_properties(folder(), species, "-5", "5", "0.05");
+        auto r = orvalis::load_electronic_properties(folder(), species, orvalis::EnergyWindow{});
         benchmark::DoNotOptimize(r.Energy_DOS.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));

@@ -191,6 +191,7 @@ BENCHMARK(BM_PlotToPng2400Dpi)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 orvalis::LoadResult fat_band_load(const Data& d) {
     using namespace orvalis;
     LoadResult r;
+    r.window = {-5, 5, 0.005};
     r.list_energy = {"-5", "5", "0.005"};
     r.species = {"A", "B"};
     r.species_counts = {2, 4};

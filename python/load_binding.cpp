@@ -163,7 +163,7 @@ LoadHandle load(py::object folder, py::object emin, py::object emax, py::object 
     LoadOptions options;
     if (!dos_folder.is_none()) options.dos_folder = path_text(dos_folder);
     options.zero = chosen_word(option_row("--zero"), zero, "zero");
-    EnergyWindow window;
+    EnergyTexts window;
     window.min_energy = entry_text(emin, "emin");
     window.max_energy = entry_text(emax, "emax");
     window.resolution = entry_text(eres, "eres");

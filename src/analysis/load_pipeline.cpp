@@ -172,10 +172,6 @@ void join_channels(Procar& p) {
     p.channels.pop_back();
 }
 
-struct Window {
-    double minE, maxE, Eres;
-};
-
 // Species sums, histograms and projection weights of one channel, into `r`.
 void species_sums(Energy& e, const std::vector<int>& counts, const std::string& contcar_path) {
     // A record without projections has nothing to sum: no species holds any of its states.
@@ -185,11 +181,11 @@ void species_sums(Energy& e, const std::vector<int>& counts, const std::string& 
         element_DOS(e, counts, contcar_path);
 }
 
-void fill_channel(LoadResult& r, Energy dos, Energy band, const Window& w,
+void fill_channel(LoadResult& r, Energy dos, Energy band, const EnergyWindow& w,
                   const std::string& contcar_path) {
     species_sums(band, r.species_counts, contcar_path);
     species_sums(dos, r.species_counts, contcar_path);
-    DosHistogram total = sum_partial_DOS(dos, dos.totDOS, w.minE, w.maxE, w.Eres);
+    DosHistogram total = sum_partial_DOS(dos, dos.totDOS, w.lo, w.hi, w.step);
     dos.energy_DOS = total.grid;
     dos.totDOS_DOS = std::move(total.values);
     r.Energy_DOS = std::move(total.grid);
@@ -197,10 +193,10 @@ void fill_channel(LoadResult& r, Energy dos, Energy band, const Window& w,
     r.contrib_orbital = get_contribution(band.DOS_orbitals);
     for (std::size_t o = 0; o < dos.no(); ++o)
         r.orbital_DOS.push_back(
-            sum_partial_DOS(dos, dos.DOS_orbitals, o, w.minE, w.maxE, w.Eres).values);
+            sum_partial_DOS(dos, dos.DOS_orbitals, o, w.lo, w.hi, w.step).values);
     for (std::size_t s = 0; s < r.species_counts.size(); ++s)
         r.partial_DOS.push_back(
-            sum_partial_DOS(dos, dos.DOS_element_new, s, w.minE, w.maxE, w.Eres).values);
+            sum_partial_DOS(dos, dos.DOS_element_new, s, w.lo, w.hi, w.step).values);
     r.DOS = std::move(dos);
     r.Band = std::move(band);
 }
@@ -209,29 +205,36 @@ BandAxis axis_of(const KAxis& a) { return {a.ticks, a.distance, a.positions, a.b
 
 }  // namespace
 
+void require_energy_order(double lo, double hi) {
+    if (!(lo < hi))
+        throw Error("min. Energy / eV (" + shortest_entry_text(lo) +
+                    ") must be below max. Energy / eV (" + shortest_entry_text(hi) + ")");
+}
+
+void require_energy_window(const EnergyWindow& w, const std::string& step_text) {
+    // A reversed or empty window would give empty DOS files and an empty panel, reported as done.
+    require_energy_order(w.lo, w.hi);
+    if (!(w.step > 0))
+        throw Error("Energy resolution / eV: " +
+                    (step_text.empty() ? shortest_entry_text(w.step) : step_text) +
+                    " must be greater than 0");
+    dos_bin_count(w.lo, w.hi, w.step);  // refuses a window of too many bins
+}
+
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
-                                      const std::string& min_energy, const std::string& max_energy,
-                                      const std::string& energy_resolution,
+                                      const EnergyWindow& window,
                                       const std::function<void()>& between_steps,
                                       const LoadOptions& options) {
     auto step_done = [&] {
         if (between_steps) between_steps();
     };
     LoadResult r;
-    r.list_energy = {min_energy, max_energy, energy_resolution};
-    // The energy window first: a typing slip is reported before the files are read. A window
-    // narrower than one step gives empty histograms; the bands of the window are still drawn.
-    const Window w{require_real(min_energy, "min. Energy / eV"),
-                   require_real(max_energy, "max. Energy / eV"),
-                   require_real(energy_resolution, "Energy resolution / eV")};
-    // A reversed or empty window would give empty DOS files and an empty panel, reported as done.
-    if (!(w.minE < w.maxE))
-        throw Error("min. Energy / eV (" + shortest_entry_text(w.minE) +
-                    ") must be below max. Energy / eV (" + shortest_entry_text(w.maxE) + ")");
-    if (!(w.Eres > 0))
-        throw Error("Energy resolution / eV: " + energy_resolution + " must be greater than 0");
-    dos_bin_count(w.minE, w.maxE, w.Eres);  // refuses a window of too many bins
+    // The energy window first: a slip is reported before the files are read. A window narrower
+    // than one step gives empty histograms; the bands of the window are still drawn.
+    require_energy_window(window);
+    r.window = window;
+    const EnergyWindow& w = window;
 
     if (options.zero != "vbm" && options.zero != "efermi")
         throw Error("zero of energy: \"" + options.zero + "\" is none of vbm or efermi");

@@ -49,6 +49,23 @@ struct LoadOrigin {
     std::optional<VaspDos> vasp_dos;
 };
 
+// The energy window of a Load, read from the entries: the DOS is binned from `lo` to `hi` (eV,
+// relative to the zero of energy) in bins `step` wide.
+struct EnergyWindow {
+    double lo = -5;
+    double hi = 5;
+    double step = 0.05;
+};
+
+// Refuses a window whose lower end is not below its upper end, naming both entries: "min.
+// Energy / eV (5) must be below max. Energy / eV (-5)".
+void require_energy_order(double lo, double hi);
+
+// Refuses a window that is empty or turned round (require_energy_order), of no step ("Energy
+// resolution / eV: 0 must be greater than 0", with the step as typed in `step_text`, or as its
+// shortest text when none is given) or of too many bins (dos_bin_count).
+void require_energy_window(const EnergyWindow& w, const std::string& step_text = {});
+
 // How a folder is loaded beyond its energy window.
 struct LoadOptions {
     // The folder of the DOS run; "" for the band folder itself.
@@ -64,7 +81,11 @@ struct LoadOptions {
 // a complete result of the same shape in `spin_down`, on the same zero of energy, k-axis,
 // species and energy grid, so whatever draws or exports one channel serves either.
 struct LoadResult {
-    std::array<std::string, 3> list_energy;  // min. Energy, max. Energy, resolution texts
+    // The energy window the histograms were built for, and its three texts as typed (min.
+    // Energy, max. Energy, resolution; set where the texts were read, empty in the spin-down
+    // channel).
+    EnergyWindow window;
+    std::array<std::string, 3> list_energy;
     Energy DOS;                      // energies relative to the VBM; energy_DOS / totDOS_DOS filled
     Energy Band;                     // energies relative to the VBM; kpts are k-axis positions 0..1
     std::vector<std::string> ticks;  // "$\Gamma$", "X", "M$\mid$ R", ...
@@ -124,8 +145,9 @@ struct LoadResult {
 // Orvalis' own k-paths, POINTS.json), or on a folder as VASP leaves it (see vasp_folder.hpp for
 // the files read; `species` is then unused, the structure file names them), with the DOS run of
 // `options.dos_folder` when given. `species` are the names read from CONTCAR line 6 at Open
-// File. The three texts are the energy entries as typed. Throws orvalis::Error naming file,
-// line and problem, also when the two PROCAR files cannot belong to one structure (other
+// File; `window` is the energy window read from the entries (energy_window_of), and is refused
+// again here when it is empty, turned round or of too many bins. Throws orvalis::Error naming
+// file, line and problem, also when the two PROCAR files cannot belong to one structure (other
 // numbers of ions); nothing is returned half-done.
 // `between_steps`, when given, runs after each step of the Load (the files read, the k-axis,
 // each spin channel's histograms); whatever it throws ends the Load there, so a caller can stop
@@ -134,8 +156,7 @@ struct LoadResult {
 // projection groups of a view are summed from; without it they are not read at all.
 LoadResult load_electronic_properties(const std::string& folder,
                                       const std::vector<std::string>& species,
-                                      const std::string& min_energy, const std::string& max_energy,
-                                      const std::string& energy_resolution,
+                                      const EnergyWindow& window,
                                       const std::function<void()>& between_steps = {},
                                       const LoadOptions& options = {});
 

@@ -42,8 +42,8 @@ void vasp_dos_view(const LoadResult& load, LoadResult& v) {
         throw Error(
             "the DOS run gives no DOS of VASP's own (the <dos> block of vasprun.xml, or DOSCAR)");
     const VaspDos& d = *load.origin.vasp_dos;
-    const double minE = require_real(load.list_energy[0], "min. Energy / eV");
-    const double maxE = require_real(load.list_energy[1], "max. Energy / eV");
+    const double minE = load.window.lo;
+    const double maxE = load.window.hi;
     const double zero = load.origin.zero_energy;
     std::vector<std::size_t> channels;
     if (load.spins == 2)
@@ -90,10 +90,11 @@ void vasp_dos_view(const LoadResult& load, LoadResult& v) {
 }
 
 std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
-    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2376,
+    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2400,
                   "a member added to LoadResult must be copied here too");
     auto v = std::make_shared<LoadResult>();
     LoadResult& r = *v;
+    r.window = l.window;
     r.list_energy = l.list_energy;
     r.DOS = without_projections(l.DOS);
     r.Band = without_projections(l.Band);
@@ -151,9 +152,9 @@ std::shared_ptr<const LoadResult> channel_view(const LoadResult& load, const Vie
     }
     if (o.dos_mode == DosMode::smeared) require_dos_sigma(o.sigma);
     if (o.dos_mode != DosMode::smeared && o.groups.empty()) return v;
-    const double minE = require_real(load.list_energy[0], "min. Energy / eV");
-    const double maxE = require_real(load.list_energy[1], "max. Energy / eV");
-    const double Eres = require_real(load.list_energy[2], "Energy resolution / eV");
+    const double minE = load.window.lo;
+    const double maxE = load.window.hi;
+    const double Eres = load.window.step;
     const Energy& dos = load.DOS;
     auto curve = [&](const Array3& values, std::size_t column) {
         return o.dos_mode == DosMode::smeared

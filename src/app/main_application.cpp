@@ -223,9 +223,35 @@ void MainApplication::apply_controls() {
     controls_->apply(session_.controls(), loader_->running(), exporter_->running());
 }
 
-orvalis::EnergyWindow MainApplication::typed_window() const {
+orvalis::EnergyTexts MainApplication::typed_window() const {
     const auto [min_energy, max_energy, resolution] = controls_->energy_texts();
     return {min_energy, max_energy, resolution};
+}
+
+orvalis::PlotRequest MainApplication::plot_request() const {
+    orvalis::PlotRequest r;
+    r.window = typed_window();
+    r.dpi = controls_->set_dpi_text();
+    r.max_dos = controls_->ymax_text();
+    switch (controls_->dos_choice()) {
+        case DosPanelChoice::elemental:
+            r.dos = orvalis::word_of(orvalis::DosChoice::elemental);
+            break;
+        case DosPanelChoice::orbital:
+            r.dos = orvalis::word_of(orvalis::DosChoice::orbital);
+            break;
+        case DosPanelChoice::total:
+        case DosPanelChoice::projections:
+            // Projection groups draw their own curves beside the total.
+            r.dos = orvalis::word_of(orvalis::DosChoice::total);
+            break;
+    }
+    // The two checkboxes are exclusive.
+    r.bands = controls_->elemental_on_bands() ? "elemental"
+              : controls_->orbital_on_bands() ? "orbital"
+                                              : "plain";
+    r.spin = orvalis::word_of(controls_->spin_choice());
+    return r;
 }
 
 // ---------------------------------------------------------------- plot settings, empty plot
@@ -427,13 +453,13 @@ void MainApplication::start_load(std::function<void()> then) {
     if (loader_->running()) return;  // one Load at a time
     orvalis::LoadJob job = session_.load_job(typed_window());
     // The full projections only for the projection groups: they take as much memory again.
-    job.projections = controls_->dos_choice() == 4;
+    job.projections = controls_->dos_choice() == DosPanelChoice::projections;
     job.dos_folder = dos_folder_.toStdString();
     job.zero = zero_at_fermi_energy_ ? "efermi" : "vbm";
     loader_->start(std::move(job), std::move(then));
 }
 
-void MainApplication::choose_projections(int before) {
+void MainApplication::choose_projections(DosPanelChoice before) {
     const std::optional<QString> answer = prompts_.ask_text(
         QStringLiteral("Projections"),
         QStringLiteral("Projection groups, separated by commas (e.g. Mo.d,S.p or #1,#2-4.p):"),
@@ -457,7 +483,7 @@ void MainApplication::choose_projections(int before) {
 
 orvalis::ProjectionGroups MainApplication::chosen_groups(
     const orvalis::LoadResult& load, const orvalis::PlotSettings& settings) const {
-    if (controls_->dos_choice() != 4) return {};
+    if (controls_->dos_choice() != DosPanelChoice::projections) return {};
     return orvalis::projection_groups_of(load, settings.project);
 }
 
@@ -498,27 +524,24 @@ void MainApplication::plot(bool save, QString filename_to_save) {
 void MainApplication::draw(bool save, const QString& filename_to_save) {
     if (!session_.last_load()) return;
     // Projection groups need the full projections, which a Load keeps only when asked.
-    if (controls_->dos_choice() == 4 && session_.last_load()->DOS.projections.data.empty()) {
+    if (controls_->dos_choice() == DosPanelChoice::projections &&
+        session_.last_load()->DOS.projections.data.empty()) {
         start_load([this, save, filename_to_save] { draw(save, filename_to_save); });
         return;
     }
     const orvalis::LoadResult& load = *session_.last_load();
-    const orvalis::EnergyWindow typed = typed_window();
     FigureCanvas* canvas = controls_->canvas();
     try {
-        const orvalis::PlotSettings settings = settings_->plot_settings();
-        orvalis::BandPlotOptions options = orvalis::band_plot_options_from_entries(
-            typed.min_energy, typed.max_energy, controls_->ymax_text(),
-            // Projection groups (4) draw their own curves beside the total.
-            controls_->dos_choice() == 4 ? orvalis::DosChoice::total
-                                         : static_cast<orvalis::DosChoice>(controls_->dos_choice()),
-            controls_->elemental_on_bands(), controls_->orbital_on_bands());
-        options.spin = controls_->spin_choice();
+        // The settings of Edit Graph, then the request read as orvalis-cli reads its own.
+        const orvalis::PlotRequest request = plot_request();
+        const orvalis::PlotSettings settings =
+            orvalis::settings_for(settings_->plot_settings(), request);
+        orvalis::BandPlotOptions options = orvalis::plot_options_for(request);
         options.groups = chosen_groups(load, settings);
         if (save) {
             // Drawn anew at 12 x 8 inches into the file, on the exporter's thread (a 2400 dpi
             // PNG takes seconds); the plot area keeps its figure.
-            const int dpi = orvalis::dpi_from_entry(controls_->set_dpi_text());
+            const int dpi = orvalis::dpi_from_entry(request.dpi);
             if (exporter_->running()) {
                 say(QStringLiteral("A figure is being saved; Save again when it is written."));
                 return;

@@ -24,8 +24,10 @@
 #include "app/prompts.hpp"
 #include "app/user_configuration.hpp"
 #include "bandplot/plot_settings.hpp"
+#include "session/plot_choices.hpp"
 #include "session/session.hpp"
 
+enum class DosPanelChoice;
 class EditGraphDialog;
 class ExportRunner;
 class FullScreenApp;
@@ -122,7 +124,10 @@ class MainApplication : public QObject {
     // Enables and disables the workflow's controls as the session says.
     void apply_controls();
     // The energy entries as the session reads them.
-    orvalis::EnergyWindow typed_window() const;
+    orvalis::EnergyTexts typed_window() const;
+    // The request of a drawing from the entries and the DOS panel, in the words orvalis-cli
+    // builds it from its options; the projection groups come from the settings instead.
+    orvalis::PlotRequest plot_request() const;
     // Open File's checks on a chosen folder ("" when the chooser was cancelled).
     void accept_folder(const QString& chosen);
     // New's steps on the window (the session's are Session::clear): a running Load given up,
@@ -137,7 +142,7 @@ class MainApplication : public QObject {
     void draw(bool save, const QString& filename_to_save);
     // "Projections..." of the DOS panel: asks for the groups, checks them against the last
     // Load and keeps them; a refused or cancelled text restores the DOS choice `before`.
-    void choose_projections(int before);
+    void choose_projections(DosPanelChoice before);
     // The view the CSV files and figure take: the settings' own, with the projection groups
     // when the DOS panel chooses them.
     orvalis::ProjectionGroups chosen_groups(const orvalis::LoadResult& load,

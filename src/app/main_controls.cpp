@@ -127,7 +127,7 @@ void MainControls::build_entries() {
 // The DOS choice (three radio buttons on pDOS) and the two bands-colouring checkboxes, kept
 // exclusive through the write traces of their variables.
 void MainControls::build_dos_choice() {
-    pDOS_ = named(new IntVar(this, 1), "pDOS");
+    pDOS_ = named(new IntVar(this, int(DosPanelChoice::total)), "pDOS");
     pDOS_E_var_ = named(new BoolVar(this), "pDOS_E_var");
     pDOS_O_var_ = named(new BoolVar(this), "pDOS_O_var");
 
@@ -149,16 +149,16 @@ void MainControls::build_dos_choice() {
     projectionsDOS->setToolTip(QStringLiteral("One DOS curve per projection group, e.g. Mo.d,S.p"));
     place_in_grid(grid_, projectionsDOS, {16, 1, 1, 1, 0, 0, 0, 20, 0, Qt::AlignCenter});
     auto* choice = new QButtonGroup(this);
-    choice->addButton(TotalDOS, 1);
-    choice->addButton(partialDOS, 2);
-    choice->addButton(orbitalDOS, 3);
-    choice->addButton(projectionsDOS, 4);
+    choice->addButton(TotalDOS, int(DosPanelChoice::total));
+    choice->addButton(partialDOS, int(DosPanelChoice::elemental));
+    choice->addButton(orbitalDOS, int(DosPanelChoice::orbital));
+    choice->addButton(projectionsDOS, int(DosPanelChoice::projections));
     TotalDOS->setChecked(true);
     // Each click asks for the groups anew, also when the choice was already on; the choice
     // before it is taken when the button is pressed, before the click checks it.
-    auto before = std::make_shared<int>(1);
+    auto before = std::make_shared<DosPanelChoice>(DosPanelChoice::total);
     connect(projectionsDOS, &QRadioButton::pressed, this,
-            [this, before] { *before = pDOS_->get(); });
+            [this, before] { *before = dos_choice(); });
     connect(projectionsDOS, &QRadioButton::clicked, this,
             [this, before] { emit projections_clicked(*before); });
     connect(choice, &QButtonGroup::idToggled, this, [this](int id, bool on) {
@@ -278,7 +278,9 @@ std::string MainControls::ymax_text() const { return text_of(ymax_); }
 
 std::string MainControls::set_dpi_text() const { return text_of(set_dpi_); }
 
-int MainControls::dos_choice() const { return pDOS_->get(); }
+DosPanelChoice MainControls::dos_choice() const {
+    return static_cast<DosPanelChoice>(pDOS_->get());
+}
 
 bool MainControls::elemental_on_bands() const { return pDOS_E_var_->get(); }
 
@@ -300,7 +302,7 @@ void MainControls::reset_entries() {
     set_dpi_->set_name(QString::fromLatin1(orvalis::defaults::dpi));
 }
 
-void MainControls::set_dos_choice(int choice) { pDOS_->set(choice); }
+void MainControls::set_dos_choice(DosPanelChoice choice) { pDOS_->set(int(choice)); }
 
 void MainControls::untick_elemental_on_bands() { pDOS_E_var_->set(false); }
 

@@ -31,6 +31,11 @@ class QMainWindow;
 class QPushButton;
 class QRadioButton;
 
+// The DOS choice of the DOS panel's radio buttons (the values of pDOS): the total alone, one
+// curve per species or per orbital column, or the projection groups the user writes
+// ("Projections...").
+enum class DosPanelChoice { total = 1, elemental = 2, orbital = 3, projections = 4 };
+
 class MainControls : public QObject {
     Q_OBJECT
   public:
@@ -46,11 +51,11 @@ class MainControls : public QObject {
     // ---- what the entries and choices hold
     // The texts of the energy entries minE, maxE and Eres, in that order.
     std::array<std::string, 3> energy_texts() const;
-    std::string ymax_text() const;     // "maximum DOS"
-    std::string set_dpi_text() const;  // "dpi"
-    int dos_choice() const;            // pDOS: 1 total, 2 elemental, 3 orbital, 4 projections
-    bool elemental_on_bands() const;   // pDOS_E_var
-    bool orbital_on_bands() const;     // pDOS_O_var
+    std::string ymax_text() const;      // "maximum DOS"
+    std::string set_dpi_text() const;   // "dpi"
+    DosPanelChoice dos_choice() const;  // pDOS
+    bool elemental_on_bands() const;    // pDOS_E_var
+    bool orbital_on_bands() const;      // pDOS_O_var
     // The spin channels chosen in the DOS panel (both while the choice is disabled).
     orvalis::SpinChoice spin_choice() const;
     bool plot_enabled() const;
@@ -63,7 +68,7 @@ class MainControls : public QObject {
     // The energy entries and dpi back to their starting values.
     void reset_entries();
     // The DOS choice back to `choice` (a "Projections..." choice given up).
-    void set_dos_choice(int choice);
+    void set_dos_choice(DosPanelChoice choice);
     void untick_elemental_on_bands();
     void untick_both_on_bands();
     void set_least_size();
@@ -74,7 +79,7 @@ class MainControls : public QObject {
     void save_clicked();
     void save_csv_clicked();
     // "Projections..." chosen in the DOS panel; `before` is the choice it replaced.
-    void projections_clicked(int before);
+    void projections_clicked(DosPanelChoice before);
 
   private:
     void build_panels(QMainWindow* window);

@@ -7,8 +7,6 @@
 #include "bandplot/legend_pictures.hpp"
 #include "bandplot/main_layout.hpp"
 #include "common/error.hpp"
-#include "common/number_format.hpp"
-#include "common/number_parse.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
 
@@ -427,26 +425,6 @@ double drawn_dos_maximum(const std::vector<std::shared_ptr<const LoadResult>>& c
 }
 
 }  // namespace
-
-BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
-                                               const std::string& max_energy,
-                                               const std::string& max_dos, DosChoice dos_choice,
-                                               bool elemental_on_bands, bool orbital_on_bands) {
-    BandPlotOptions o;
-    o.min_energy = require_real(min_energy, "min. Energy / eV");
-    o.max_energy = require_real(max_energy, "max. Energy / eV");
-    o.max_dos_auto = max_dos == "auto";
-    o.max_dos = o.max_dos_auto ? 1 : require_real(max_dos, "maximum DOS");
-    if (!(o.min_energy < o.max_energy))
-        throw Error("min. Energy / eV (" + shortest_entry_text(o.min_energy) +
-                    ") must be below max. Energy / eV (" + shortest_entry_text(o.max_energy) + ")");
-    if (!(o.max_dos > 0))
-        throw Error("maximum DOS (" + shortest_entry_text(o.max_dos) + ") must be above 0");
-    o.dos_choice = dos_choice;
-    o.elemental_on_bands = elemental_on_bands;
-    o.orbital_on_bands = orbital_on_bands;
-    return o;
-}
 
 ViewOptions view_options(const PlotSettings& s) {
     ViewOptions v;

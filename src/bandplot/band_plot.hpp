@@ -50,15 +50,6 @@ struct BandPlotOptions {
     bool fat_bands = false;
 };
 
-// Reads the "min. Energy / eV", "max. Energy / eV" and "maximum DOS" entry texts ("auto" for
-// the maximum DOS from the data). Throws orvalis::Error naming the entry when a text is not a
-// number, when the energy window is empty or turned round, or when the maximum DOS is not
-// above zero.
-BandPlotOptions band_plot_options_from_entries(const std::string& min_energy,
-                                               const std::string& max_energy,
-                                               const std::string& max_dos, DosChoice dos_choice,
-                                               bool elemental_on_bands, bool orbital_on_bands);
-
 // The view of a Load that the settings choose: the k-axis ("counts" or "distance") and the DOS
 // ("histogram" or "smeared" with dos_sigma); no projection groups.
 ViewOptions view_options(const PlotSettings& settings);

@@ -23,8 +23,8 @@ const std::set<std::string> window_options = {"--emin", "--emax", "--eres"};
 
 std::string window_options_help() { return options_help({"--emin", "--emax", "--eres"}); }
 
-EnergyWindow energy_window(const Args& args) {
-    EnergyWindow w;
+EnergyTexts energy_window(const Args& args) {
+    EnergyTexts w;
     w.min_energy = args.value_or("--emin", w.min_energy);
     w.max_energy = args.value_or("--emax", w.max_energy);
     w.resolution = args.value_or("--eres", w.resolution);

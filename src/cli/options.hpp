@@ -16,7 +16,7 @@ namespace orvalis::cli {
 // --emin --emax --eres: the energy window.
 extern const std::set<std::string> window_options;
 std::string window_options_help();
-EnergyWindow energy_window(const Args& args);
+EnergyTexts energy_window(const Args& args);
 
 // --dos-folder --zero: the DOS run's folder and the zero of energy.
 extern const std::set<std::string> load_options;

@@ -7,6 +7,7 @@
 #include "analysis/contcar.hpp"
 #include "analysis/kpoints_file.hpp"
 #include "analysis/vasp_folder.hpp"
+#include "common/number_parse.hpp"
 #include "common/paths.hpp"
 #include "common/text_file.hpp"
 #include "common/word_list.hpp"
@@ -119,16 +120,33 @@ OpenedFolder open_calculation_folder(const std::string& folder, const std::strin
     return out;
 }
 
-LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
-                       const EnergyWindow& window, const LoadOptions& options) {
-    return load_electronic_properties(folder, species, window.min_energy, window.max_energy,
-                                      window.resolution, {}, options);
+EnergyWindow energy_window_of(const EnergyTexts& texts) {
+    EnergyWindow w;
+    w.lo = require_real(texts.min_energy, "min. Energy / eV");
+    w.hi = require_real(texts.max_energy, "max. Energy / eV");
+    w.step = require_real(texts.resolution, "Energy resolution / eV");
+    require_energy_window(w, texts.resolution);
+    return w;
 }
 
-LoadResult open_and_load(const std::string& folder, const EnergyWindow& window,
+std::array<double, 2> energy_limits_of(const EnergyTexts& texts) {
+    const double lo = require_real(texts.min_energy, "min. Energy / eV");
+    const double hi = require_real(texts.max_energy, "max. Energy / eV");
+    return {lo, hi};
+}
+
+LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
+                       const EnergyTexts& texts, const LoadOptions& options) {
+    LoadResult r =
+        load_electronic_properties(folder, species, energy_window_of(texts), {}, options);
+    r.list_energy = texts.texts();
+    return r;
+}
+
+LoadResult open_and_load(const std::string& folder, const EnergyTexts& texts,
                          const LoadOptions& options) {
     const OpenedFolder opened = open_calculation_folder(folder, options.dos_folder);
-    return load_folder(opened.folder, opened.species, window, options);
+    return load_folder(opened.folder, opened.species, texts, options);
 }
 
 }  // namespace orvalis

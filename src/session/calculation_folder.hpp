@@ -1,6 +1,6 @@
 #pragma once
 // A calculation folder: the five files Open File looks for, its checks, and the Load of the
-// folder with an energy window typed as text.
+// folder with an energy window typed as text, read here into numbers for every front end.
 #include <array>
 #include <string>
 #include <string_view>
@@ -57,20 +57,31 @@ OpenedFolder open_calculation_folder(const std::string& folder, const std::strin
 
 // The three texts of the energy window, as typed ("min. Energy / eV", "max. Energy / eV",
 // "Energy resolution / eV").
-struct EnergyWindow {
+struct EnergyTexts {
     std::string min_energy = defaults::min_energy;
     std::string max_energy = defaults::max_energy;
     std::string resolution = defaults::energy_resolution;
     std::array<std::string, 3> texts() const { return {min_energy, max_energy, resolution}; }
 };
 
+// The energy window the three texts give, as every front end reads it: each text a number
+// (else "min. Energy / eV: \"x\" is not a number"), then the window refused as
+// require_energy_window refuses it, the resolution named as typed. Throws orvalis::Error.
+EnergyWindow energy_window_of(const EnergyTexts& texts);
+
+// The lower and upper end of the window alone, as a drawing takes them: both texts read as
+// numbers, the resolution not at all; the caller checks their order (require_energy_order)
+// once its other texts are read. Throws orvalis::Error naming the entry.
+std::array<double, 2> energy_limits_of(const EnergyTexts& texts);
+
 // The Load of an accepted folder with the species names found at Open File; `projections`:
-// the records keep their full projections, for projection groups.
+// the records keep their full projections, for projection groups. The texts are read
+// (energy_window_of) before any file, and kept in the result's list_energy.
 LoadResult load_folder(const std::string& folder, const std::vector<std::string>& species,
-                       const EnergyWindow& window, const LoadOptions& options = {});
+                       const EnergyTexts& texts, const LoadOptions& options = {});
 
 // Open File's checks and the Load in one go, as orvalis-cli does it.
-LoadResult open_and_load(const std::string& folder, const EnergyWindow& window,
+LoadResult open_and_load(const std::string& folder, const EnergyTexts& texts,
                          const LoadOptions& options = {});
 
 }  // namespace orvalis

@@ -10,8 +10,10 @@ LoadResult LoadJob::run(const CancelFlag* cancel) const {
     options.projections = projections;
     options.dos_folder = dos_folder;
     options.zero = zero;
-    return load_electronic_properties(folder, species, window.min_energy, window.max_energy,
-                                      window.resolution, between_steps, options);
+    LoadResult r = load_electronic_properties(folder, species, energy_window_of(window),
+                                              between_steps, options);
+    r.list_energy = window.texts();
+    return r;
 }
 
 }  // namespace orvalis

@@ -36,7 +36,7 @@ class CancelFlag {
 struct LoadJob {
     std::string folder;
     std::vector<std::string> species;
-    EnergyWindow window;
+    EnergyTexts window;  // as typed; read by run()
     // The records keep their full projections, for projection groups.
     bool projections = false;
     // The DOS run's folder ("": the folder itself) and the zero of energy ("vbm" or "efermi").

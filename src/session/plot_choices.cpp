@@ -5,6 +5,7 @@
 #include "analysis/csv_export.hpp"
 #include "bandplot/figure_export.hpp"
 #include "common/error.hpp"
+#include "common/number_format.hpp"
 #include "common/number_parse.hpp"
 #include "figure/figure.hpp"
 #include "session/option_table.hpp"
@@ -16,6 +17,18 @@ std::optional<DosChoice> dos_choice_named(std::string_view word) {
     if (word == "elemental") return DosChoice::elemental;
     if (word == "orbital") return DosChoice::orbital;
     return std::nullopt;
+}
+
+std::string_view word_of(DosChoice choice) {
+    switch (choice) {
+        case DosChoice::elemental:
+            return "elemental";
+        case DosChoice::orbital:
+            return "orbital";
+        case DosChoice::total:
+            break;
+    }
+    return "total";
 }
 
 std::optional<BandsChoice> bands_choice_named(std::string_view word) {
@@ -32,6 +45,18 @@ std::optional<SpinChoice> spin_choice_named(std::string_view word) {
     if (word == "up") return SpinChoice::up;
     if (word == "down") return SpinChoice::down;
     return std::nullopt;
+}
+
+std::string_view word_of(SpinChoice choice) {
+    switch (choice) {
+        case SpinChoice::up:
+            return "up";
+        case SpinChoice::down:
+            return "down";
+        case SpinChoice::both:
+            break;
+    }
+    return "both";
 }
 
 namespace {
@@ -63,9 +88,19 @@ BandPlotOptions plot_options_for(const PlotRequest& r) {
     const auto dos = dos_choice_named(word_of("--dos", r.dos));
     const auto bands = bands_choice_named(word_of("--bands", r.bands));
     const auto spin = spin_choice_named(word_of("--spin", r.spin));
-    BandPlotOptions o =
-        band_plot_options_from_entries(r.window.min_energy, r.window.max_energy, r.max_dos, *dos,
-                                       bands->elemental_on_bands, bands->orbital_on_bands);
+    BandPlotOptions o;
+    const auto [lo, hi] = energy_limits_of(r.window);
+    o.min_energy = lo;
+    o.max_energy = hi;
+    o.max_dos_auto = r.max_dos == "auto";
+    o.max_dos = o.max_dos_auto ? 1 : require_real(r.max_dos, "maximum DOS");
+    // Every text is a number before the window and the maximum are checked.
+    require_energy_order(lo, hi);
+    if (!(o.max_dos > 0))
+        throw Error("maximum DOS (" + shortest_entry_text(o.max_dos) + ") must be above 0");
+    o.dos_choice = *dos;
+    o.elemental_on_bands = bands->elemental_on_bands;
+    o.orbital_on_bands = bands->orbital_on_bands;
     o.spin = *spin;
     o.groups_on_bands = bands->groups_on_bands;
     o.fat_bands = bands->fat_bands;

@@ -24,6 +24,8 @@ struct FigureFormat;
 
 // "total", "elemental", "orbital": the DOS choice 1, 2, 3; nullopt for any other word.
 std::optional<DosChoice> dos_choice_named(std::string_view word);
+// The word of a DOS choice, as dos_choice_named takes it.
+std::string_view word_of(DosChoice choice);
 
 // "plain", "elemental", "orbital": which projections colour the bands; "project": the
 // projection groups colour them, "fat": the groups are drawn as translucent bands around them;
@@ -38,11 +40,13 @@ std::optional<BandsChoice> bands_choice_named(std::string_view word);
 
 // "both", "up", "down"; nullopt otherwise.
 std::optional<SpinChoice> spin_choice_named(std::string_view word);
+// The word of a spin choice, as spin_choice_named takes it.
+std::string_view word_of(SpinChoice choice);
 
 // Everything one figure or CSV pair of a folder is drawn with, as words and texts. An option
 // left empty takes what the plot settings (the defaults file) say.
 struct PlotRequest {
-    EnergyWindow window;
+    EnergyTexts window;  // as typed
     std::string dpi = defaults::dpi;
     std::string max_dos = defaults::max_dos;  // a number, or "auto"
     std::string dos = "total";                // total, elemental, orbital
@@ -64,7 +68,11 @@ struct PlotRequest {
 // ("kaxis: \"far\" is none of counts or distance") when a word or number is not one it takes.
 PlotSettings settings_for(const PlotSettings& base, const PlotRequest& request);
 
-// The choices of the drawing itself. Throws orvalis::Error naming the value that is wrong.
+// The choices of the drawing itself, as every front end reads them: the words, the lower and
+// upper end of the energy window (energy_limits_of; the resolution is not read) and the
+// maximum DOS ("auto": from the data), every text read before the window's order is checked. Throws
+// orvalis::Error naming the value that is wrong: "maximum DOS: \"2,5\" is not a number", "maximum
+// DOS (0) must be above 0".
 BandPlotOptions plot_options_for(const PlotRequest& request);
 
 // The projection groups `text` names (parse_projection_groups) on the species, ion counts and

@@ -41,11 +41,11 @@ std::string Session::refusal_message(const FolderRefused& refused) {
     return refused.what();
 }
 
-LoadResult Session::run_load(const EnergyWindow& window) const {
+LoadResult Session::run_load(const EnergyTexts& window) const {
     return load_folder(foldername_, cmp_, window);
 }
 
-LoadJob Session::load_job(const EnergyWindow& window) const {
+LoadJob Session::load_job(const EnergyTexts& window) const {
     LoadJob job;
     job.folder = foldername_;
     job.species = cmp_;
@@ -75,7 +75,7 @@ bool Session::plot() {
     return true;
 }
 
-bool Session::window_changed(const EnergyWindow& typed) const {
+bool Session::window_changed(const EnergyTexts& typed) const {
     return load_ && typed.texts() != load_->list_energy;
 }
 

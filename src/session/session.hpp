@@ -70,10 +70,10 @@ class Session {
 
     // The Load of the folder accepted last. Does not change the session: the caller hands the
     // result to load_completed (so the Load may run on another thread).
-    LoadResult run_load(const EnergyWindow& window) const;
+    LoadResult run_load(const EnergyTexts& window) const;
     // The same Load as a job that holds its own copies of the folder, species and window, to
     // run on another thread while the session goes on (LoadJob::run).
-    LoadJob load_job(const EnergyWindow& window) const;
+    LoadJob load_job(const EnergyTexts& window) const;
     // A Load has completed: its results replace the last ones; Load and Plot are enabled, and
     // each projection checkbox when its count is 2 or 3 (never disabled here); the spin choice
     // when it holds two spin channels (disabled otherwise).
@@ -87,7 +87,7 @@ class Session {
 
     // Whether the energy entries differ, as texts, from those of the last Load (the question
     // of a new energy range).
-    bool window_changed(const EnergyWindow& typed) const;
+    bool window_changed(const EnergyTexts& typed) const;
 
   private:
     Controls controls_;

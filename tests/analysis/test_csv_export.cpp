@@ -101,8 +101,8 @@ TEST(CsvExport, TickCounterStopsAtTheLastLabel) {
 TEST(CsvExport, FileNamesAndTheDefaultWindow) {
     test::TempFolder f;
     const std::string folder = std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl";
-    const LoadResult r = load_electronic_properties(folder, read_species_names(folder + "/CONTCAR"),
-                                                    "-5", "5", "0.05");
+    const LoadResult r =
+        load_electronic_properties(folder, read_species_names(folder + "/CONTCAR"), EnergyWindow{});
     auto paths = write_csv_files(r, f.file("result"));
     EXPECT_EQ(paths[0], f.file("result_DOS.csv"));
     EXPECT_EQ(paths[1], f.file("result_Band.csv"));
@@ -129,7 +129,7 @@ TEST(CsvExport, FileNamesAndTheDefaultWindow) {
 TEST(CsvExport, OrbitalNamesFromTheFile) {
     ORVALIS_REQUIRE_REALDATA();
     const std::string folder = std::string(ORVALIS_REALDATA) + "/MoS2";
-    const LoadResult r = load_electronic_properties(folder, {"Mo", "S"}, "-5", "5", "0.05");
+    const LoadResult r = load_electronic_properties(folder, {"Mo", "S"}, EnergyWindow{});
     const std::string header(split_lines(dos_csv_text(r))[0]);
     EXPECT_EQ(
         header,
@@ -142,7 +142,7 @@ TEST(CsvCommand, WritesTheSameFiles) {
     const std::string cmd = std::string(ORVALIS_CLI) + " csv " + folder + " --out " + f.file("r") +
                             " --eres 0.1 > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const LoadResult r = load_electronic_properties(folder, {"Cs", "Cl"}, "-5", "5", "0.1");
+    const LoadResult r = load_electronic_properties(folder, {"Cs", "Cl"}, EnergyWindow{-5, 5, 0.1});
     EXPECT_EQ(f.read("r_DOS.csv"), dos_csv_text(r));
     EXPECT_EQ(f.read("r_Band.csv"), band_csv_text(r));
 }

@@ -13,6 +13,7 @@
 #include "analysis/procar_reader.hpp"
 #include "common/error.hpp"
 #include "procar_builder.hpp"
+#include "session/calculation_folder.hpp"
 #include "session/load_summary.hpp"
 
 using namespace orvalis;
@@ -39,8 +40,7 @@ void write_small_folder(const TempFolder& f) {
 
 LoadResult load(const std::string& folder, const std::string& minE = "-5",
                 const std::string& maxE = "5", const std::string& eres = "0.05") {
-    return load_electronic_properties(folder, read_species_names(folder + "/CONTCAR"), minE, maxE,
-                                      eres);
+    return load_folder(folder, read_species_names(folder + "/CONTCAR"), {minE, maxE, eres});
 }
 
 }  // namespace
@@ -316,7 +316,7 @@ TEST(LoadPipeline, RefusesWhatDoesNotFit) {
             f.write(c.file, c.text);
         std::string msg = "no error";
         try {
-            load_electronic_properties(f.path(), {"Ga", "As"}, c.minE, c.maxE, c.eres);
+            load_folder(f.path(), {"Ga", "As"}, {c.minE, c.maxE, c.eres});
         } catch (const Error& e) {
             msg = e.what();
         }

@@ -205,6 +205,7 @@ TEST(ProjectionGroups, RecordsWithoutTheFullProjectionsAreRefused) {
 // A Load of two species (Mo 1, S 2) whose DOS record has four states on the grid -1..1 eV.
 std::shared_ptr<LoadResult> grouped_load() {
     auto r = std::make_shared<LoadResult>();
+    r->window = {-1, 1, 0.5};
     r->list_energy = {"-1", "1", "0.5"};
     r->species = species;
     r->species_counts = counts;

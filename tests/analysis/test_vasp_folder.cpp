@@ -43,7 +43,7 @@ void put(const TempFolder& f, const std::string& run, const std::vector<std::str
 }
 
 LoadResult load(const std::string& folder, const LoadOptions& options = {}) {
-    return load_electronic_properties(folder, {}, "-5", "5", "0.05", {}, options);
+    return load_electronic_properties(folder, {}, EnergyWindow{}, {}, options);
 }
 
 }  // namespace
@@ -309,7 +309,7 @@ TEST(VaspFolderRealData, OpenFileAcceptsAndLoads) {
     Session s;
     const auto outcome = s.open_file(ORVALIS_REALDATA "/Si-vasprun");
     ASSERT_EQ(outcome.opened, Session::Opened::accepted) << outcome.message;
-    const LoadResult r = s.run_load(EnergyWindow{});
+    const LoadResult r = s.run_load(EnergyTexts{});
     EXPECT_EQ(r.origin.band_source, "vasprun.xml");
     EXPECT_EQ(r.species, std::vector<std::string>{"Si"});
     // PROCAR alone, without a structure: refused naming it.

@@ -47,7 +47,7 @@ const QString mos2 = QStringLiteral(ORVALIS_REALDATA "/MoS2");
 QString core_message(const QString& folder, const std::vector<std::string>& species,
                      const char* eres = "0.05") {
     try {
-        orvalis::load_electronic_properties(folder.toStdString(), species, "-5", "5", eres);
+        orvalis::load_folder(folder.toStdString(), species, {"-5", "5", eres});
     } catch (const orvalis::Error& e) {
         return QString::fromStdString(e.what());
     }

@@ -20,6 +20,7 @@ struct LoadShape {
 inline LoadResult small_load(const LoadShape& shape = {}) {
     const std::size_t nk = 10, nb = 2, ns = shape.species.size(), no = shape.orbitals.size();
     LoadResult r;
+    r.window = {-5, 5, 0.05};
     r.list_energy = {"-5", "5", "0.05"};
     r.species = shape.species;
     r.ticks = {"$\\Gamma$", "X", "M$\\mid$ R", "X"};

@@ -390,35 +390,6 @@ TEST(BandPlot, ManyCurvesGetDistinctColoursAndTheirOwnNames) {
               (std::vector<std::string>{"s", "p", "d", "f", "g", "column 6", "column 7"}));
 }
 
-TEST(BandPlot, EntriesThatAreNotUsableNumbersAreNamed) {
-    struct Case {
-        const char *emin, *emax, *ymax, *message;
-    };
-    const Case cases[] = {
-        {"abc", "5", "2", "min. Energy / eV: \"abc\" is not a number"},
-        {"-5", "", "2", "max. Energy / eV: \"\" is not a number"},
-        {"-5", "5", "2,5", "maximum DOS: \"2,5\" is not a number"},
-        {"5", "-5", "2", "min. Energy / eV (5) must be below max. Energy / eV (-5)"},
-        {"1", "1.0", "2", "min. Energy / eV (1) must be below max. Energy / eV (1)"},
-        {"-5", "5", "0", "maximum DOS (0) must be above 0"},
-    };
-    for (const auto& c : cases) {
-        try {
-            band_plot_options_from_entries(c.emin, c.emax, c.ymax, DosChoice::total, false, false);
-            ADD_FAILURE() << c.message;
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
-    }
-    BandPlotOptions o =
-        band_plot_options_from_entries(" -3", "5.0", "2.5", DosChoice::elemental, true, false);
-    EXPECT_EQ(o.min_energy, -3);
-    EXPECT_EQ(o.max_energy, 5);
-    EXPECT_EQ(o.max_dos, 2.5);
-    EXPECT_EQ(o.dos_choice, DosChoice::elemental);
-    EXPECT_TRUE(o.elemental_on_bands);
-}
-
 TEST(BandPlot, ProjectionsNeedTwoOrThreeSpeciesOrColumns) {
     PlotSettings s;
     auto one = small_load(LoadShape{{"Si"}, {"s", "p", "d", "f"}});
@@ -454,7 +425,7 @@ TEST(BandPlot, ExampleFolderAndRealMoS2) {
     for (const auto& c : cases) {
         if (!std::filesystem::exists(c.folder)) GTEST_SKIP() << c.folder << " not present";
         LoadResult load = load_electronic_properties(
-            c.folder, read_species_names(c.folder + "/CONTCAR"), "-5", "5", "0.05");
+            c.folder, read_species_names(c.folder + "/CONTCAR"), EnergyWindow{});
         PlotSettings s;
         BandPlot p = build_band_plot(load, s, options(c.dos, c.elemental, c.orbital));
         EXPECT_EQ(collections_of(*p.ax1).size(), load.Band.nb()) << c.folder;

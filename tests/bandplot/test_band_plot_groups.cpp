@@ -28,6 +28,7 @@ namespace {
 LoadResult grouped() {
     LoadResult r = test::small_load();
     r.species_counts = {1, 1};
+    r.window = {-2, 3, 1};
     r.list_energy = {"-2", "3", "1"};
     Energy& band = r.Band;
     band.projections = Array4(2, 10, 2, 3);

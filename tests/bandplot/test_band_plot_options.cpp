@@ -59,8 +59,8 @@ bool joins_across(const std::vector<double>& xs, double before, double after) {
 }
 
 LoadResult load_folder(const std::string& folder) {
-    return load_electronic_properties(folder, read_species_names(folder + "/CONTCAR"), "-5", "5",
-                                      "0.05");
+    return load_electronic_properties(folder, read_species_names(folder + "/CONTCAR"),
+                                      EnergyWindow{});
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(Cli, SpinPolarisedRunWritesEachChannelInTheOneChannelLayout) {
     TempFolder root;
     write_folder(root.file("run"), 2);
     const auto load = std::make_shared<const orvalis::LoadResult>(
-        orvalis::open_and_load(root.file("run"), orvalis::EnergyWindow{}));
+        orvalis::open_and_load(root.file("run"), orvalis::EnergyTexts{}));
     ASSERT_TRUE(load->spin_down);
 
     const auto both =
@@ -341,7 +341,7 @@ TEST(Cli, ProjectionGroupsInTheDosFileAndTheFigure) {
     orvalis::LoadOptions with_projections;
     with_projections.projections = true;
     auto load = std::make_shared<const orvalis::LoadResult>(
-        orvalis::open_and_load(root.file("run"), orvalis::EnergyWindow{}, with_projections));
+        orvalis::open_and_load(root.file("run"), orvalis::EnergyTexts{}, with_projections));
     orvalis::ViewOptions view;
     view.groups = orvalis::parse_projection_groups(groups, load->species, load->species_counts,
                                                    load->DOS.orbital_names);

@@ -51,7 +51,7 @@ struct Writer {
 
 const LoadResult& example_load() {
     static const LoadResult r = load_electronic_properties(
-        std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl", {"Cs", "Cl"}, "-5", "5", "0.05");
+        std::string(ORVALIS_SOURCE_DIR) + "/examples/model-CsCl", {"Cs", "Cl"}, EnergyWindow{});
     return r;
 }
 
@@ -72,7 +72,7 @@ const std::shared_ptr<const LoadResult>& spin_load() {
         write("PROCAR_DOS", test::spin_procar_text(up, down));
         for (const auto& [name, text] : test::gaas_path_files()) write(name, text);
         auto load = std::make_shared<const LoadResult>(
-            load_electronic_properties(d.string(), {"Ga", "As"}, "-5", "5", "0.05"));
+            load_electronic_properties(d.string(), {"Ga", "As"}, EnergyWindow{}));
         fs::remove_all(d);
         return load;
     }();

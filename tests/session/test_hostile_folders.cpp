@@ -101,7 +101,7 @@ TEST(HostileFolders, EachFileThatIsNoRegularFileIsRefusedByNameBeforeAnyRead) {
             // The readers themselves, without Open File's check before them.
             expect_refused(
                 [&] {
-                    orvalis::load_folder(f.path(), {"Cs", "Cl"}, orvalis::EnergyWindow{});
+                    orvalis::load_folder(f.path(), {"Cs", "Cl"}, orvalis::EnergyTexts{});
                 },
                 path, kind.refusal);
         }
@@ -110,6 +110,6 @@ TEST(HostileFolders, EachFileThatIsNoRegularFileIsRefusedByNameBeforeAnyRead) {
     // Links that reach regular files are read as the files.
     TempFolder f;
     link_example(f);
-    const orvalis::LoadResult r = orvalis::open_and_load(f.path(), orvalis::EnergyWindow{});
+    const orvalis::LoadResult r = orvalis::open_and_load(f.path(), orvalis::EnergyTexts{});
     EXPECT_EQ(r.ticks.size(), 7u);
 }

@@ -35,7 +35,7 @@ TEST(LoadJob, RunsOnItsOwnCopiesAndStopsWhenCancelled) {
 TEST(LoadJob, PipelineStopsBetweenItsSteps) {
     int steps = 0;
     auto count = [&] { ++steps; };
-    orvalis::load_electronic_properties(example, {"Cs", "Cl"}, "-5", "5", "0.05", count);
+    orvalis::load_electronic_properties(example, {"Cs", "Cl"}, orvalis::EnergyWindow{}, count);
     const int all = steps;
     EXPECT_GE(all, 3);  // files read, k-axis, histograms
     for (int stop_at = 1; stop_at <= all; ++stop_at) {
@@ -45,14 +45,14 @@ TEST(LoadJob, PipelineStopsBetweenItsSteps) {
             if (++steps == stop_at) flag.cancel();
             flag.check();
         };
-        EXPECT_THROW(orvalis::load_electronic_properties(example, {"Cs", "Cl"}, "-5", "5", "0.05",
-                                                         cancel_at),
+        EXPECT_THROW(orvalis::load_electronic_properties(example, {"Cs", "Cl"},
+                                                         orvalis::EnergyWindow{}, cancel_at),
                      orvalis::LoadCancelled)
             << stop_at;
         EXPECT_EQ(steps, stop_at);
     }
     try {
-        orvalis::load_electronic_properties(example, {"Cs", "Cl"}, "-5", "5", "0",
+        orvalis::load_electronic_properties(example, {"Cs", "Cl"}, orvalis::EnergyWindow{-5, 5, 0},
                                             [] { throw orvalis::LoadCancelled(); });
         FAIL() << "a resolution of 0 was taken";
     } catch (const orvalis::LoadCancelled&) {
