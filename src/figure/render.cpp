@@ -22,6 +22,7 @@
 #include "figure/math_text.hpp"
 #include "figure/path_simplify.hpp"
 #include "figure/png_encoder.hpp"
+#include "figure/ribbon_coverage.hpp"
 #include "figure/ticks.hpp"
 
 namespace orvalis::figure {
@@ -161,11 +162,87 @@ std::vector<Point> device_points(const Affine& t, const std::vector<double>& x,
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Ribbons as one shape: each ribbon cut into the pieces that can show in the box and in the
-// part of the page being drawn (a stretch whose four corners lie beyond one edge shows
-// nothing), each piece traced along its upper edge and back along its lower one. Points closer
-// to the last one kept than the thinning step along both edges are left out: a filled area
-// needs no finer outline, and the ribbons of a large run hold many more points than lines.
+// Whether ribbon `r` may show between the data heights y_lo and y_hi: a ribbon wholly above or
+// below them (most bands of a large run, far from the energy window) is passed over at once.
+// Comparisons that are false for values that are not numbers keep such ribbons.
+bool may_show(const Ribbon& r, double y_lo, double y_hi) {
+    const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
+    if (n == 0) return true;
+    // Four running extremes, each keeping its value past a value that is not a number.
+    double lo_a = r.lo[0], lo_b = r.hi[0], hi_a = r.lo[0], hi_b = r.hi[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = r.lo[i], b = r.hi[i];
+        lo_a = a < lo_a ? a : lo_a;
+        lo_b = b < lo_b ? b : lo_b;
+        hi_a = a > hi_a ? a : hi_a;
+        hi_b = b > hi_b ? b : hi_b;
+    }
+    const double lo = std::min(lo_a, lo_b), hi = std::max(hi_a, hi_b);
+    return !(lo > y_hi || hi < y_lo);
+}
+
+// Ribbons on pixels, the axes' x along the page's: laid column by column (ribbon_coverage.hpp)
+// on the pixels of the box in the part of the page being drawn, the clip to the box smoothing
+// its edges. Each ribbon is cut where a point is not finite. False, with nothing drawn, when a
+// ribbon turns back on itself along the page (it is then filled as a polygon).
+bool fill_ribbons_on_pixels(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box,
+                            double y_lo, double y_hi) {
+    const Rect drawn = c.r.drawn_area();
+    const double left = std::floor(std::max(box.x0, drawn.x0));
+    const double right = std::ceil(std::min(box.x1, drawn.x1));
+    const double top = std::floor(std::max(box.y0, drawn.y0));
+    const double bottom = std::ceil(std::min(box.y1, drawn.y1));
+    if (!(left < right && top < bottom)) return true;  // nothing of the box is being drawn
+    std::vector<PixelRibbon> pieces;
+    PixelRibbon piece;
+    double piece_top = 0, piece_bottom = 0;
+    bool one_way = true;
+    auto close_piece = [&] {
+        const std::size_t n = piece.x.size();
+        if (n >= 2 && piece_bottom >= top && piece_top <= bottom) {
+            if (piece.x.front() > piece.x.back()) {
+                std::reverse(piece.x.begin(), piece.x.end());
+                std::reverse(piece.y_a.begin(), piece.y_a.end());
+                std::reverse(piece.y_b.begin(), piece.y_b.end());
+            }
+            for (std::size_t i = 1; i < n && one_way; ++i) one_way = piece.x[i - 1] <= piece.x[i];
+            pieces.push_back(std::move(piece));
+        }
+        piece = PixelRibbon{};
+    };
+    for (const Ribbon& r : rb.ribbons) {
+        if (!may_show(r, y_lo, y_hi)) continue;
+        const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point hi = t.apply({r.x[i], r.hi[i]}), lo = t.apply({r.x[i], r.lo[i]});
+            if (!finite(hi) || !finite(lo)) {
+                close_piece();
+                continue;
+            }
+            const Point a = within_reach(hi), b = within_reach(lo);
+            if (piece.x.empty()) piece_top = piece_bottom = a.y;
+            piece_top = std::min({piece_top, a.y, b.y});
+            piece_bottom = std::max({piece_bottom, a.y, b.y});
+            piece.x.push_back(a.x);
+            piece.y_a.push_back(a.y);
+            piece.y_b.push_back(b.y);
+        }
+        close_piece();
+    }
+    if (!one_way) return false;
+    c.r.fill_coverage(
+        ribbon_coverage(pieces, static_cast<int>(left), static_cast<int>(top),
+                        static_cast<int>(right - left), static_cast<int>(bottom - top)),
+        rb.face);
+    return true;
+}
+
+// Ribbons as one shape. On pixels with the axes' x along the page's, column by column (above);
+// else each ribbon cut into the pieces that can show in the box and in the part of the page
+// being drawn (a stretch whose four corners lie beyond one edge shows nothing), each piece traced
+// along its upper edge and back along its lower one. Points closer to the last one kept than the
+// thinning step along both edges are left out: a filled area needs no finer outline, and the
+// ribbons of a large run hold many more points than lines.
 void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     const Rect drawn = c.r.drawn_area();
     const Rect keep{std::max(box.x0, drawn.x0) - 1, std::max(box.y0, drawn.y0) - 1,
@@ -189,10 +266,12 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     const Affine to_data = t.inverted();
     const Point corner_a = to_data.apply({keep.x0, keep.y0});
     const Point corner_b = to_data.apply({keep.x1, keep.y1});
-    // The part of the page that shows, in data units: a ribbon wholly above or below it (most
-    // bands of a large run, far from the energy window) is passed over at once.
+    // The part of the page that shows, in data units.
     const double y_lo = std::min(corner_a.y, corner_b.y), y_hi = std::max(corner_a.y, corner_b.y);
     const bool plain_axes = t.b == 0 && t.c == 0 && std::isfinite(y_lo) && std::isfinite(y_hi);
+    if (c.r.is_raster() && plain_axes && rb.clip &&
+        fill_ribbons_on_pixels(c, rb, t, box, y_lo, y_hi))
+        return;
     std::vector<std::vector<Point>> shapes;
     std::vector<Point> upper, lower;
     auto close_piece = [&] {
@@ -206,15 +285,7 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     };
     for (const Ribbon& r : rb.ribbons) {
         const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
-        if (plain_axes && n > 0) {
-            double lo = r.lo[0], hi = r.hi[0];
-            for (std::size_t i = 0; i < n; ++i) {
-                lo = std::min({lo, r.lo[i], r.hi[i]});
-                hi = std::max({hi, r.lo[i], r.hi[i]});
-            }
-            // Comparisons that are false for values that are not numbers keep such ribbons.
-            if (lo > y_hi || hi < y_lo) continue;
-        }
+        if (plain_axes && !may_show(r, y_lo, y_hi)) continue;
         Point hi_before{}, lo_before{};
         bool have_before = false;
         for (std::size_t i = 0; i < n; ++i) {
@@ -252,6 +323,29 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     if (!shapes.empty()) c.r.fill_polygons(shapes, rb.face);
 }
 
+// Whether a line of width `width` on axes whose x and y run along the page's lies wholly above
+// or wholly below the part of the page where it could show: beyond `keep`, where its runs are
+// cut, or beyond the part being drawn (stroke_clipped_polyline). Such a line (most bands of a
+// large run, far from the energy window or in another strip of the picture) is passed over
+// before its points are turned into device units; the points are tested at the heights those
+// would have, so nothing is left out that would have been drawn.
+bool wholly_above_or_below(const Ctx& c, const Line& l, const Affine& t, const Rect& keep,
+                           double width) {
+    if (t.b != 0 || t.c != 0) return false;
+    const Rect drawn = grown(c.r.drawn_area(), 5 * width + 1);
+    const double top = std::max(keep.y0, drawn.y0), bottom = std::min(keep.y1, drawn.y1);
+    bool above = true, below = true;
+    const std::size_t n = std::min(l.x.size(), l.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(l.x[i])) continue;
+        const double y = t.d * l.y[i] + t.f;
+        if (!std::isfinite(y)) continue;
+        above = above && y < top;
+        below = below && y > bottom;
+    }
+    return above || below;
+}
+
 void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
     bool clipped = a.clip;
     if (clipped) c.r.push_clip(box);
@@ -259,6 +353,8 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
         case ArtistKind::line: {
             auto& l = static_cast<const Line&>(a);
             StrokeStyle s{l.color, l.width_pt * c.u, true, true, device_dashes(l.dashes, c.u)};
+            if (l.x.size() > 2 && wholly_above_or_below(c, l, t, grown(box, s.width), s.width))
+                break;
             auto pts = device_points(t, l.x, l.y);
             // Straight axis-parallel lines (zero lines, tick lines) sit on whole pixels.
             if (pts.size() == 2 && finite(pts[0]) && finite(pts[1]) &&
