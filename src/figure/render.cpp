@@ -162,23 +162,13 @@ std::vector<Point> device_points(const Affine& t, const std::vector<double>& x,
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Whether ribbon `r` may show between the data heights y_lo and y_hi: a ribbon wholly above or
-// below them (most bands of a large run, far from the energy window) is passed over at once.
-// Comparisons that are false for values that are not numbers keep such ribbons.
-bool may_show(const Ribbon& r, double y_lo, double y_hi) {
-    const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
-    if (n == 0) return true;
-    // Four running extremes, each keeping its value past a value that is not a number.
-    double lo_a = r.lo[0], lo_b = r.hi[0], hi_a = r.lo[0], hi_b = r.hi[0];
-    for (std::size_t i = 0; i < n; ++i) {
-        const double a = r.lo[i], b = r.hi[i];
-        lo_a = a < lo_a ? a : lo_a;
-        lo_b = b < lo_b ? b : lo_b;
-        hi_a = a > hi_a ? a : hi_a;
-        hi_b = b > hi_b ? b : hi_b;
-    }
-    const double lo = std::min(lo_a, lo_b), hi = std::max(hi_a, hi_b);
-    return !(lo > y_hi || hi < y_lo);
+// Whether ribbon `i` of `rb` may show between the data heights y_lo and y_hi: a ribbon wholly
+// above or below them (most bands of a large run, far from the energy window) is passed over at
+// once.
+bool may_show(const Ribbons& rb, std::size_t i, double y_lo, double y_hi) {
+    const RibbonHeights h =
+        rb.heights.size() == rb.ribbons.size() ? rb.heights[i] : ribbon_heights(rb.ribbons[i]);
+    return !(h.lowest > y_hi || h.highest < y_lo);
 }
 
 // Ribbons on pixels, the axes' x along the page's: laid column by column (ribbon_coverage.hpp)
@@ -207,12 +197,19 @@ bool fill_ribbons_on_pixels(Ctx& c, const Ribbons& rb, const Affine& t, const Re
             }
             for (std::size_t i = 1; i < n && one_way; ++i) one_way = piece.x[i - 1] <= piece.x[i];
             pieces.push_back(std::move(piece));
+            piece = PixelRibbon{};
         }
-        piece = PixelRibbon{};
+        piece.x.clear();
+        piece.y_a.clear();
+        piece.y_b.clear();
     };
-    for (const Ribbon& r : rb.ribbons) {
-        if (!may_show(r, y_lo, y_hi)) continue;
+    for (std::size_t k = 0; k < rb.ribbons.size(); ++k) {
+        if (!may_show(rb, k, y_lo, y_hi)) continue;
+        const Ribbon& r = rb.ribbons[k];
         const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
+        piece.x.reserve(n);
+        piece.y_a.reserve(n);
+        piece.y_b.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const Point hi = t.apply({r.x[i], r.hi[i]}), lo = t.apply({r.x[i], r.lo[i]});
             if (!finite(hi) || !finite(lo)) {
@@ -221,8 +218,9 @@ bool fill_ribbons_on_pixels(Ctx& c, const Ribbons& rb, const Affine& t, const Re
             }
             const Point a = within_reach(hi), b = within_reach(lo);
             if (piece.x.empty()) piece_top = piece_bottom = a.y;
-            piece_top = std::min({piece_top, a.y, b.y});
-            piece_bottom = std::max({piece_bottom, a.y, b.y});
+            const double upper = std::min(a.y, b.y), lower = std::max(a.y, b.y);
+            piece_top = upper < piece_top ? upper : piece_top;
+            piece_bottom = lower > piece_bottom ? lower : piece_bottom;
             piece.x.push_back(a.x);
             piece.y_a.push_back(a.y);
             piece.y_b.push_back(b.y);
@@ -283,9 +281,10 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
         upper.clear();
         lower.clear();
     };
-    for (const Ribbon& r : rb.ribbons) {
+    for (std::size_t k = 0; k < rb.ribbons.size(); ++k) {
+        const Ribbon& r = rb.ribbons[k];
         const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
-        if (plain_axes && !may_show(r, y_lo, y_hi)) continue;
+        if (plain_axes && !may_show(rb, k, y_lo, y_hi)) continue;
         Point hi_before{}, lo_before{};
         bool have_before = false;
         for (std::size_t i = 0; i < n; ++i) {

@@ -16,6 +16,7 @@ constexpr int samples = 4;
 struct Track {
     const double *x, *y_a, *y_b;
     std::size_t n, segment;
+    double height;  // twice the middle of its last span, to keep the tracks in order
 };
 
 // A span of rows, from the top.
@@ -95,7 +96,8 @@ CoverageMask ribbon_coverage(std::span<const PixelRibbon> ribbons, int x0, int y
         while (next < order.size() && ribbons[order[next]].x[0] <= xs[samples - 1]) {
             const PixelRibbon& r = ribbons[order[next++]];
             const std::size_t n = std::min({r.x.size(), r.y_a.size(), r.y_b.size()});
-            tracks.push_back(Track{r.x.data(), r.y_a.data(), r.y_b.data(), n, 0});
+            tracks.push_back(
+                Track{r.x.data(), r.y_a.data(), r.y_b.data(), n, 0, r.y_a[0] + r.y_b[0]});
         }
         for (auto& list : spans) list.clear();
         bool finished = false;
@@ -116,11 +118,19 @@ CoverageMask ribbon_coverage(std::span<const PixelRibbon> ribbons, int x0, int y
                 const double top = std::max(std::min(a, b) - y0, 0.0);
                 const double bottom = std::min(std::max(a, b) - y0, double(height));
                 if (top < bottom) insert(spans[s], Span{top, bottom});
+                t.height = a + b;
             }
             t.segment = j;
         }
-        if (finished)
-            std::erase_if(tracks, [&](const Track& t) { return t.x[t.n - 1] < xs[0]; });
+        // Bands cross each other slowly from column to column: the tracks kept in the order of
+        // their heights give the next column's spans nearly in order.
+        for (std::size_t k = 1; k < tracks.size(); ++k) {
+            const Track t = tracks[k];
+            std::size_t i = k;
+            for (; i > 0 && tracks[i - 1].height > t.height; --i) tracks[i] = tracks[i - 1];
+            tracks[i] = t;
+        }
+        if (finished) std::erase_if(tracks, [&](const Track& t) { return t.x[t.n - 1] < xs[0]; });
         // Overlapping spans count once.
         for (const auto& list : spans) {
             std::size_t i = 0;
