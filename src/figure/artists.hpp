@@ -82,10 +82,21 @@ struct LineCollection : Artist {
 struct Ribbon {
     std::vector<double> x, lo, hi;
 };
+// The lowest and the highest value of a ribbon's edges, values that are not numbers left out
+// (+inf and -inf for a ribbon without any).
+struct RibbonHeights {
+    double lowest = 0, highest = 0;
+};
+RibbonHeights ribbon_heights(const Ribbon& r);
 struct Ribbons : Artist {
     Ribbons() : Artist(ArtistKind::ribbons, zorder::fill) {}
     std::vector<Ribbon> ribbons;
     Color face{0, 0, 0, 1};
+    // Those of each ribbon, as Axes::add_ribbons finds them: each drawing passes over the
+    // ribbons far from the view by them without reading their points (the fat bands of a large
+    // run are mostly far from the energy window). Code that changes `ribbons` afterwards clears
+    // them (they are then found at each drawing).
+    std::vector<RibbonHeights> heights;
 };
 
 // A picture in picture coordinates: pixel (column, row) has its centre at data (column, row).

@@ -222,12 +222,29 @@ LineCollection& Axes::add_line_collection(std::vector<Point> starts, std::vector
     return ref;
 }
 
+RibbonHeights ribbon_heights(const Ribbon& r) {
+    const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
+    // Two running extremes per edge; a comparison with a value that is not a number is false,
+    // so such values are passed over.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lo_a = inf, lo_b = inf, hi_a = -inf, hi_b = -inf;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = r.lo[i], b = r.hi[i];
+        lo_a = a < lo_a ? a : lo_a;
+        lo_b = b < lo_b ? b : lo_b;
+        hi_a = a > hi_a ? a : hi_a;
+        hi_b = b > hi_b ? b : hi_b;
+    }
+    return {std::min(lo_a, lo_b), std::max(hi_a, hi_b)};
+}
+
 Ribbons& Axes::add_ribbons(std::vector<Ribbon> ribbons, Color face, std::string label) {
     for (const Ribbon& r : ribbons)
         if (r.lo.size() != r.x.size() || r.hi.size() != r.x.size())
             throw Error("ribbon: x, lower and upper edge differ in length");
     auto a = std::make_unique<Ribbons>();
     a->ribbons = std::move(ribbons);
+    for (const Ribbon& r : a->ribbons) a->heights.push_back(ribbon_heights(r));
     a->face = face;
     a->label = std::move(label);
     Ribbons& ref = *a;

@@ -157,6 +157,15 @@ void CairoRenderer::fill_polygons(std::span<const std::vector<Point>> polygons, 
     if (raster_) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
 }
 
+void CairoRenderer::fill_coverage(const CoverageMask& m, const Color& c) {
+    if (m.empty()) return;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(m.alpha.data()), CAIRO_FORMAT_A8, m.width, m.height, m.stride);
+    set_source(c);
+    cairo_mask_surface(cr_, s, m.x0, m.y0);
+    cairo_surface_destroy(s);
+}
+
 void CairoRenderer::draw_image(const RasterImage& img, const Affine& to_device) {
     if (img.empty()) return;
     cairo_surface_t* s =

@@ -34,6 +34,7 @@ class CairoRenderer final : public Renderer {
                          std::span<const double> dashes) override;
     void fill_polygon(std::span<const Point> pts, const Color& c) override;
     void fill_polygons(std::span<const std::vector<Point>> polygons, const Color& c) override;
+    void fill_coverage(const CoverageMask& m, const Color& c) override;
     void draw_image(const RasterImage& img, const Affine& to_device) override;
 
     TextMetrics measure_text(const std::vector<TextRun>& runs, const FontSpec& f) override;

@@ -10,7 +10,10 @@ double squared_distance_to_segment(Point p, Point a, Point b) {
     double dx = b.x - a.x, dy = b.y - a.y;
     double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-    t = std::fmax(0.0, std::fmin(1.0, t));
+    // Clamped to 0 .. 1 as fmax(0, fmin(1, t)) does (a t that is not a number gives 1), by plain
+    // comparisons the compiler keeps inline: this runs for every pending point of every line.
+    t = t < 1.0 ? t : 1.0;
+    t = t > 0.0 ? t : 0.0;
     double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
     return ex * ex + ey * ey;
 }

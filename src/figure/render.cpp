@@ -1,27 +1,16 @@
 #include "figure/render.hpp"
 
-#include <cairo-pdf.h>
-#include <cairo-ps.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <limits>
 
-#include "common/atomic_file.hpp"
 #include "common/error.hpp"
 #include "figure/cairo_renderer.hpp"
-#include "figure/drawing_threads.hpp"
-#include "figure/figure_formats.hpp"
 #include "figure/math_text.hpp"
 #include "figure/path_simplify.hpp"
-#include "figure/png_encoder.hpp"
+#include "figure/ribbon_coverage.hpp"
 #include "figure/ticks.hpp"
 
 namespace orvalis::figure {
@@ -161,11 +150,85 @@ std::vector<Point> device_points(const Affine& t, const std::vector<double>& x,
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Ribbons as one shape: each ribbon cut into the pieces that can show in the box and in the
-// part of the page being drawn (a stretch whose four corners lie beyond one edge shows
-// nothing), each piece traced along its upper edge and back along its lower one. Points closer
-// to the last one kept than the thinning step along both edges are left out: a filled area
-// needs no finer outline, and the ribbons of a large run hold many more points than lines.
+// Whether ribbon `i` of `rb` may show between the data heights y_lo and y_hi: a ribbon wholly
+// above or below them (most bands of a large run, far from the energy window) is passed over at
+// once.
+bool may_show(const Ribbons& rb, std::size_t i, double y_lo, double y_hi) {
+    const RibbonHeights h =
+        rb.heights.size() == rb.ribbons.size() ? rb.heights[i] : ribbon_heights(rb.ribbons[i]);
+    return !(h.lowest > y_hi || h.highest < y_lo);
+}
+
+// Ribbons on pixels, the axes' x along the page's: laid column by column (ribbon_coverage.hpp)
+// on the pixels of the box in the part of the page being drawn, the clip to the box smoothing
+// its edges. Each ribbon is cut where a point is not finite. False, with nothing drawn, when a
+// ribbon turns back on itself along the page (it is then filled as a polygon).
+bool fill_ribbons_on_pixels(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box,
+                            double y_lo, double y_hi) {
+    const Rect drawn = c.r.drawn_area();
+    const double left = std::floor(std::max(box.x0, drawn.x0));
+    const double right = std::ceil(std::min(box.x1, drawn.x1));
+    const double top = std::floor(std::max(box.y0, drawn.y0));
+    const double bottom = std::ceil(std::min(box.y1, drawn.y1));
+    if (!(left < right && top < bottom)) return true;  // nothing of the box is being drawn
+    std::vector<PixelRibbon> pieces;
+    PixelRibbon piece;
+    double piece_top = 0, piece_bottom = 0;
+    bool one_way = true;
+    auto close_piece = [&] {
+        const std::size_t n = piece.x.size();
+        if (n >= 2 && piece_bottom >= top && piece_top <= bottom) {
+            if (piece.x.front() > piece.x.back()) {
+                std::reverse(piece.x.begin(), piece.x.end());
+                std::reverse(piece.y_a.begin(), piece.y_a.end());
+                std::reverse(piece.y_b.begin(), piece.y_b.end());
+            }
+            for (std::size_t i = 1; i < n && one_way; ++i) one_way = piece.x[i - 1] <= piece.x[i];
+            pieces.push_back(std::move(piece));
+            piece = PixelRibbon{};
+        }
+        piece.x.clear();
+        piece.y_a.clear();
+        piece.y_b.clear();
+    };
+    for (std::size_t k = 0; k < rb.ribbons.size(); ++k) {
+        if (!may_show(rb, k, y_lo, y_hi)) continue;
+        const Ribbon& r = rb.ribbons[k];
+        const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
+        piece.x.reserve(n);
+        piece.y_a.reserve(n);
+        piece.y_b.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point hi = t.apply({r.x[i], r.hi[i]}), lo = t.apply({r.x[i], r.lo[i]});
+            if (!finite(hi) || !finite(lo)) {
+                close_piece();
+                continue;
+            }
+            const Point a = within_reach(hi), b = within_reach(lo);
+            if (piece.x.empty()) piece_top = piece_bottom = a.y;
+            const double upper = std::min(a.y, b.y), lower = std::max(a.y, b.y);
+            piece_top = upper < piece_top ? upper : piece_top;
+            piece_bottom = lower > piece_bottom ? lower : piece_bottom;
+            piece.x.push_back(a.x);
+            piece.y_a.push_back(a.y);
+            piece.y_b.push_back(b.y);
+        }
+        close_piece();
+    }
+    if (!one_way) return false;
+    c.r.fill_coverage(
+        ribbon_coverage(pieces, static_cast<int>(left), static_cast<int>(top),
+                        static_cast<int>(right - left), static_cast<int>(bottom - top)),
+        rb.face);
+    return true;
+}
+
+// Ribbons as one shape. On pixels with the axes' x along the page's, column by column (above);
+// else each ribbon cut into the pieces that can show in the box and in the part of the page
+// being drawn (a stretch whose four corners lie beyond one edge shows nothing), each piece traced
+// along its upper edge and back along its lower one. Points closer to the last one kept than the
+// thinning step along both edges are left out: a filled area needs no finer outline, and the
+// ribbons of a large run hold many more points than lines.
 void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     const Rect drawn = c.r.drawn_area();
     const Rect keep{std::max(box.x0, drawn.x0) - 1, std::max(box.y0, drawn.y0) - 1,
@@ -189,10 +252,12 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     const Affine to_data = t.inverted();
     const Point corner_a = to_data.apply({keep.x0, keep.y0});
     const Point corner_b = to_data.apply({keep.x1, keep.y1});
-    // The part of the page that shows, in data units: a ribbon wholly above or below it (most
-    // bands of a large run, far from the energy window) is passed over at once.
+    // The part of the page that shows, in data units.
     const double y_lo = std::min(corner_a.y, corner_b.y), y_hi = std::max(corner_a.y, corner_b.y);
     const bool plain_axes = t.b == 0 && t.c == 0 && std::isfinite(y_lo) && std::isfinite(y_hi);
+    if (c.r.is_raster() && plain_axes && rb.clip &&
+        fill_ribbons_on_pixels(c, rb, t, box, y_lo, y_hi))
+        return;
     std::vector<std::vector<Point>> shapes;
     std::vector<Point> upper, lower;
     auto close_piece = [&] {
@@ -204,17 +269,10 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
         upper.clear();
         lower.clear();
     };
-    for (const Ribbon& r : rb.ribbons) {
+    for (std::size_t k = 0; k < rb.ribbons.size(); ++k) {
+        const Ribbon& r = rb.ribbons[k];
         const std::size_t n = std::min({r.x.size(), r.lo.size(), r.hi.size()});
-        if (plain_axes && n > 0) {
-            double lo = r.lo[0], hi = r.hi[0];
-            for (std::size_t i = 0; i < n; ++i) {
-                lo = std::min({lo, r.lo[i], r.hi[i]});
-                hi = std::max({hi, r.lo[i], r.hi[i]});
-            }
-            // Comparisons that are false for values that are not numbers keep such ribbons.
-            if (lo > y_hi || hi < y_lo) continue;
-        }
+        if (plain_axes && !may_show(rb, k, y_lo, y_hi)) continue;
         Point hi_before{}, lo_before{};
         bool have_before = false;
         for (std::size_t i = 0; i < n; ++i) {
@@ -252,6 +310,29 @@ void draw_ribbons(Ctx& c, const Ribbons& rb, const Affine& t, const Rect& box) {
     if (!shapes.empty()) c.r.fill_polygons(shapes, rb.face);
 }
 
+// Whether a line of width `width` on axes whose x and y run along the page's lies wholly above
+// or wholly below the part of the page where it could show: beyond `keep`, where its runs are
+// cut, or beyond the part being drawn (stroke_clipped_polyline). Such a line (most bands of a
+// large run, far from the energy window or in another strip of the picture) is passed over
+// before its points are turned into device units; the points are tested at the heights those
+// would have, so nothing is left out that would have been drawn.
+bool wholly_above_or_below(const Ctx& c, const Line& l, const Affine& t, const Rect& keep,
+                           double width) {
+    if (t.b != 0 || t.c != 0) return false;
+    const Rect drawn = grown(c.r.drawn_area(), 5 * width + 1);
+    const double top = std::max(keep.y0, drawn.y0), bottom = std::min(keep.y1, drawn.y1);
+    bool above = true, below = true;
+    const std::size_t n = std::min(l.x.size(), l.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(l.x[i])) continue;
+        const double y = t.d * l.y[i] + t.f;
+        if (!std::isfinite(y)) continue;
+        above = above && y < top;
+        below = below && y > bottom;
+    }
+    return above || below;
+}
+
 void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
     bool clipped = a.clip;
     if (clipped) c.r.push_clip(box);
@@ -259,6 +340,8 @@ void draw_artist(Ctx& c, const Artist& a, const Affine& t, const Rect& box) {
         case ArtistKind::line: {
             auto& l = static_cast<const Line&>(a);
             StrokeStyle s{l.color, l.width_pt * c.u, true, true, device_dashes(l.dashes, c.u)};
+            if (l.x.size() > 2 && wholly_above_or_below(c, l, t, grown(box, s.width), s.width))
+                break;
             auto pts = device_points(t, l.x, l.y);
             // Straight axis-parallel lines (zero lines, tick lines) sit on whole pixels.
             if (pts.size() == 2 && finite(pts[0]) && finite(pts[1]) &&
@@ -818,178 +901,6 @@ void draw_axes(Ctx& c, const Axes& ax) {
     }
 }
 
-// cairo stream writer into a string.
-cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// Draws the figure, `width` x `height` device units, on `surface`; a raster surface may hold
-// only the rows from `first_row` on (a strip of a larger picture).
-void draw_on(cairo_surface_t* surface, const Figure& fig, double width, double height, double upp,
-             bool raster, int first_row = 0) {
-    cairo_t* cr = cairo_create(surface);
-    // A whole number of pixels: every shape falls on the strip's pixels as on the whole picture's.
-    if (first_row != 0) cairo_translate(cr, 0, -first_row);
-    {
-        CairoRenderer r(cr, width, height, upp, raster);
-        draw_figure(fig, r);
-    }
-    cairo_status_t st = cairo_status(cr);
-    cairo_destroy(cr);
-    if (st != CAIRO_STATUS_SUCCESS)
-        throw Error(std::string("drawing the figure failed: ") + cairo_status_to_string(st));
-}
-
-enum class VectorKind { pdf, eps, svg };
-
-std::string vector_bytes(const Figure& fig, VectorKind kind) {
-    std::string out;
-    double w = fig.width_in() * 72.0, h = fig.height_in() * 72.0;
-    cairo_surface_t* s = nullptr;
-    switch (kind) {
-        case VectorKind::pdf:
-            s = cairo_pdf_surface_create_for_stream(append_to_string, &out, w, h);
-            cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "Orvalis");
-            break;
-        case VectorKind::eps:
-            s = cairo_ps_surface_create_for_stream(append_to_string, &out, w, h);
-            cairo_ps_surface_set_eps(s, 1);
-            cairo_ps_surface_dsc_comment(s, "%%Creator: Orvalis");
-            break;
-        case VectorKind::svg:
-            s = cairo_svg_surface_create_for_stream(append_to_string, &out, w, h);
-            cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PT);
-            break;
-    }
-    try {
-        draw_on(s, fig, w, h, 1.0, false);
-    } catch (...) {
-        cairo_surface_destroy(s);
-        throw;
-    }
-    cairo_surface_finish(s);
-    cairo_status_t st = cairo_surface_status(s);
-    cairo_surface_destroy(s);
-    if (st != CAIRO_STATUS_SUCCESS)
-        throw Error(std::string("writing the figure failed: ") + cairo_status_to_string(st));
-    return out;
-}
-
-// The pixel size of the figure at `dpi`; orvalis::Error where cairo cannot make such an image.
-std::pair<int, int> raster_size(const Figure& fig, double dpi) {
-    double wf = std::round(fig.width_in() * dpi), hf = std::round(fig.height_in() * dpi);
-    if (!(wf >= 1 && hf >= 1 && wf <= max_image_side && hf <= max_image_side))
-        throw Error("a figure of " + std::to_string(wf) + " x " + std::to_string(hf) +
-                    " pixels cannot be drawn");
-    return {static_cast<int>(wf), static_cast<int>(hf)};
-}
-
-// Draws the rows first_row ... first_row + rows - 1 of the figure drawn at `dpi` (width x
-// height pixels in all) into `pixels`, `stride` bytes per row, which hold zeros.
-void draw_rows(const Figure& fig, double dpi, int width, int height, int first_row, int rows,
-               unsigned char* pixels, int stride) {
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, rows, stride);
-    try {
-        draw_on(s, fig, width, height, dpi / 72.0, true, first_row);
-    } catch (...) {
-        cairo_surface_destroy(s);
-        throw;
-    }
-    cairo_surface_finish(s);
-    cairo_surface_destroy(s);
-}
-
-// Below this many pixels a picture is drawn on one thread: sharing it out costs more than it
-// saves.
-constexpr double min_shared_pixels = 100000;
-
-// Draws the figure into a new image of inches x dpi pixels; a large one in as many strips as
-// there are drawing threads, drawn side by side into the one image.
-RasterImage draw_raster(const Figure& fig, double dpi) {
-    if (dpi <= 0) dpi = fig.dpi();
-    // Plain names, not a structured binding: the lambdas below capture them.
-    const std::pair<int, int> extent = raster_size(fig, dpi);
-    const int width = extent.first, height = extent.second;
-    RasterImage img;
-    img.width = width;
-    img.height = height;
-    img.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, img.width);
-    img.data.resize(static_cast<std::size_t>(img.stride) * img.height);
-    const double pixels = double(width) * height;
-    const int strips = pixels < min_shared_pixels
-                           ? 1
-                           : static_cast<int>(std::min<std::size_t>(drawing_threads(), height));
-    const int rows_per_strip = (height + strips - 1) / strips;
-    run_drawing_jobs(static_cast<std::size_t>(strips), [&](std::size_t i, std::size_t) {
-        const int first = static_cast<int>(i) * rows_per_strip;
-        const int rows = std::min(rows_per_strip, height - first);
-        if (rows <= 0) return;
-        draw_rows(fig, dpi, width, height, first, rows,
-                  img.data.data() + static_cast<std::size_t>(first) * img.stride, img.stride);
-    });
-    return img;
-}
-
-// A PNG of the figure at `dpi`, drawn and encoded strip by strip on the drawing threads: each
-// strip's pixels live only while it is encoded, so a figure of tens of thousands of pixels
-// a side needs no more memory than a few strips. `alpha`: RGBA rather than RGB.
-struct EncodedPng {
-    std::string bytes;
-    bool opaque = true;
-};
-EncodedPng encode_png(const Figure& fig, double dpi, bool alpha, const OutputProgress* progress) {
-    const std::pair<int, int> extent = raster_size(fig, dpi);
-    const int width = extent.first, height = extent.second;
-    const PngShape shape{width, height, alpha, dpi};
-    // About a million pixels a strip, and no more than 64 strips: each strip draws the whole
-    // figure clipped to its rows, so the strips of a very large picture are made taller.
-    const int rows_per_strip = std::max({1, (1 << 20) / width, (height + 63) / 64});
-    const int strips = (height + rows_per_strip - 1) / rows_per_strip;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    std::vector<PngStrip> encoded(static_cast<std::size_t>(strips));
-    // One strip buffer per thread, kept from strip to strip.
-    std::vector<std::vector<unsigned char>> buffers(drawing_threads());
-    std::atomic<std::size_t> strips_done{0};
-    run_drawing_jobs(encoded.size(), [&](std::size_t i, std::size_t thread) {
-        if (progress && progress->cancelled && progress->cancelled()) throw OutputCancelled();
-        std::vector<unsigned char>& buffer = buffers[thread];
-        const int first = static_cast<int>(i) * rows_per_strip;
-        const int rows = std::min(rows_per_strip, height - first);
-        // The row above the strip too: the row filters look at it.
-        const int above = first > 0 ? 1 : 0;
-        // Cleared for each strip: the buffer still holds the strip before.
-        buffer.assign(static_cast<std::size_t>(stride) * (rows + above), 0);
-        draw_rows(fig, dpi, width, height, first - above, rows + above, buffer.data(), stride);
-        encoded[i] =
-            png_strip(shape, buffer.data() + static_cast<std::size_t>(above) * stride, stride, rows,
-                      above ? buffer.data() : nullptr, i + 1 == encoded.size());
-        const std::size_t done = strips_done.fetch_add(1) + 1;
-        if (progress && progress->advanced) progress->advanced(done, encoded.size());
-    });
-    EncodedPng out;
-    std::size_t size = 0;
-    for (const PngStrip& s : encoded) size += s.chunk.size();
-    out.bytes = png_head(shape);
-    out.bytes.reserve(out.bytes.size() + size + 64);
-    std::uint32_t adler = 1;
-    for (const PngStrip& s : encoded) {
-        out.bytes += s.chunk;
-        adler = png_combine_adler(adler, s.adler, s.raw_length);
-        out.opaque = out.opaque && s.opaque;
-    }
-    out.bytes += png_tail(adler);
-    return out;
-}
-
-std::string lower_extension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return ext;
-}
-
 }  // namespace
 
 void draw_figure(const Figure& fig, Renderer& r) {
@@ -1079,80 +990,6 @@ std::optional<Rect> legend_frame(const Figure& fig, const Axes& ax, double dpi) 
     auto placement = legend_placement(fig, ax, dpi);
     if (!placement) return std::nullopt;
     return placement->frame;
-}
-
-RasterImage render_image(const Figure& fig, double dpi) { return draw_raster(fig, dpi); }
-
-std::string png_bytes(const Figure& fig, double dpi, const OutputProgress* progress) {
-    if (dpi <= 0) dpi = fig.dpi();
-    // RGB where every pixel is opaque, RGBA otherwise, as cairo's own PNG writer decides: the
-    // figure's background tells which it will be, and the strips' pixels confirm it.
-    const bool alpha = !(fig.background.a >= 1);
-    EncodedPng png = encode_png(fig, dpi, alpha, progress);
-    if (png.opaque == alpha) png = encode_png(fig, dpi, !png.opaque, progress);
-    return std::move(png.bytes);
-}
-
-std::string pdf_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::pdf); }
-std::string eps_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::eps); }
-std::string svg_bytes(const Figure& fig) { return vector_bytes(fig, VectorKind::svg); }
-
-namespace {
-
-void stop_if_cancelled(const OutputProgress* progress) {
-    if (progress && progress->cancelled && progress->cancelled()) throw OutputCancelled();
-}
-
-}  // namespace
-
-void save_png(const Figure& fig, const std::string& path, double dpi,
-              const OutputProgress* progress) {
-    const std::string bytes = png_bytes(fig, dpi, progress);
-    stop_if_cancelled(progress);
-    write_file_atomically(path, bytes);
-}
-void save_pdf(const Figure& fig, const std::string& path) {
-    write_file_atomically(path, pdf_bytes(fig));
-}
-void save_eps(const Figure& fig, const std::string& path) {
-    write_file_atomically(path, eps_bytes(fig));
-}
-void save_svg(const Figure& fig, const std::string& path) {
-    write_file_atomically(path, svg_bytes(fig));
-}
-
-void save_figure(const Figure& fig, const std::string& path, double dpi,
-                 const OutputProgress* progress) {
-    const FigureFormat* format = figure_format_of(path);
-    if (!format)
-        throw Error(path, 0,
-                    "unknown figure format '" + lower_extension(path) + "' (use " +
-                        figure_extensions_text() + ")");
-    switch (format->id) {
-        case FileFormat::png:
-            return save_png(fig, path, dpi, progress);
-        default:
-            break;
-    }
-    // A vector file is drawn in one go: the question comes before and after it.
-    stop_if_cancelled(progress);
-    std::string bytes;
-    switch (format->id) {
-        case FileFormat::pdf:
-            bytes = pdf_bytes(fig);
-            break;
-        case FileFormat::eps:
-            bytes = eps_bytes(fig);
-            break;
-        case FileFormat::svg:
-            bytes = svg_bytes(fig);
-            break;
-        case FileFormat::png:
-            break;
-    }
-    stop_if_cancelled(progress);
-    write_file_atomically(path, bytes);
-    if (progress && progress->advanced) progress->advanced(1, 1);
 }
 
 }  // namespace orvalis::figure

@@ -9,6 +9,7 @@
 #include "figure/geometry.hpp"
 #include "figure/math_text.hpp"
 #include "figure/raster_image.hpp"
+#include "figure/ribbon_coverage.hpp"
 
 namespace orvalis::figure {
 
@@ -65,6 +66,8 @@ class Renderer {
     // way round overlap, the colour is laid once. Meant for wide see-through areas: a raster
     // output may smooth their edges more coarsely than those of other shapes.
     virtual void fill_polygons(std::span<const std::vector<Point>> polygons, const Color& c) = 0;
+    // A shape given by its coverage of each pixel (raster outputs only), laid in `c`.
+    virtual void fill_coverage(const CoverageMask& m, const Color& c) = 0;
     // `to_device` maps picture pixel space (0..w, 0..h, y down) to device units.
     virtual void draw_image(const RasterImage& img, const Affine& to_device) = 0;
 

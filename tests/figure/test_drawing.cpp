@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/error.hpp"
 #include "figure/figure.hpp"
 #include "figure/render.hpp"
+#include "figure/ribbon_coverage.hpp"
 
 using namespace orvalis::figure;
 
@@ -294,6 +296,71 @@ TEST(Drawing, RibbonsCoverTheirBandOnceWhereTheyOverlap) {
     ASSERT_EQ(p.ax.legend_state()->entries.size(), 1u);
     EXPECT_EQ(p.ax.legend_state()->entries[0].kind, ArtistKind::ribbons);
     EXPECT_THROW(p.ax.add_ribbons({{{0, 1}, {0}, {1, 1}}}, Color{}), orvalis::Error);
+}
+
+// Ribbons on pixels: each column's span is exact to the fraction of a row, the columns are
+// sampled four times across, and where ribbons overlap within a pixel the union counts.
+TEST(Drawing, RibbonCoverageCountsTheAreaOfTheUnion) {
+    struct Case {
+        const char* what;
+        std::vector<PixelRibbon> ribbons;
+        int column, row;
+        int alpha;
+    };
+    const PixelRibbon rows_2_to_5{{0, 8}, {2.25, 2.25}, {4.75, 4.75}};
+    const std::vector<Case> cases{
+        {"top row, three quarters", {rows_2_to_5}, 3, 2, 191},
+        {"inside", {rows_2_to_5}, 3, 3, 255},
+        {"bottom row, three quarters", {rows_2_to_5}, 3, 4, 191},
+        {"below", {rows_2_to_5}, 3, 5, 0},
+        {"edges either way round", {{{0, 8}, {4.75, 4.75}, {2.25, 2.25}}}, 3, 2, 191},
+        {"overlap laid once", {{{0, 8}, {1, 1}, {3, 3}}, {{0, 8}, {2, 2}, {4, 4}}}, 3, 2, 255},
+        {"union within a pixel",
+         {{{0, 8}, {1.0, 1.0}, {1.5, 1.5}}, {{0, 8}, {1.25, 1.25}, {1.75, 1.75}}},
+         3,
+         1,
+         191},
+        {"half a column: starts at x 2.5", {{{2.5, 8}, {2, 2}, {4, 4}}}, 2, 3, 128},
+        {"sloped edge: half the pixel", {{{0, 8}, {0, 8}, {8, 8}}}, 3, 3, 128},
+        {"beyond its x", {{{0, 2}, {2, 2}, {4, 4}}}, 5, 3, 0},
+    };
+    for (const Case& c : cases) {
+        const CoverageMask m = ribbon_coverage(c.ribbons, 0, 0, 8, 8);
+        ASSERT_EQ(m.width, 8) << c.what;
+        EXPECT_NEAR(m.alpha[c.row * m.stride + c.column], c.alpha, 1) << c.what;
+    }
+    // The mask's own origin on the page.
+    const CoverageMask shifted = ribbon_coverage(std::vector<PixelRibbon>{rows_2_to_5}, 2, 1, 4, 4);
+    EXPECT_EQ(shifted.alpha[1 * shifted.stride + 0], 191);  // page row 2
+    EXPECT_EQ(shifted.alpha[0], 0);
+}
+
+// Ribbons on axes whose x runs right to left, with a point that is not a number (the ribbon
+// stops there and starts again at the next point), and one turning back on itself along x
+// (filled as a polygon).
+TEST(Drawing, RibbonsOnReversedAxesBrokenAndTurningBack) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto draw = [&](bool reversed, std::vector<Ribbon> r) {
+        Page p;
+        reversed ? p.ax.set_xlim(1, 0) : p.ax.set_xlim(0, 1);
+        p.ax.set_ylim(0, 1);
+        p.ax.add_ribbons(std::move(r), Color{0, 0, 1, 1});
+        return p.draw();
+    };
+    const std::vector<Ribbon> broken{
+        {{0.1, 0.3, 0.5, 0.7, 0.9}, {0.2, 0.2, nan, 0.2, 0.2}, {0.6, 0.6, 0.6, 0.6, 0.6}}};
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        const RasterImage img = draw(reversed, broken);
+        auto at = [&](double x) {  // pixel of data (x, 0.4)
+            return rgb(img.pixel(static_cast<int>(reversed ? 300 - 200 * x : 100 + 200 * x), 220));
+        };
+        EXPECT_TRUE(near(at(0.2), {0, 0, 255}));
+        EXPECT_TRUE(near(at(0.5), white));  // between 0.3 and 0.7 the ribbon is broken
+        EXPECT_TRUE(near(at(0.8), {0, 0, 255}));
+    }
+    const RasterImage back = draw(false, {{{0.1, 0.9, 0.5}, {0.2, 0.2, 0.2}, {0.6, 0.6, 0.6}}});
+    EXPECT_TRUE(near(rgb(back.pixel(160, 220)), {0, 0, 255}));  // x 0.3, y 0.4
 }
 
 // A legend where every place inside covers data, and where one is free.
