@@ -139,7 +139,9 @@ class VasprunParser {
 
     bool on_start(std::string_view name, std::string_view attributes, long line);
     void on_end(std::string_view name, std::string_view text, long line);
-    void on_row(char row, const double* v, std::size_t n, long line);
+    // `codes`: the same numbers as ten-thousandths (XmlLines::ten_thousandths), or nullptr.
+    void on_row(char row, const double* v, std::size_t n, long line,
+                const std::int16_t* codes = nullptr);
 
     bool done() const { return done_; }
     void finish(const XmlTokenizer& tokenizer, long line);
@@ -157,8 +159,10 @@ class VasprunParser {
     void array_start(Kind kind, long line);
     void array_set_start(long line);
     void array_set_end(long line);
-    void array_row(const double* v, std::size_t n, long line);
+    void array_row(const double* v, std::size_t n, long line, const std::int16_t* codes);
     void array_end(long line);
+    void keep_projections(Projections& p, std::size_t at, const double* v,
+                          const std::int16_t* codes, std::size_t n);
     void begin_arrays(long line);  // at the first <set> of the array: shapes and storage
     void check_room(double rows, const char* block, long line) const;
     std::string set_path() const;
@@ -553,11 +557,12 @@ void VasprunParser::on_end(std::string_view name, std::string_view text, long li
     if (role == Role::atominfo && atoms_only_) done_ = true;
 }
 
-void VasprunParser::on_row(char row, const double* v, std::size_t n, long line) {
+void VasprunParser::on_row(char row, const double* v, std::size_t n, long line,
+                           const std::int16_t* codes) {
     if (frames_.empty()) return;
     const Role parent = frames_.back().role;
     if (parent == Role::set) {
-        if (row == 'r') array_row(v, n, line);
+        if (row == 'r') array_row(v, n, line, codes);
         return;
     }
     if (row == 'v') vector_row(parent, v, n, line);
@@ -759,7 +764,7 @@ void VasprunParser::begin_arrays(long line) {
                 e.DOS_elements = zero_array(nb_, nk_, ni_);
                 e.DOS_orbitals = zero_array(nb_, nk_, no_);
                 e.totDOS = zero_array(nb_, nk_);
-                if (keep_projections_) e.projections = zero_array(nb_, nk_, ni_, no_);
+                if (keep_projections_) e.projections = zero_fixed_projections(nb_, nk_, ni_, no_);
                 e.orbital_names = a_.fields;
             }
             break;
@@ -854,7 +859,8 @@ void VasprunParser::array_set_end(long line) {
     --a_.depth;
 }
 
-void VasprunParser::array_row(const double* v, std::size_t n, long line) {
+void VasprunParser::array_row(const double* v, std::size_t n, long line,
+                              const std::int16_t* codes) {
     const int rl = a_.row_level();
     if (a_.depth != rl)
         fail(line, std::string("expected a <set> in ") + set_path() + " of " + kind_tag(a_.kind) +
@@ -890,8 +896,7 @@ void VasprunParser::array_row(const double* v, std::size_t n, long line) {
                 e.DOS_elements.data[(b * nk_ + k) * ni_ + r] = sum;
                 e.totDOS.data[b * nk_ + k] += sum;
                 if (keep_projections_)
-                    std::memcpy(&e.projections.data[((b * nk_ + k) * ni_ + r) * no_], v,
-                                n * sizeof(double));
+                    keep_projections(e.projections, ((b * nk_ + k) * ni_ + r) * no_, v, codes, n);
             } else if (s == 3) {
                 Energy& e = projected_channels_[0];
                 if (e.mz_total.data.empty()) e.mz_total = zero_array(nb_, nk_);
@@ -921,6 +926,26 @@ void VasprunParser::array_row(const double* v, std::size_t n, long line) {
             break;
         }
     }
+}
+
+// The numbers of an ion row kept from `at` on: as ten-thousandths while every number of the
+// file is one, else (from the first that is not, for every channel) as doubles. `codes`: the
+// row's numbers as ten-thousandths, read so from their text, or nullptr.
+void VasprunParser::keep_projections(Projections& p, std::size_t at, const double* v,
+                                     const std::int16_t* codes, std::size_t n) {
+    if (p.is_fixed()) [[likely]] {
+        std::int16_t* out = p.fixed.data() + at;
+        if (codes) [[likely]] {
+            std::memcpy(out, codes, n * sizeof(std::int16_t));
+            return;
+        }
+        std::size_t c = 0;
+        while (c < n && Projections::encode(v[c], out[c])) ++c;
+        if (c == n) [[likely]]
+            return;
+        for (Energy& e : projected_channels_) e.projections.to_doubles();
+    }
+    std::memcpy(p.doubles.data() + at, v, n * sizeof(double));
 }
 
 void VasprunParser::array_end(long line) {
@@ -1082,15 +1107,17 @@ void run_parser(const std::string& path, const VasprunOptions& options, bool ato
     po.threads = options.threads;
     run_chunk_pipeline<XmlLines>(
         in, po,
-        [](const TextChunk<XmlLines>& c, XmlLines& out) {
-            prepare_xml_lines(c.text(), c.ends_line, out);
+        [ten_thousandths = options.projections](const TextChunk<XmlLines>& c, XmlLines& out) {
+            prepare_xml_lines(c.text(), c.ends_line, out, ten_thousandths);
         },
         [&](TextChunk<XmlLines>& c) -> bool {
             const char* base = c.bytes.data();
             const double* values = c.prepared.values.get();
+            const std::int16_t* codes = c.prepared.ten_thousandths.get();
             for (const XmlLines::Line& l : c.prepared.lines) {
                 if (l.row && tokenizer.takes_row()) [[likely]]
-                    parser.on_row(l.row, values + l.value, l.count, line);
+                    parser.on_row(l.row, values + l.value, l.count, line,
+                                  l.fixed ? codes + l.value : nullptr);
                 else
                     tokenizer.feed(std::string_view(base + l.begin, l.length), l.ended, line,
                                    parser);

@@ -11,9 +11,28 @@ namespace {
 
 inline bool space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The number read from [s, p) as ten-thousandths when it is written "d.dddd" or "-d.dddd"
+// within +-3.2767.
+inline bool ten_thousandths_of(const char* s, const char* p, std::int16_t& out) {
+    const bool negative = *s == '-';
+    const char* d = s + negative;
+    std::uint32_t four;
+    if (p - d != 6 || d[1] != '.' || !scan::is_digit(d[0]) || !scan::four_digits(d + 2, four))
+        return false;
+    const std::uint32_t v = static_cast<std::uint32_t>(d[0] - '0') * 10000 + four;
+    if (v > 32767) return false;
+    out = !negative ? static_cast<std::int16_t>(v)
+          : v == 0  ? std::int16_t{INT16_MIN}
+                    : static_cast<std::int16_t>(-static_cast<std::int32_t>(v));
+    return true;
+}
+
 // The numbers of a row "<k> n n n </k>" from `p` (after "<k>"), stored from `out` on, and the
-// end of its line; nullptr when the line holds anything else than such a row.
-inline const char* read_row(const char* p, const char* end, char kind, double*& out) {
+// end of its line; nullptr when the line holds anything else than such a row. With `codes`,
+// each number is also stored there as ten-thousandths while `fixed` stays true.
+template <bool with_codes>
+inline const char* read_row(const char* p, const char* end, char kind, double*& out,
+                            std::int16_t* codes, bool& fixed) {
     for (;;) {
         while (p != end && (*p == ' ' || *p == '\t')) ++p;
         if (p == end) return nullptr;
@@ -23,14 +42,19 @@ inline const char* read_row(const char* p, const char* end, char kind, double*& 
             while (p != end && space(*p)) ++p;
             return p == end || *p == '\n' ? p : nullptr;
         }
+        const char* s = p;
         if (!scan::scan_real(p, end, *out)) return nullptr;
+        if constexpr (with_codes) {
+            if (fixed && !ten_thousandths_of(s, p, *codes)) fixed = false;
+            ++codes;
+        }
         ++out;
     }
 }
 
 }  // namespace
 
-void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out) {
+void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out, bool ten_thousandths) {
     out.lines.clear();
     // Every number takes a character and a blank or a tag after it.
     const std::size_t room = text.size() / 2 + 1;
@@ -38,8 +62,12 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out) {
         // With room to spare: the chunks of a text differ by the few bytes carried over.
         out.capacity = room + room / 4;
         out.values.reset(new double[out.capacity]);
+        out.ten_thousandths.reset();
     }
+    if (ten_thousandths && !out.ten_thousandths)
+        out.ten_thousandths.reset(new std::int16_t[out.capacity]);
     double* const values = out.values.get();
+    std::int16_t* const codes = out.ten_thousandths.get();
     double* v = values;
     const char* const base = text.data();
     const char* p = base;
@@ -52,8 +80,11 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out) {
         const char* e = nullptr;
         if (end - q >= 8 && q[0] == '<' && (q[1] == 'r' || q[1] == 'v') && q[2] == '>') {
             double* first = v;
-            e = read_row(q + 3, end, q[1], v);
+            bool fixed = ten_thousandths;
+            e = ten_thousandths ? read_row<true>(q + 3, end, q[1], v, codes + (v - values), fixed)
+                                : read_row<false>(q + 3, end, q[1], v, nullptr, fixed);
             if (e && v != first) {
+                line.fixed = fixed;
                 line.row = q[1];
                 line.value = static_cast<std::uint32_t>(first - values);
                 line.count = static_cast<std::uint32_t>(v - first);

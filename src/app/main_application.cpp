@@ -498,7 +498,7 @@ void MainApplication::plot(bool save, QString filename_to_save) {
 void MainApplication::draw(bool save, const QString& filename_to_save) {
     if (!session_.last_load()) return;
     // Projection groups need the full projections, which a Load keeps only when asked.
-    if (controls_->dos_choice() == 4 && session_.last_load()->DOS.projections.data.empty()) {
+    if (controls_->dos_choice() == 4 && session_.last_load()->DOS.projections.empty()) {
         start_load([this, save, filename_to_save] { draw(save, filename_to_save); });
         return;
     }
