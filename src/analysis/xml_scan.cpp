@@ -11,25 +11,32 @@ namespace {
 
 inline bool space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The number read from [s, p) as ten-thousandths when it is written "d.dddd" or "-d.dddd"
-// within +-3.2767.
-inline bool ten_thousandths_of(const char* s, const char* p, std::int16_t& out) {
-    const bool negative = *s == '-';
-    const char* d = s + negative;
+// The number at `p` when it is written "d.dddd" or "-d.dddd" (as VASP writes projections): its
+// value (the double nearest to the text, as scan::scan_real gives it) and, within +-3.2767, its
+// whole number of ten-thousandths (INT16_MIN for "-0.0000"); `p` is moved past it. False, `p`
+// unmoved, for any other form.
+inline bool four_decimals(const char*& p, const char* end, double& value, std::int16_t& code,
+                          bool& fits) {
+    const bool negative = *p == '-';
+    const char* d = p + negative;
     std::uint32_t four;
-    if (p - d != 6 || d[1] != '.' || !scan::is_digit(d[0]) || !scan::four_digits(d + 2, four))
+    if (end - d < 7 || !scan::is_digit(d[0]) || d[1] != '.' || !scan::four_digits(d + 2, four) ||
+        scan::is_digit(d[6]) || !scan::ends_number(d + 6, end))
         return false;
     const std::uint32_t v = static_cast<std::uint32_t>(d[0] - '0') * 10000 + four;
-    if (v > 32767) return false;
-    out = !negative ? static_cast<std::int16_t>(v)
-          : v == 0  ? std::int16_t{INT16_MIN}
-                    : static_cast<std::int16_t>(-static_cast<std::int32_t>(v));
+    const double x = static_cast<double>(v) / 1e4;
+    value = negative ? -x : x;
+    fits = v <= 32767;
+    code = !negative ? static_cast<std::int16_t>(v)
+           : v == 0  ? std::int16_t{INT16_MIN}
+                     : static_cast<std::int16_t>(-static_cast<std::int32_t>(v));
+    p = d + 6;
     return true;
 }
 
 // The numbers of a row "<k> n n n </k>" from `p` (after "<k>"), stored from `out` on, and the
-// end of its line; nullptr when the line holds anything else than such a row. With `codes`,
-// each number is also stored there as ten-thousandths while `fixed` stays true.
+// end of its line; nullptr when the line holds anything else than such a row. `with_codes`:
+// each number is also stored from `codes` on as ten-thousandths while `fixed` stays true.
 template <bool with_codes>
 inline const char* read_row(const char* p, const char* end, char kind, double*& out,
                             std::int16_t* codes, bool& fixed) {
@@ -42,12 +49,18 @@ inline const char* read_row(const char* p, const char* end, char kind, double*& 
             while (p != end && space(*p)) ++p;
             return p == end || *p == '\n' ? p : nullptr;
         }
-        const char* s = p;
-        if (!scan::scan_real(p, end, *out)) return nullptr;
         if constexpr (with_codes) {
-            if (fixed && !ten_thousandths_of(s, p, *codes)) fixed = false;
+            bool fits = false;
+            if (four_decimals(p, end, *out, *codes, fits)) [[likely]] {
+                fixed = fixed && fits;
+                ++out;
+                ++codes;
+                continue;
+            }
+            fixed = false;
             ++codes;
         }
+        if (!scan::scan_real(p, end, *out)) return nullptr;
         ++out;
     }
 }
