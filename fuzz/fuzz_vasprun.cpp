@@ -81,15 +81,16 @@ void check_run(const Vasprun& v) {
                    "orbital columns");
         FUZZ_CHECK(e.mz_total.data.empty() || (v.noncollinear && e.mz_total.data.size() == nb * nk),
                    "mz totals");
-        FUZZ_CHECK(!v.projected || e.projections.data.size() == nb * nk * e.ni() * e.no(),
+        const std::vector<double> projections = e.projections.values();
+        FUZZ_CHECK(!v.projected || projections.size() == nb * nk * e.ni() * e.no(),
                    "projections kept");
         for (const auto& a : {e.energy.data, e.occ.data, e.totDOS.data, e.DOS_elements.data,
-                              e.DOS_orbitals.data, e.projections.data, e.mz_total.data, e.weight})
+                              e.DOS_orbitals.data, projections, e.mz_total.data, e.weight})
             FUZZ_CHECK(finite(a), "a value that is not finite");
         if (v.projected)
             for (std::size_t r = 0; r < nb * nk * e.ni(); ++r) {
                 double sum = 0;
-                for (std::size_t c = 0; c < e.no(); ++c) sum += e.projections.data[r * e.no() + c];
+                for (std::size_t c = 0; c < e.no(); ++c) sum += projections[r * e.no() + c];
                 FUZZ_CHECK(sum == e.DOS_elements.data[r], "ion sum");
             }
     }
@@ -133,7 +134,7 @@ void check_same(const Outcome& a, const Outcome& b) {
                        same(p.totDOS.data, q.totDOS.data) &&
                        same(p.DOS_elements.data, q.DOS_elements.data) &&
                        same(p.DOS_orbitals.data, q.DOS_orbitals.data) &&
-                       same(p.projections.data, q.projections.data) &&
+                       same(p.projections.values(), q.projections.values()) &&
                        same(p.mz_total.data, q.mz_total.data) && p.orbital_names == q.orbital_names,
                    "different records");
     }

@@ -437,11 +437,17 @@ void bind_load(py::module_& m) {
         .def_property_readonly(
             "projections",
             [](const H& h) -> py::object {
-                const Array4& p = h.load->Band.projections;
-                if (p.data.empty()) return py::none();
-                return view(h, p.data,
-                            {static_cast<py::ssize_t>(p.n0), static_cast<py::ssize_t>(p.n1),
-                             static_cast<py::ssize_t>(p.n2), static_cast<py::ssize_t>(p.n3)});
+                const Projections& p = h.load->Band.projections;
+                if (p.empty()) return py::none();
+                const Shape shape{static_cast<py::ssize_t>(p.n0), static_cast<py::ssize_t>(p.n1),
+                                  static_cast<py::ssize_t>(p.n2), static_cast<py::ssize_t>(p.n3)};
+                if (!p.is_fixed()) return view(h, p.doubles, shape);
+                // Held as ten-thousandths: a new array of the same numbers as doubles.
+                py::array_t<double> a(shape);
+                for (std::size_t s = 0; s < p.states(); ++s)
+                    p.state(s, a.mutable_data() + s * p.row());
+                a.attr("flags").attr("writeable") = false;
+                return a;
             },
             "The projection of every state of the band run on every ion and orbital column, as\n"
             "the file gives them, shape (bands, kpoints, ions, orbital columns), when the Load\n"

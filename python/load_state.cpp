@@ -58,8 +58,16 @@ class StateOut {
     void field(const char* k, const Array3& a) {
         dict[k] = copy(a.data, {dim(a.n0), dim(a.n1), dim(a.n2)});
     }
-    void field(const char* k, const Array4& a) {
-        dict[k] = copy(a.data, {dim(a.n0), dim(a.n1), dim(a.n2), dim(a.n3)});
+    // A store of ten-thousandths stays one (an array of int16), a store of doubles float64.
+    void field(const char* k, const Projections& p) {
+        const std::vector<py::ssize_t> shape{dim(p.n0), dim(p.n1), dim(p.n2), dim(p.n3)};
+        if (!p.is_fixed()) {
+            dict[k] = copy(p.doubles, shape);
+            return;
+        }
+        py::array_t<std::int16_t> a(shape);
+        std::memcpy(a.mutable_data(), p.fixed.data(), p.fixed.size() * sizeof(std::int16_t));
+        dict[k] = a;
     }
     void field(const char* k, const std::vector<Array3>& v) {
         py::list l;
@@ -177,13 +185,22 @@ class StateIn {
         v.reset();
         if (!o.is_none()) v = o.cast<double>();
     }
-    void field(const char* k, Array4& a) {
+    void field(const char* k, Projections& p) {
+        const py::object o = get(k);
         std::size_t n[4];
-        a.data = values(get(k), 4, n);
-        a.n0 = n[0];
-        a.n1 = n[1];
-        a.n2 = n[2];
-        a.n3 = n[3];
+        p = Projections();
+        if (py::isinstance<py::array_t<std::int16_t>>(o)) {
+            const auto a = py::array_t<std::int16_t, py::array::c_style>::ensure(o);
+            if (!a || a.ndim() != 4) throw Error("a pickled Load holds an array of another shape");
+            for (int i = 0; i < 4; ++i) n[i] = static_cast<std::size_t>(a.shape(i));
+            p.fixed.assign(a.data(), a.data() + a.size());
+        } else {
+            p.doubles = values(o, 4, n);
+        }
+        p.n0 = n[0];
+        p.n1 = n[1];
+        p.n2 = n[2];
+        p.n3 = n[3];
     }
     template <std::size_t N>
     void field(const char* k, std::array<std::string, N>& v) {

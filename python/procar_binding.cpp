@@ -46,11 +46,13 @@ Channel channel_of(Energy&& record) {
     c.ions = over(e->DOS_elements.data, {nb, nk, static_cast<py::ssize_t>(e->ni())});
     c.orbitals = over(e->DOS_orbitals.data, {nb, nk, static_cast<py::ssize_t>(e->no())});
     if (!e->mz_total.data.empty()) c.mz_total = over(e->mz_total.data, {nb, nk});
-    const Array4& full = e->projections;
-    if (!full.data.empty())
-        c.projections =
-            over(full.data, {static_cast<py::ssize_t>(full.n0), static_cast<py::ssize_t>(full.n1),
-                             static_cast<py::ssize_t>(full.n2), static_cast<py::ssize_t>(full.n3)});
+    // The PROCAR readers hold the projections as doubles, viewed as they are.
+    Projections& full = e->projections;
+    full.to_doubles();
+    if (!full.empty())
+        c.projections = over(
+            full.doubles, {static_cast<py::ssize_t>(full.n0), static_cast<py::ssize_t>(full.n1),
+                           static_cast<py::ssize_t>(full.n2), static_cast<py::ssize_t>(full.n3)});
     c.orbital_names = e->orbital_names;
     return c;
 }

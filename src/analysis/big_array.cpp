@@ -6,24 +6,35 @@
 
 namespace orvalis {
 
-void zero_fill(std::vector<double>& v, std::size_t n) {
+namespace {
+
+// Asks for huge pages over the bytes [b, e) and for them to be mapped at once.
+void prepare_pages(const void* begin, const void* end) {
     constexpr std::uintptr_t page = 4096, huge = std::uintptr_t{2} << 20;
-    std::vector<double>().swap(v);
-    v.reserve(n);
-    if (n * sizeof(double) >= 16 * page) {
-        const auto b = reinterpret_cast<std::uintptr_t>(v.data());
-        const auto e = reinterpret_cast<std::uintptr_t>(v.data() + n);
-        const auto huge_b = (b + huge - 1) & ~(huge - 1), huge_e = e & ~(huge - 1);
-        if (huge_e > huge_b)
-            ::madvise(reinterpret_cast<void*>(huge_b), huge_e - huge_b, MADV_HUGEPAGE);
+    const auto b = reinterpret_cast<std::uintptr_t>(begin);
+    const auto e = reinterpret_cast<std::uintptr_t>(end);
+    if (e - b < 16 * page) return;
+    const auto huge_b = (b + huge - 1) & ~(huge - 1), huge_e = e & ~(huge - 1);
+    if (huge_e > huge_b) ::madvise(reinterpret_cast<void*>(huge_b), huge_e - huge_b, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-        const auto page_b = (b + page - 1) & ~(page - 1), page_e = e & ~(page - 1);
-        if (page_e > page_b)
-            ::madvise(reinterpret_cast<void*>(page_b), page_e - page_b, MADV_POPULATE_WRITE);
+    const auto page_b = (b + page - 1) & ~(page - 1), page_e = e & ~(page - 1);
+    if (page_e > page_b)
+        ::madvise(reinterpret_cast<void*>(page_b), page_e - page_b, MADV_POPULATE_WRITE);
 #endif
-    }
-    v.resize(n, 0.0);
 }
+
+template <class T>
+void zero_fill_any(std::vector<T>& v, std::size_t n) {
+    std::vector<T>().swap(v);
+    v.reserve(n);
+    prepare_pages(v.data(), v.data() + n);
+    v.resize(n, T{0});
+}
+
+}  // namespace
+
+void zero_fill(std::vector<double>& v, std::size_t n) { zero_fill_any(v, n); }
+void zero_fill(std::vector<std::int16_t>& v, std::size_t n) { zero_fill_any(v, n); }
 
 Array2 zero_array(std::size_t a, std::size_t b) {
     Array2 r;
@@ -49,6 +60,16 @@ Array4 zero_array(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
     r.n2 = c;
     r.n3 = d;
     zero_fill(r.data, a * b * c * d);
+    return r;
+}
+
+Projections zero_fixed_projections(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+    Projections r;
+    r.n0 = a;
+    r.n1 = b;
+    r.n2 = c;
+    r.n3 = d;
+    zero_fill(r.fixed, a * b * c * d);
     return r;
 }
 

@@ -4,6 +4,7 @@
 // as much as reading the file: the kernel is asked for huge pages and to map the pages in one
 // call before they are first written. Either request may be refused; the array is the same.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "analysis/energy.hpp"
@@ -12,9 +13,12 @@ namespace orvalis {
 
 // `v` holding `n` zeros.
 void zero_fill(std::vector<double>& v, std::size_t n);
+void zero_fill(std::vector<std::int16_t>& v, std::size_t n);
 
 Array2 zero_array(std::size_t a, std::size_t b);
 Array3 zero_array(std::size_t a, std::size_t b, std::size_t c);
 Array4 zero_array(std::size_t a, std::size_t b, std::size_t c, std::size_t d);
+// Zeros of ten-thousandths (Projections::fixed).
+Projections zero_fixed_projections(std::size_t a, std::size_t b, std::size_t c, std::size_t d);
 
 }  // namespace orvalis

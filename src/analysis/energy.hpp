@@ -2,8 +2,11 @@
 // One PROCAR file as read: k-points, and per band and k-point the energy, occupation and
 // projections on ions, orbital columns and species.
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvalis {
@@ -32,8 +35,7 @@ struct Array3 {
     }
 };
 
-// Bands x k-points x ions x orbital columns: the projection of every state on every ion and
-// lm column, as the files give them, kept only when a reader is asked for them.
+// Bands x k-points x ions x orbital columns of doubles.
 struct Array4 {
     std::size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
     std::vector<double> data;
@@ -45,6 +47,70 @@ struct Array4 {
     }
     double operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) const {
         return data[((i * n1 + j) * n2 + k) * n3 + l];
+    }
+};
+
+// Bands x k-points x ions x orbital columns: the projection of every state on every ion and
+// lm column, as the files give them, kept only when a reader is asked for them. VASP writes
+// them with four decimals ("0.0123"); a store of such numbers holds each as a whole number of
+// ten-thousandths in 16 bits (`fixed`), a quarter of the memory of doubles, and gives it back
+// as i / 10000, the double nearest to the decimal text: the very number a reader of the text
+// gets, so nothing is lost. A store holding any other number (more decimals, a magnitude above
+// 3.2767) holds doubles (`doubles`), as the PROCAR readers' stores do. States are numbered
+// band * n1 + k-point; a state's row holds its ions' columns, n2 x n3.
+struct Projections {
+    std::size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
+    std::vector<double> doubles;      // the numbers, when `fixed` does not hold them
+    std::vector<std::int16_t> fixed;  // the numbers in ten-thousandths
+    static constexpr double unit = 10000.0;
+    // -0.0 (VASP's "-0.0000"): the one 16-bit value that no number of the range takes.
+    static constexpr std::int16_t negative_zero = INT16_MIN;
+
+    Projections() = default;
+    // Zeros, held as doubles.
+    Projections(std::size_t a, std::size_t b, std::size_t c, std::size_t d)
+        : n0(a), n1(b), n2(c), n3(d), doubles(a * b * c * d, 0.0) {}
+    Projections(Array4&& a)  // NOLINT(google-explicit-constructor): a store of doubles
+        : n0(a.n0), n1(a.n1), n2(a.n2), n3(a.n3), doubles(std::move(a.data)) {}
+
+    bool empty() const { return doubles.empty() && fixed.empty(); }
+    bool is_fixed() const { return !fixed.empty(); }
+    std::size_t states() const { return n0 * n1; }
+    std::size_t row() const { return n2 * n3; }  // numbers of one state
+    std::size_t size() const { return n0 * n1 * n2 * n3; }
+
+    double operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) const {
+        const std::size_t at = ((i * n1 + j) * n2 + k) * n3 + l;
+        return fixed.empty() ? doubles[at] : decode(fixed[at]);
+    }
+    // For writing: a fixed store is turned into doubles first.
+    double& operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) {
+        if (!fixed.empty()) [[unlikely]]
+            to_doubles();
+        return doubles[((i * n1 + j) * n2 + k) * n3 + l];
+    }
+    // The row of state `s` (row() numbers) into `out`.
+    void state(std::size_t s, double* out) const;
+    // Every number in order, as doubles.
+    std::vector<double> values() const;
+    // A fixed store turned into doubles (the same numbers).
+    void to_doubles();
+    // The states of the k-points `keep`, in that order, for every band.
+    Projections kpoints(const std::vector<std::size_t>& keep) const;
+    // The bands of `more` (of the same k-points, ions and columns) after these.
+    void append_bands(Projections&& more);
+
+    // `v` as ten-thousandths when i / 10000 gives back exactly `v`, with |i| <= 32767.
+    static bool encode(double v, std::int16_t& out) {
+        if (!(v > -3.3 && v < 3.3)) return false;
+        const double x = v * unit;
+        const auto i = static_cast<int>(x + (x < 0 ? -0.5 : 0.5));
+        if (i < -32767 || i > 32767 || static_cast<double>(i) / unit != v) return false;
+        out = i == 0 && std::signbit(v) ? negative_zero : static_cast<std::int16_t>(i);
+        return true;
+    }
+    static double decode(std::int16_t i) {
+        return i == negative_zero ? -0.0 : static_cast<double>(i) / unit;
     }
 };
 
@@ -61,7 +127,7 @@ struct Energy {
     Array3 DOS_element_new;                    // Nb x Nk x S
     std::vector<std::string> orbital_names;    // the column header between "ion" and "tot"
     Array2 mz_total;                           // Nb x Nk, mz block's band total (non-collinear)
-    Array4 projections;              // Nb x Nk x Ni x No when the reader kept them, else empty
+    Projections projections;         // Nb x Nk x Ni x No when the reader kept them, else empty
     std::vector<double> energy_DOS;  // DOS record: energy grid
     std::vector<double> totDOS_DOS;  // DOS record: total DOS histogram
 

@@ -76,16 +76,7 @@ Energy keep_kpoints(const Energy& e, const std::vector<std::size_t>& keep) {
     out.mz_total = rows2(e.mz_total);
     out.DOS_elements = rows3(e.DOS_elements);
     out.DOS_orbitals = rows3(e.DOS_orbitals);
-    if (!e.projections.data.empty()) {
-        const Array4& p = e.projections;
-        out.projections = Array4(nb, n, p.n2, p.n3);
-        const std::size_t row = p.n2 * p.n3;
-        for (std::size_t b = 0; b < nb; ++b)
-            for (std::size_t k = 0; k < n; ++k)
-                std::copy_n(
-                    p.data.begin() + static_cast<std::ptrdiff_t>((b * p.n1 + keep[k]) * row), row,
-                    out.projections.data.begin() + static_cast<std::ptrdiff_t>((b * n + k) * row));
-    }
+    if (!e.projections.empty()) out.projections = e.projections.kpoints(keep);
     return out;
 }
 
@@ -164,11 +155,7 @@ void join_channels(Procar& p) {
     join2(up.mz_total, down.mz_total);
     join3(up.DOS_elements, down.DOS_elements);
     join3(up.DOS_orbitals, down.DOS_orbitals);
-    if (!up.projections.data.empty()) {
-        up.projections.data.insert(up.projections.data.end(), down.projections.data.begin(),
-                                   down.projections.data.end());
-        up.projections.n0 += down.projections.n0;
-    }
+    if (!up.projections.empty()) up.projections.append_bands(std::move(down.projections));
     p.channels.pop_back();
 }
 

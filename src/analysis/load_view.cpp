@@ -13,7 +13,7 @@ namespace {
 // columns), too large to copy for each figure. Every other member is copied; the sizes below
 // stop the build when a member is added to Energy or LoadResult and not to these lists.
 Energy without_projections(const Energy& e) {
-    static_assert(sizeof(void*) != 8 || sizeof(Energy) == 536,
+    static_assert(sizeof(void*) != 8 || sizeof(Energy) == 560,
                   "a member added to Energy must be copied here too");
     Energy out;
     out.file = e.file;
@@ -90,7 +90,7 @@ void vasp_dos_view(const LoadResult& load, LoadResult& v) {
 }
 
 std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
-    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2400,
+    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2448,
                   "a member added to LoadResult must be copied here too");
     auto v = std::make_shared<LoadResult>();
     LoadResult& r = *v;

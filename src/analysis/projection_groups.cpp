@@ -178,8 +178,8 @@ ProjectionGroups parse_projection_groups(std::string_view text,
 }
 
 Array3 group_projections(const Energy& e, const ProjectionGroups& groups) {
-    const Array4& p = e.projections;
-    if (p.data.empty() || p.n0 != e.nb() || p.n1 != e.nk())
+    const Projections& p = e.projections;
+    if (p.empty() || p.n0 != e.nb() || p.n1 != e.nk())
         throw Error(e.file, 0,
                     "the projections on each ion and orbital column were not kept when the file "
                     "was read, so no projection groups can be formed");
@@ -204,8 +204,10 @@ Array3 group_projections(const Energy& e, const ProjectionGroups& groups) {
     }
     const std::size_t n_groups = groups.size(), states = p.n0 * p.n1, row = p.n2 * p.n3;
     Array3 out(p.n0, p.n1, n_groups);
+    std::vector<double> numbers(row);
     for (std::size_t s = 0; s < states; ++s) {
-        const double* state = p.data.data() + s * row;
+        p.state(s, numbers.data());
+        const double* state = numbers.data();
         double* sums = out.data.data() + s * n_groups;
         for (std::size_t ion = 0; ion < p.n2; ++ion) {
             const double* columns = state + ion * p.n3;

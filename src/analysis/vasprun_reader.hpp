@@ -39,8 +39,9 @@ struct VaspKpoints {
 
 struct VasprunOptions {
     // Keep the projection of every state on every ion and orbital column in
-    // Energy::projections (bands x k-points x ions x columns); it costs nearly as much memory
-    // as the text of the <projected> block.
+    // Energy::projections (bands x k-points x ions x columns): two bytes a number when every
+    // number of the block has at most four decimals, as VASP writes them (a fifth of the text
+    // of the <projected> block), else eight.
     bool projections = false;
     // Read the <dos> block into Vasprun::dos (efermi is read either way).
     bool dos = true;

@@ -11,9 +11,35 @@ namespace {
 
 inline bool space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The number at `p` when it is written "d.dddd" or "-d.dddd" (as VASP writes projections): its
+// value (the double nearest to the text, as scan::scan_real gives it) and, within +-3.2767, its
+// whole number of ten-thousandths (INT16_MIN for "-0.0000"); `p` is moved past it. False, `p`
+// unmoved, for any other form.
+inline bool four_decimals(const char*& p, const char* end, double& value, std::int16_t& code,
+                          bool& fits) {
+    const bool negative = *p == '-';
+    const char* d = p + negative;
+    std::uint32_t four;
+    if (end - d < 7 || !scan::is_digit(d[0]) || d[1] != '.' || !scan::four_digits(d + 2, four) ||
+        scan::is_digit(d[6]) || !scan::ends_number(d + 6, end))
+        return false;
+    const std::uint32_t v = static_cast<std::uint32_t>(d[0] - '0') * 10000 + four;
+    const double x = static_cast<double>(v) / 1e4;
+    value = negative ? -x : x;
+    fits = v <= 32767;
+    code = !negative ? static_cast<std::int16_t>(v)
+           : v == 0  ? std::int16_t{INT16_MIN}
+                     : static_cast<std::int16_t>(-static_cast<std::int32_t>(v));
+    p = d + 6;
+    return true;
+}
+
 // The numbers of a row "<k> n n n </k>" from `p` (after "<k>"), stored from `out` on, and the
-// end of its line; nullptr when the line holds anything else than such a row.
-inline const char* read_row(const char* p, const char* end, char kind, double*& out) {
+// end of its line; nullptr when the line holds anything else than such a row. `with_codes`:
+// each number is also stored from `codes` on as ten-thousandths while `fixed` stays true.
+template <bool with_codes>
+inline const char* read_row(const char* p, const char* end, char kind, double*& out,
+                            std::int16_t* codes, bool& fixed) {
     for (;;) {
         while (p != end && (*p == ' ' || *p == '\t')) ++p;
         if (p == end) return nullptr;
@@ -23,6 +49,17 @@ inline const char* read_row(const char* p, const char* end, char kind, double*& 
             while (p != end && space(*p)) ++p;
             return p == end || *p == '\n' ? p : nullptr;
         }
+        if constexpr (with_codes) {
+            bool fits = false;
+            if (four_decimals(p, end, *out, *codes, fits)) [[likely]] {
+                fixed = fixed && fits;
+                ++out;
+                ++codes;
+                continue;
+            }
+            fixed = false;
+            ++codes;
+        }
         if (!scan::scan_real(p, end, *out)) return nullptr;
         ++out;
     }
@@ -30,7 +67,7 @@ inline const char* read_row(const char* p, const char* end, char kind, double*& 
 
 }  // namespace
 
-void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out) {
+void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out, bool ten_thousandths) {
     out.lines.clear();
     // Every number takes a character and a blank or a tag after it.
     const std::size_t room = text.size() / 2 + 1;
@@ -38,8 +75,12 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out) {
         // With room to spare: the chunks of a text differ by the few bytes carried over.
         out.capacity = room + room / 4;
         out.values.reset(new double[out.capacity]);
+        out.ten_thousandths.reset();
     }
+    if (ten_thousandths && !out.ten_thousandths)
+        out.ten_thousandths.reset(new std::int16_t[out.capacity]);
     double* const values = out.values.get();
+    std::int16_t* const codes = out.ten_thousandths.get();
     double* v = values;
     const char* const base = text.data();
     const char* p = base;
@@ -52,8 +93,11 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out) {
         const char* e = nullptr;
         if (end - q >= 8 && q[0] == '<' && (q[1] == 'r' || q[1] == 'v') && q[2] == '>') {
             double* first = v;
-            e = read_row(q + 3, end, q[1], v);
+            bool fixed = ten_thousandths;
+            e = ten_thousandths ? read_row<true>(q + 3, end, q[1], v, codes + (v - values), fixed)
+                                : read_row<false>(q + 3, end, q[1], v, nullptr, fixed);
             if (e && v != first) {
+                line.fixed = fixed;
                 line.row = q[1];
                 line.value = static_cast<std::uint32_t>(first - values);
                 line.count = static_cast<std::uint32_t>(v - first);

@@ -27,18 +27,26 @@ struct XmlLines {
         std::uint32_t count = 0;  // a row: how many numbers it holds
         char row = 0;             // 'r' or 'v' for a row read whole, 0 for any other line
         bool ended = true;        // false for the chunk's last piece of a line it cuts
+        // A row whose numbers are all written "-d.dddd" within +-3.2767: `ten_thousandths`
+        // holds them from `value` on (when asked for).
+        bool fixed = false;
     };
     std::vector<Line> lines;
     // The numbers of the rows: `values[0, count)`, room for every number the chunk can hold.
     std::unique_ptr<double[]> values;
+    // Beside them, for the rows marked `fixed`: each number as a whole number of
+    // ten-thousandths (INT16_MIN for "-0.0000"), which gives it back as i / 10000.
+    std::unique_ptr<std::int16_t[]> ten_thousandths;
     std::size_t capacity = 0;
 };
 
 // Splits `text` into lines and reads every line that is one row of numbers, "<r>" or "<v>",
 // the numbers (at least one) and the closing tag, with blanks around them and nothing else.
 // Any other line (a row holding something else than numbers included) is left as text.
-// `ends_line` is false when the text stops inside a line.
-void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out);
+// `ends_line` is false when the text stops inside a line. `ten_thousandths`: rows of numbers with
+// four decimals are given as whole numbers of ten-thousandths too.
+void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out,
+                       bool ten_thousandths = false);
 
 // The value of attribute `name` in the attribute text of a tag, its entities replaced.
 std::optional<std::string> xml_attribute(std::string_view attributes, std::string_view name);

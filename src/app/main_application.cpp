@@ -525,7 +525,7 @@ void MainApplication::draw(bool save, const QString& filename_to_save) {
     if (!session_.last_load()) return;
     // Projection groups need the full projections, which a Load keeps only when asked.
     if (controls_->dos_choice() == DosPanelChoice::projections &&
-        session_.last_load()->DOS.projections.data.empty()) {
+        session_.last_load()->DOS.projections.empty()) {
         start_load([this, save, filename_to_save] { draw(save, filename_to_save); });
         return;
     }

@@ -236,7 +236,7 @@ TEST(ProcarSplit, ProjectionsKeptByEveryReadingRoad) {
         c.make(s);
         const std::size_t blocks = (c.two_spins ? 2 : 1) * 7;
         f.write("PROCAR", text);
-        EXPECT_TRUE(get_energies(text, "PROCAR").channels[0].projections.data.empty());
+        EXPECT_TRUE(get_energies(text, "PROCAR").channels[0].projections.empty());
         std::vector<std::pair<std::string, Procar>> reads;
         ProcarSplit in_order = one_thread();
         in_order.projections = true;
@@ -252,7 +252,7 @@ TEST(ProcarSplit, ProjectionsKeptByEveryReadingRoad) {
             ASSERT_EQ(p.channels.size(), c.two_spins ? 2u : 1u);
             for (std::size_t ch = 0; ch < p.channels.size(); ++ch) {
                 const ProcarSpec spec = ch == 0 ? s : spin_down(s);
-                const Array4& a = p.channels[ch].projections;
+                const Projections& a = p.channels[ch].projections;
                 const std::size_t no = spec.orbitals.size();
                 ASSERT_EQ(a.n0, 3u);
                 ASSERT_EQ(a.n1, 7u);

@@ -173,7 +173,7 @@ TEST(ProjectionGroups, OnePassEqualsEachGroupSummedAlone) {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> u(0, 1);
     Energy e = record(4, 5, 6, lm9);
-    for (double& v : e.projections.data) v = u(rng);
+    for (double& v : e.projections.doubles) v = u(rng);
     const auto groups =
         parse_projection_groups("#1-4.d, #3.s+pz, #6, #2-6.dz2+px", {"A", "B"}, {4, 2}, lm9);
     const Array3 sums = group_projections(e, groups);
@@ -249,7 +249,7 @@ TEST(ProjectionGroups, AViewGivesEachGroupItsCurveAndBandWeights) {
         EXPECT_NEAR(v->contrib_group(0, 0, 1), b / std::hypot(a, b), 1e-12);
         EXPECT_DOUBLE_EQ(v->band_groups(0, 0, 1), b);
         // The view keeps the records but not their full projections, the bulk of a Load.
-        EXPECT_TRUE(v->Band.projections.data.empty());
+        EXPECT_TRUE(v->Band.projections.empty());
         EXPECT_EQ(v->Band.energy.data, load->Band.energy.data);
         EXPECT_EQ(v->DOS.weight, load->DOS.weight);
         EXPECT_EQ(v->species_counts, load->species_counts);
@@ -262,7 +262,7 @@ TEST(ProjectionGroups, AViewGivesEachGroupItsCurveAndBandWeights) {
 TEST(ProjectionGroups, BothSpinChannelsGetTheirOwnGroups) {
     auto load = grouped_load();
     auto down = grouped_load();
-    for (double& v : down->DOS.projections.data) v *= 2;
+    for (double& v : down->DOS.projections.doubles) v *= 2;
     load->spins = 2;
     load->spin_down = down;
     ViewOptions o;

@@ -4,8 +4,13 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../gzip_text.hpp"
@@ -78,7 +83,7 @@ void expect_same_run(const Vasprun& a, const Vasprun& b) {
         expect_same(x.totDOS.data, y.totDOS.data, "totDOS");
         expect_same(x.DOS_elements.data, y.DOS_elements.data, "DOS_elements");
         expect_same(x.DOS_orbitals.data, y.DOS_orbitals.data, "DOS_orbitals");
-        expect_same(x.projections.data, y.projections.data, "projections");
+        expect_same(x.projections.values(), y.projections.values(), "projections");
         expect_same(x.mz_total.data, y.mz_total.data, "mz_total");
         expect_same(x.weight, y.weight, "weight");
         EXPECT_EQ(x.coord, y.coord);
@@ -159,7 +164,7 @@ TEST(VasprunReader, RecordsMatchThoseOfProcarAndEigenval) {
             expect_near(x.totDOS.data, y.totDOS.data, "totDOS");
             expect_near(x.mz_total.data, y.mz_total.data, "mz_total");
             // The projections kept: each ion's row sums to its projection.
-            ASSERT_EQ(x.projections.data.size(), x.nb() * x.nk() * x.ni() * x.no());
+            ASSERT_EQ(x.projections.values().size(), x.nb() * x.nk() * x.ni() * x.no());
             for (std::size_t b = 0; b < x.nb(); ++b)
                 for (std::size_t k = 0; k < x.nk(); ++k)
                     for (std::size_t i = 0; i < x.ni(); ++i) {
@@ -182,8 +187,113 @@ TEST(VasprunReader, RecordsMatchThoseOfProcarAndEigenval) {
     EXPECT_EQ(down.DOS_elements(1, 2, 1), 0.051 + 0.074 + 0.0);
     EXPECT_EQ(down.energy(1, 2), -5.8625);
     // Projections are kept only when asked for.
-    EXPECT_TRUE(
-        read_vasprun(data("vasp-spin2", "vasprun.xml")).channels[0].projections.data.empty());
+    EXPECT_TRUE(read_vasprun(data("vasp-spin2", "vasprun.xml")).channels[0].projections.empty());
+}
+
+// Every projection kept is the number of its text, to the last bit and sign: the four-decimal
+// numbers VASP writes (held as ten-thousandths), negative ones, "-0.0000", numbers touching their
+// neighbour's minus sign, and any other number (more decimals, a magnitude above 3.2767), which
+// makes the record hold doubles from the start of the file on, on one thread and on several.
+TEST(VasprunReader, ProjectionsAreTheNumbersOfTheText) {
+    const std::string good = test::read_all(data("vasp-noncollinear", "vasprun.xml"));
+    // Component 1 (the total of a non-collinear run): band 1 of k-point 1, ions 1 and 2.
+    const std::string first = replace_once(
+        replace_once(good, "<r>  0.0000  0.0050  0.0280 </r>", "<r> -0.0120 -0.0000  3.2767 </r>"),
+        "<r>  0.0010  0.0240  0.0000 </r>", "<r>  0.0010-0.0240 -3.2767 </r>");
+    struct Case {
+        const char* row;       // ion 1 of band 1, k-point 2
+        double value;          // its second number as read by hand
+        bool ten_thousandths;  // the record holds ten-thousandths
+    };
+    const Case cases[] = {
+        {"<r>  0.0920  0.0180  0.0000 </r>", 0.018, true},
+        {"<r>  0.0920  1e-3  0.0000 </r>", 0.001, true},
+        {"<r>  0.0920  0.00125  0.0000 </r>", 0.00125, false},
+        {"<r>  0.0920  3.2768  0.0000 </r>", 3.2768, false},
+        {"<r>  0.0920 -12.5000  0.0000 </r>", -12.5, false},
+        {"<r>  0.0920  0.123456789012  0.0000 </r>", 0.123456789012, false},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        dir.write("vasprun.xml", replace_once(first, "<r>  0.0920  0.0180  0.0000 </r>", c.row));
+        // Whole rows read in large chunks, and rows cut by small ones, read from their text.
+        for (const auto& [chunk, threads] : {std::pair{std::size_t{1} << 20, std::size_t{1}},
+                                             std::pair{std::size_t{64}, std::size_t{2}}}) {
+            const Vasprun v = read_vasprun(dir.file("vasprun.xml"), split(chunk, threads));
+            ASSERT_EQ(v.channels.size(), 1u);
+            const Energy& e = v.channels[0];
+            const Projections& p = e.projections;
+            EXPECT_EQ(p.is_fixed(), c.ten_thousandths);
+            ASSERT_EQ(p.values().size(), 4u * 3u * 2u * 3u);
+            const double want_first[2][3] = {{-0.012, -0.0, 3.2767}, {0.001, -0.024, -3.2767}};
+            for (std::size_t i = 0; i < 2; ++i)
+                for (std::size_t col = 0; col < 3; ++col) {
+                    const double got = p(0, 0, i, col), want = want_first[i][col];
+                    EXPECT_EQ(got, want) << "ion " << i + 1 << " column " << col + 1;
+                    EXPECT_EQ(std::signbit(got), std::signbit(want));
+                }
+            EXPECT_EQ(p(0, 1, 0, 0), 0.092);
+            EXPECT_EQ(p(0, 1, 0, 1), c.value);
+            EXPECT_EQ(p(3, 2, 1, 2), 0.027);  // the last row of the component
+            // The sums are those of the numbers kept.
+            EXPECT_EQ(e.DOS_elements(0, 1, 0), 0.092 + c.value + 0.0);
+            std::vector<double> row(p.row());
+            p.state(1 * p.n1 + 0, row.data());  // band 2, k-point 1
+            EXPECT_EQ(row, (std::vector<double>{0.096, 0.022, 0.0, 0.018, 0.0, 0.064}));
+        }
+    }
+}
+
+// Ten-thousandths give back the double nearest to their decimal text, for every number of the
+// range, and no other double is taken for one.
+TEST(Projections, TenThousandthsAreTheNumbersOfTheirText) {
+    for (int i = -32767; i <= 32767; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.4f", i / 10000.0);
+        const double read = std::strtod(text, nullptr);
+        std::int16_t code = 0;
+        ASSERT_TRUE(Projections::encode(read, code)) << text;
+        ASSERT_EQ(code, i) << text;
+        ASSERT_EQ(Projections::decode(code), read) << text;
+    }
+    std::int16_t code = 0;
+    ASSERT_TRUE(Projections::encode(-0.0, code));
+    EXPECT_TRUE(std::signbit(Projections::decode(code)));
+    for (double v : {0.00005, 3.2768, -3.2768, 1e-300, std::nextafter(0.1, 1.0), 1e9,
+                     std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_FALSE(Projections::encode(v, code)) << v;
+}
+
+// A record's projections keep their numbers through the selection of k-points and the joining
+// of two spin channels, as ten-thousandths or doubles alike.
+TEST(Projections, KpointsAndJoinedBandsKeepTheNumbers) {
+    Projections d(2, 3, 1, 2);
+    for (std::size_t i = 0; i < d.doubles.size(); ++i)
+        d.doubles[i] = 0.125 * static_cast<double>(i) - 1.0;
+    Projections f = d;
+    f.fixed.resize(f.doubles.size());
+    for (std::size_t i = 0; i < f.doubles.size(); ++i)
+        ASSERT_TRUE(Projections::encode(f.doubles[i], f.fixed[i]));
+    f.doubles.clear();
+    for (const Projections* p : {&d, &f}) {
+        const Projections k = p->kpoints({2, 0});
+        EXPECT_EQ(k.is_fixed(), p->is_fixed());
+        EXPECT_EQ(k.values(),
+                  (std::vector<double>{-0.5, -0.375, -1.0, -0.875, 0.25, 0.375, -0.25, -0.125}));
+    }
+    // Joined: alike stores stay as they are, a fixed one and one of doubles give doubles.
+    for (const auto& [a, b, fixed] :
+         {std::tuple{&f, &f, true}, std::tuple{&f, &d, false}, std::tuple{&d, &f, false}}) {
+        Projections up = *a, down = *b;
+        up.append_bands(std::move(down));
+        EXPECT_EQ(up.is_fixed(), fixed);
+        EXPECT_EQ(up.n0, 4u);
+        const std::vector<double> one = d.values();
+        std::vector<double> want = one;
+        want.insert(want.end(), one.begin(), one.end());
+        EXPECT_EQ(up.values(), want);
+    }
 }
 
 TEST(VasprunReader, KpointsStructureAndFermiEnergy) {

@@ -34,7 +34,7 @@ class ProjectionsTest : public QObject {
         h.window.show();
         h.open(mos2);
         h.load();
-        QVERIFY(h.m->session().last_load()->DOS.projections.data.empty());
+        QVERIFY(h.m->session().last_load()->DOS.projections.empty());
 
         auto* radio = h.find<QRadioButton>("projectionsDOS");
         auto* pDOS = h.find<IntVar>("pDOS");
@@ -58,7 +58,7 @@ class ProjectionsTest : public QObject {
         h.m->plot_electronic_structure();
         QVERIFY(h.m->loader().wait_for_load());
         QCoreApplication::processEvents();
-        QVERIFY(!h.m->session().last_load()->DOS.projections.data.empty());
+        QVERIFY(!h.m->session().last_load()->DOS.projections.empty());
         QCOMPARE(h.errors.size(), 1);
         QVERIFY(h.canvas()->figure());
         orvalis::test::screenshot(h.window, "projections-dos");

@@ -72,6 +72,27 @@ def test_a_load_pickles_by_its_record(folder, tmp_path):
     assert not back.bands.flags.writeable  # read-only views, as those of a Load made here
 
 
+def test_projections_kept_as_ten_thousandths_pickle_as_they_are():
+    # A Load whose record holds its projections as ten-thousandths (as read from vasprun.xml)
+    # gives them as doubles, and pickles them as int16 again: the same numbers, a quarter of
+    # the bytes.
+    load = orvalis.load(EXAMPLE)
+    state = load.__getstate__()
+    nb, nk = load.bands.shape
+    ten_thousandths = np.random.default_rng(2).integers(-32767, 32768, (nb, nk, 2, 3))
+    ten_thousandths = ten_thousandths.astype(np.int16)
+    state[2]["Band"]["projections"] = ten_thousandths
+    kept = orvalis.Load.__new__(orvalis.Load)
+    kept.__setstate__(state)
+    want = np.array(["%.4f" % (i / 10000) for i in ten_thousandths.ravel()], dtype=float)
+    assert kept.projections.dtype == np.float64 and not kept.projections.flags.writeable
+    assert np.array_equal(kept.projections, want.reshape(ten_thousandths.shape))
+    back = pickle.loads(pickle.dumps(kept))
+    assert np.array_equal(back.projections, kept.projections)
+    again = back.__getstate__()[2]["Band"]["projections"]
+    assert again.dtype == np.int16 and np.array_equal(again, ten_thousandths)
+
+
 def test_a_procar_pickles_by_its_arrays(spin_folder):
     procar = orvalis.read_procar(os.path.join(spin_folder, "PROCAR_band"))
     back = pickle.loads(pickle.dumps(procar))
