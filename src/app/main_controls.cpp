@@ -20,6 +20,7 @@
 #include "app/variables.hpp"
 #include "app/window_style.hpp"
 #include "bandplot/plot_settings.hpp"
+#include "session/option_table.hpp"
 
 namespace {
 
@@ -109,18 +110,22 @@ void MainControls::build_entries() {
                                     EntryState::disabled),
                       "filename");
     filename_->create_EntryItem(10, 6, 45);
-    minE_ = named(new EntryItem(central_, QStringLiteral("min. Energy / eV"), 2), "minE");
+    // The captions of the option table.
+    auto caption = [](const char* flag) {
+        return QString::fromStdString(orvalis::option_row(flag).caption);
+    };
+    minE_ = named(new EntryItem(central_, caption("--emin"), 2), "minE");
     minE_->create_EntryItem(10, 6, 26);
-    maxE_ = named(new EntryItem(central_, QStringLiteral("max. Energy / eV"), 3), "maxE");
+    maxE_ = named(new EntryItem(central_, caption("--emax"), 3), "maxE");
     maxE_->create_EntryItem(10, 6, 26);
-    Eres_ = named(new EntryItem(central_, QStringLiteral("Energy resolution / eV"), 4), "Eres");
+    Eres_ = named(new EntryItem(central_, caption("--eres"), 4), "Eres");
     Eres_->create_EntryItem(10, 6, 12);
-    ymax_ = named(new EntryItem(central_, QStringLiteral("maximum DOS"), 5), "ymax");
+    ymax_ = named(new EntryItem(central_, caption("--ymax"), 5), "ymax");
     ymax_->create_EntryItem(10, 6, 29);
     ymax_->set_name(QString::fromLatin1(orvalis::defaults::max_dos));
-    set_dpi_ = named(
-        new EntryItem(central_, QStringLiteral("dpi"), main_grid::dpi_row, main_grid::dpi_column),
-        "set_dpi");
+    set_dpi_ =
+        named(new EntryItem(central_, caption("--dpi"), main_grid::dpi_row, main_grid::dpi_column),
+              "set_dpi");
     set_dpi_->create_EntryItem(10, 6, 40);
 }
 

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "common/word_list.hpp"
+#include "figure/render.hpp"
 
 namespace orvalis::figure {
 
 namespace {
 
 constexpr std::array<FigureFormat, 4> formats{{
-    {FileFormat::png, ".png", "Portable Network Graphics", false},
-    {FileFormat::pdf, ".pdf", "PDF", true},
-    {FileFormat::eps, ".eps", "Encapsulated Postscript", true},
-    {FileFormat::svg, ".svg", "Scalable Vector Graphics", true},
+    {FileFormat::png, ".png", "Portable Network Graphics", false, nullptr},
+    {FileFormat::pdf, ".pdf", "PDF", true, &pdf_bytes},
+    {FileFormat::eps, ".eps", "Encapsulated Postscript", true, &eps_bytes},
+    {FileFormat::svg, ".svg", "Scalable Vector Graphics", true, &svg_bytes},
 }};
 
 }  // namespace

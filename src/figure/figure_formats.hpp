@@ -7,6 +7,8 @@
 
 namespace orvalis::figure {
 
+class Figure;
+
 enum class FileFormat { png, pdf, eps, svg };
 
 struct FigureFormat {
@@ -14,6 +16,9 @@ struct FigureFormat {
     std::string_view extension;    // lower case, with the dot: ".png"
     std::string_view description;  // for file choosers: "Portable Network Graphics"
     bool vector;  // drawn in points at the page size (PDF, EPS, SVG), or in pixels at a dpi
+    // The bytes of the file drawn in one go (PDF, EPS, SVG); null for PNG, which is drawn in
+    // strips at a dpi (png_bytes).
+    std::string (*vector_bytes)(const Figure&);
 };
 
 // PNG, PDF, EPS and SVG, in the order file choosers offer them.

@@ -249,28 +249,10 @@ void save_figure(const Figure& fig, const std::string& path, double dpi,
         throw Error(path, 0,
                     "unknown figure format '" + lower_extension(path) + "' (use " +
                         figure_extensions_text() + ")");
-    switch (format->id) {
-        case FileFormat::png:
-            return save_png(fig, path, dpi, progress);
-        default:
-            break;
-    }
+    if (!format->vector_bytes) return save_png(fig, path, dpi, progress);
     // A vector file is drawn in one go: the question comes before and after it.
     stop_if_cancelled(progress);
-    std::string bytes;
-    switch (format->id) {
-        case FileFormat::pdf:
-            bytes = pdf_bytes(fig);
-            break;
-        case FileFormat::eps:
-            bytes = eps_bytes(fig);
-            break;
-        case FileFormat::svg:
-            bytes = svg_bytes(fig);
-            break;
-        case FileFormat::png:
-            break;
-    }
+    const std::string bytes = format->vector_bytes(fig);
     stop_if_cancelled(progress);
     write_file_atomically(path, bytes);
     if (progress && progress->advanced) progress->advanced(1, 1);

@@ -126,6 +126,8 @@ std::vector<OptionRow> make_table() {
                "1/Angstrom, instead of by --points"),
     };
     option_named(rows, "--format").value = "F";
+    option_named(rows, "--ymax").caption = "maximum DOS";
+    option_named(rows, "--dpi").caption = "dpi";
     return rows;
 }
 
