@@ -1,6 +1,8 @@
 #include "session/plot_choices.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "analysis/csv_export.hpp"
 #include "bandplot/figure_export.hpp"
@@ -12,24 +14,39 @@
 
 namespace orvalis {
 
-std::optional<DosChoice> dos_choice_named(std::string_view word) {
-    if (word == "total") return DosChoice::total;
-    if (word == "elemental") return DosChoice::elemental;
-    if (word == "orbital") return DosChoice::orbital;
+namespace {
+
+// The words of a choice, the first being the default a choice without a word falls back to.
+template <class Choice>
+using ChoiceWords = std::array<std::pair<Choice, std::string_view>, 3>;
+
+constexpr ChoiceWords<DosChoice> dos_words{{{DosChoice::total, "total"},
+                                            {DosChoice::elemental, "elemental"},
+                                            {DosChoice::orbital, "orbital"}}};
+constexpr ChoiceWords<SpinChoice> spin_words{
+    {{SpinChoice::both, "both"}, {SpinChoice::up, "up"}, {SpinChoice::down, "down"}}};
+
+template <class Choice>
+std::optional<Choice> choice_named(const ChoiceWords<Choice>& words, std::string_view word) {
+    for (const auto& [choice, name] : words)
+        if (name == word) return choice;
     return std::nullopt;
 }
 
-std::string_view word_of(DosChoice choice) {
-    switch (choice) {
-        case DosChoice::elemental:
-            return "elemental";
-        case DosChoice::orbital:
-            return "orbital";
-        case DosChoice::total:
-            break;
-    }
-    return "total";
+template <class Choice>
+std::string_view word_in(const ChoiceWords<Choice>& words, Choice choice) {
+    for (const auto& [c, name] : words)
+        if (c == choice) return name;
+    return words.front().second;
 }
+
+}  // namespace
+
+std::optional<DosChoice> dos_choice_named(std::string_view word) {
+    return choice_named(dos_words, word);
+}
+
+std::string_view word_of(DosChoice choice) { return word_in(dos_words, choice); }
 
 std::optional<BandsChoice> bands_choice_named(std::string_view word) {
     if (word == "plain") return BandsChoice{};
@@ -41,23 +58,10 @@ std::optional<BandsChoice> bands_choice_named(std::string_view word) {
 }
 
 std::optional<SpinChoice> spin_choice_named(std::string_view word) {
-    if (word == "both") return SpinChoice::both;
-    if (word == "up") return SpinChoice::up;
-    if (word == "down") return SpinChoice::down;
-    return std::nullopt;
+    return choice_named(spin_words, word);
 }
 
-std::string_view word_of(SpinChoice choice) {
-    switch (choice) {
-        case SpinChoice::up:
-            return "up";
-        case SpinChoice::down:
-            return "down";
-        case SpinChoice::both:
-            break;
-    }
-    return "both";
-}
+std::string_view word_of(SpinChoice choice) { return word_in(spin_words, choice); }
 
 namespace {
 
