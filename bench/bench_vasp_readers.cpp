@@ -127,6 +127,17 @@ int read_once(int argc, char** argv) {
             "%zu channels, %zu k-points, %zu bands, %zu ions, %zu columns, DOS %zu points\n",
             v.channels.size(), e.nk(), e.nb(), e.ni(), e.no(),
             v.dos ? v.dos->points() : std::size_t{0});
+        if (o.projections) {
+            std::size_t bytes = 0, numbers = 0;
+            for (const orvalis::Energy& c : v.channels) {
+                bytes += c.projections.memory();
+                numbers += c.projections.size();
+            }
+            std::printf("projections kept: %zu numbers in %.1f MB (%.2f bytes a number, %s)\n",
+                        numbers, static_cast<double>(bytes) / 1e6,
+                        static_cast<double>(bytes) / static_cast<double>(numbers ? numbers : 1),
+                        e.projections.is_packed() ? "packed" : "doubles");
+        }
     } catch (const orvalis::Error& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

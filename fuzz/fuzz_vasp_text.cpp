@@ -76,9 +76,9 @@ std::string doscar(const std::string& path, std::optional<bool> noncollinear) {
                        finite(d.total[s]) && finite(d.integrated[s]),
                    "total DOS");
     FUZZ_CHECK(d.partial.empty() || d.partial.size() == d.spins(), "partial spins");
-    for (const Array3& p : d.partial)
-        FUZZ_CHECK(p.n0 >= 1 && p.n1 == d.points() && p.n2 == d.orbital_names.size() &&
-                       p.data.size() == p.n0 * p.n1 * p.n2 && finite(p.data),
+    for (const Projections& p : d.partial)
+        FUZZ_CHECK(p.n0 >= 1 && p.n1 == 1 && p.n2 == d.points() && p.n3 == d.orbital_names.size() &&
+                       p.values().size() == p.size() && finite(p.values()),
                    "partial DOS");
     return std::to_string(d.points()) + " " + std::to_string(d.partial.size());
 }

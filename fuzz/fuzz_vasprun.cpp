@@ -102,9 +102,9 @@ void check_run(const Vasprun& v) {
                            finite(d.total[s]) && finite(d.integrated[s]),
                        "total DOS");
         FUZZ_CHECK(d.partial.empty() || d.partial.size() == d.spins(), "partial spins");
-        for (const Array3& p : d.partial)
-            FUZZ_CHECK(p.n0 == ions && p.n1 == d.points() && p.n2 == d.orbital_names.size() &&
-                           finite(p.data),
+        for (const Projections& p : d.partial)
+            FUZZ_CHECK(p.n0 == ions && p.n1 == 1 && p.n2 == d.points() &&
+                           p.n3 == d.orbital_names.size() && finite(p.values()),
                        "partial DOS");
     }
 }

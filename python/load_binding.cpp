@@ -441,8 +441,8 @@ void bind_load(py::module_& m) {
                 if (p.empty()) return py::none();
                 const Shape shape{static_cast<py::ssize_t>(p.n0), static_cast<py::ssize_t>(p.n1),
                                   static_cast<py::ssize_t>(p.n2), static_cast<py::ssize_t>(p.n3)};
-                if (!p.is_fixed()) return view(h, p.doubles, shape);
-                // Held as ten-thousandths: a new array of the same numbers as doubles.
+                if (!p.is_packed()) return view(h, p.doubles, shape);
+                // Packed: a new array of the same numbers as doubles.
                 py::array_t<double> a(shape);
                 for (std::size_t s = 0; s < p.states(); ++s)
                     p.state(s, a.mutable_data() + s * p.row());

@@ -58,20 +58,12 @@ class StateOut {
     void field(const char* k, const Array3& a) {
         dict[k] = copy(a.data, {dim(a.n0), dim(a.n1), dim(a.n2)});
     }
-    // A store of ten-thousandths stays one (an array of int16), a store of doubles float64.
-    void field(const char* k, const Projections& p) {
-        const std::vector<py::ssize_t> shape{dim(p.n0), dim(p.n1), dim(p.n2), dim(p.n3)};
-        if (!p.is_fixed()) {
-            dict[k] = copy(p.doubles, shape);
-            return;
-        }
-        py::array_t<std::int16_t> a(shape);
-        std::memcpy(a.mutable_data(), p.fixed.data(), p.fixed.size() * sizeof(std::int16_t));
-        dict[k] = a;
-    }
-    void field(const char* k, const std::vector<Array3>& v) {
+    // A packed store stays packed: (shape, the start of each row, the bytes of the rows); a
+    // store of doubles is an array of float64.
+    void field(const char* k, const Projections& p) { dict[k] = store(p); }
+    void field(const char* k, const std::vector<Projections>& v) {
         py::list l;
-        for (const Array3& a : v) l.append(copy(a.data, {dim(a.n0), dim(a.n1), dim(a.n2)}));
+        for (const Projections& p : v) l.append(store(p));
         dict[k] = l;
     }
     void field(const char* k, const std::optional<double>& v) {
@@ -116,6 +108,16 @@ class StateOut {
         py::array_t<double> a(std::move(shape));
         if (!v.empty()) std::memcpy(a.mutable_data(), v.data(), v.size() * sizeof(double));
         return a;
+    }
+    static py::object store(const Projections& p) {
+        if (!p.is_packed()) return copy(p.doubles, {dim(p.n0), dim(p.n1), dim(p.n2), dim(p.n3)});
+        std::vector<std::uint64_t> starts;
+        std::vector<std::uint8_t> bytes;
+        p.flat(starts, bytes);
+        py::array_t<std::uint64_t> at(static_cast<py::ssize_t>(starts.size()));
+        std::memcpy(at.mutable_data(), starts.data(), starts.size() * sizeof(std::uint64_t));
+        return py::make_tuple(py::make_tuple(p.n0, p.n1, p.n2, p.n3), at,
+                              py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 };
 
@@ -169,39 +171,16 @@ class StateIn {
         a.n1 = n[1];
         a.n2 = n[2];
     }
-    void field(const char* k, std::vector<Array3>& v) {
+    void field(const char* k, std::vector<Projections>& v) {
         v.clear();
-        for (py::handle item : py::list(get(k))) {
-            std::size_t n[3];
-            Array3& a = v.emplace_back();
-            a.data = values(item, 3, n);
-            a.n0 = n[0];
-            a.n1 = n[1];
-            a.n2 = n[2];
-        }
+        for (py::handle item : py::list(get(k))) v.push_back(store(item));
     }
     void field(const char* k, std::optional<double>& v) {
         const py::object o = get(k);
         v.reset();
         if (!o.is_none()) v = o.cast<double>();
     }
-    void field(const char* k, Projections& p) {
-        const py::object o = get(k);
-        std::size_t n[4];
-        p = Projections();
-        if (py::isinstance<py::array_t<std::int16_t>>(o)) {
-            const auto a = py::array_t<std::int16_t, py::array::c_style>::ensure(o);
-            if (!a || a.ndim() != 4) throw Error("a pickled Load holds an array of another shape");
-            for (int i = 0; i < 4; ++i) n[i] = static_cast<std::size_t>(a.shape(i));
-            p.fixed.assign(a.data(), a.data() + a.size());
-        } else {
-            p.doubles = values(o, 4, n);
-        }
-        p.n0 = n[0];
-        p.n1 = n[1];
-        p.n2 = n[2];
-        p.n3 = n[3];
-    }
+    void field(const char* k, Projections& p) { p = store(get(k)); }
     template <std::size_t N>
     void field(const char* k, std::array<std::string, N>& v) {
         const auto l = get(k).cast<std::vector<std::string>>();
@@ -235,6 +214,27 @@ class StateIn {
     }
 
   private:
+    // A store as StateOut writes it: packed (a tuple) or doubles (an array).
+    Projections store(py::handle o) {
+        if (py::isinstance<py::tuple>(o)) {
+            const auto t = py::reinterpret_borrow<py::tuple>(o);
+            if (t.size() != 3) throw Error("a pickled Load holds projections of another form");
+            const auto shape = t[0].cast<std::vector<std::size_t>>();
+            if (shape.size() != 4) throw Error("a pickled Load holds an array of another shape");
+            const auto starts = t[1].cast<std::vector<std::uint64_t>>();
+            const std::string text = t[2].cast<std::string>();
+            return Projections::from_flat(shape[0], shape[1], shape[2], shape[3], starts,
+                                          std::vector<std::uint8_t>(text.begin(), text.end()));
+        }
+        std::size_t n[4];
+        Projections p;
+        p.doubles = values(o, 4, n);
+        p.n0 = n[0];
+        p.n1 = n[1];
+        p.n2 = n[2];
+        p.n3 = n[3];
+        return p;
+    }
     py::object get(const char* k) const {
         if (!dict.contains(k))
             throw Error(std::string("a pickled Load lacks \"") + k +

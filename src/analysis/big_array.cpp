@@ -34,7 +34,8 @@ void zero_fill_any(std::vector<T>& v, std::size_t n) {
 }  // namespace
 
 void zero_fill(std::vector<double>& v, std::size_t n) { zero_fill_any(v, n); }
-void zero_fill(std::vector<std::int16_t>& v, std::size_t n) { zero_fill_any(v, n); }
+
+void map_now(const void* begin, const void* end) { prepare_pages(begin, end); }
 
 Array2 zero_array(std::size_t a, std::size_t b) {
     Array2 r;
@@ -53,29 +54,14 @@ Array3 zero_array(std::size_t a, std::size_t b, std::size_t c) {
     return r;
 }
 
-namespace {
-
-// A four-index record of zeros in the store `values` of `r`.
-template <class Record, class T>
-Record zero_record4(std::vector<T> Record::*values, std::size_t a, std::size_t b, std::size_t c,
-                    std::size_t d) {
-    Record r;
+Array4 zero_array(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+    Array4 r;
     r.n0 = a;
     r.n1 = b;
     r.n2 = c;
     r.n3 = d;
-    zero_fill(r.*values, a * b * c * d);
+    zero_fill(r.data, a * b * c * d);
     return r;
-}
-
-}  // namespace
-
-Array4 zero_array(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
-    return zero_record4(&Array4::data, a, b, c, d);
-}
-
-Projections zero_fixed_projections(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
-    return zero_record4(&Projections::fixed, a, b, c, d);
 }
 
 }  // namespace orvalis

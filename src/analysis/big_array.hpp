@@ -13,12 +13,11 @@ namespace orvalis {
 
 // `v` holding `n` zeros.
 void zero_fill(std::vector<double>& v, std::size_t n);
-void zero_fill(std::vector<std::int16_t>& v, std::size_t n);
+// The memory [begin, end) mapped at once (before it is first written).
+void map_now(const void* begin, const void* end);
 
 Array2 zero_array(std::size_t a, std::size_t b);
 Array3 zero_array(std::size_t a, std::size_t b, std::size_t c);
 Array4 zero_array(std::size_t a, std::size_t b, std::size_t c, std::size_t d);
-// Zeros of ten-thousandths (Projections::fixed).
-Projections zero_fixed_projections(std::size_t a, std::size_t b, std::size_t c, std::size_t d);
 
 }  // namespace orvalis

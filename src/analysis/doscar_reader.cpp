@@ -184,12 +184,13 @@ VaspDos read_doscar(const std::string& path, const DoscarOptions& options) {
             }
             if (g == 0 && columns != 0) {
                 // One more ion in each spin channel's array, as the file shows it.
-                if (ion == 0) dos.partial.assign(spins, Array3());
-                for (Array3& p : dos.partial) {
+                if (ion == 0) dos.partial.assign(spins, Projections());
+                for (Projections& p : dos.partial) {
                     p.n0 = ion + 1;
-                    p.n1 = points;
-                    p.n2 = columns;
-                    p.data.resize(p.n0 * p.n1 * p.n2);
+                    p.n1 = 1;
+                    p.n2 = points;
+                    p.n3 = columns;
+                    p.doubles.resize(p.size());
                 }
             }
             if (!ok || columns == 0 || v.size() != columns * components + 1)
@@ -198,7 +199,7 @@ VaspDos read_doscar(const std::string& path, const DoscarOptions& options) {
                            " (the energy and " + std::to_string(columns * components) +
                            " numbers, as in the first row of ion 1), found " + quote_line(line));
             for (std::size_t s = 0; s < spins; ++s) {
-                double* out = &dos.partial[s](ion, g, 0);
+                double* out = &dos.partial[s](ion, 0, g, 0);
                 for (std::size_t o = 0; o < columns; ++o)
                     out[o] = v[1 + o * components + (components == 2 ? s : 0)];
             }

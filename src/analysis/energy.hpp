@@ -52,19 +52,25 @@ struct Array4 {
 
 // Bands x k-points x ions x orbital columns: the projection of every state on every ion and
 // lm column, as the files give them, kept only when a reader is asked for them. VASP writes
-// them with four decimals ("0.0123"); a store of such numbers holds each as a whole number of
-// ten-thousandths in 16 bits (`fixed`), a quarter of the memory of doubles, and gives it back
-// as i / 10000, the double nearest to the decimal text: the very number a reader of the text
-// gets, so nothing is lost. A store holding any other number (more decimals, a magnitude above
-// 3.2767) holds doubles (`doubles`), as the PROCAR readers' stores do. States are numbered
-// band * n1 + k-point; a state's row holds its ions' columns, n2 x n3.
+// them with four decimals ("0.0123"), most of them "0.0000" or small; a store of such numbers
+// is `packed`: each state's row (its ions' columns, n2 x n3 numbers) is held as whole numbers
+// of ten-thousandths, written short per ion (a bit per number that is not 0, then one byte for
+// most numbers, two or five for others; packed_rows.hpp), often about a byte a number. A number
+// comes back as i / 10000, the double nearest to the decimal text: the very number a reader of the
+// text gets, so nothing is lost. A store holding any other number (more decimals) holds doubles, as
+// the PROCAR readers' stores do. States are numbered band * n1 + k-point.
 struct Projections {
     std::size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
-    std::vector<double> doubles;      // the numbers, when `fixed` does not hold them
-    std::vector<std::int16_t> fixed;  // the numbers in ten-thousandths
+    std::vector<double> doubles;  // the numbers, when the store is not packed
+    // Packed: where the row of each state starts, (page << 32) | byte in `pages`, or
+    // `zero_row` for a row of zeros; the rows themselves.
+    std::vector<std::uint64_t> rows;
+    using Page = std::vector<std::uint8_t>;
+    std::vector<Page> pages;
+    static constexpr std::uint64_t zero_row = UINT64_MAX;
     static constexpr double unit = 10000.0;
-    // -0.0 (VASP's "-0.0000"): the one 16-bit value that no number of the range takes.
-    static constexpr std::int16_t negative_zero = INT16_MIN;
+    // -0.0 (VASP's "-0.0000"): the one code that no number of the range takes.
+    static constexpr std::int32_t negative_zero = INT32_MIN;
 
     Projections() = default;
     // Zeros, held as doubles.
@@ -72,44 +78,58 @@ struct Projections {
         : n0(a), n1(b), n2(c), n3(d), doubles(a * b * c * d, 0.0) {}
     Projections(Array4&& a)  // NOLINT(google-explicit-constructor): a store of doubles
         : n0(a.n0), n1(a.n1), n2(a.n2), n3(a.n3), doubles(std::move(a.data)) {}
+    // Zeros, packed (rows are then given by set_state).
+    static Projections packed(std::size_t a, std::size_t b, std::size_t c, std::size_t d);
 
-    bool empty() const { return doubles.empty() && fixed.empty(); }
-    bool is_fixed() const { return !fixed.empty(); }
+    bool empty() const { return doubles.empty() && rows.empty(); }
+    bool is_packed() const { return !rows.empty(); }
     std::size_t states() const { return n0 * n1; }
     std::size_t row() const { return n2 * n3; }  // numbers of one state
     std::size_t size() const { return n0 * n1 * n2 * n3; }
 
-    double operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) const {
-        const std::size_t at = ((i * n1 + j) * n2 + k) * n3 + l;
-        return fixed.empty() ? doubles[at] : decode(fixed[at]);
-    }
-    // For writing: a fixed store is turned into doubles first.
+    double operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) const;
+    // For writing: a packed store is turned into doubles first.
     double& operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) {
-        if (!fixed.empty()) [[unlikely]]
+        if (is_packed()) [[unlikely]]
             to_doubles();
         return doubles[((i * n1 + j) * n2 + k) * n3 + l];
     }
     // The row of state `s` (row() numbers) into `out`.
     void state(std::size_t s, double* out) const;
+    // A packed store: the row of state `s` from its codes (row() of them, see encode), or as
+    // packed already (n2 groups of n3 codes, see packed_rows.hpp; `nonzero`: a code is not 0).
+    void set_state(std::size_t s, const std::int32_t* codes);
+    void set_state_packed(std::size_t s, const std::uint8_t* bytes, std::size_t length,
+                          bool nonzero);
     // Every number in order, as doubles.
     std::vector<double> values() const;
-    // A fixed store turned into doubles (the same numbers).
+    // A packed store turned into doubles (the same numbers).
     void to_doubles();
     // The states of the k-points `keep`, in that order, for every band.
     Projections kpoints(const std::vector<std::size_t>& keep) const;
     // The bands of `more` (of the same k-points, ions and columns) after these.
     void append_bands(Projections&& more);
+    // Bytes the numbers take.
+    std::size_t memory() const;
 
-    // `v` as ten-thousandths when i / 10000 gives back exactly `v`, with |i| <= 32767.
-    static bool encode(double v, std::int16_t& out) {
-        if (!(v > -3.3 && v < 3.3)) return false;
+    // A packed store as one run of bytes and the start of each row in it (`zero_row` for a row
+    // of zeros), for a copy elsewhere; and back, every row checked: Error when one does not
+    // read as row() numbers within the bytes.
+    void flat(std::vector<std::uint64_t>& starts, std::vector<std::uint8_t>& bytes) const;
+    static Projections from_flat(std::size_t a, std::size_t b, std::size_t c, std::size_t d,
+                                 const std::vector<std::uint64_t>& starts,
+                                 const std::vector<std::uint8_t>& bytes);
+
+    // `v` as ten-thousandths when i / 10000 gives back exactly `v`, with i of 32 bits.
+    static bool encode(double v, std::int32_t& out) {
+        if (!(v > -214748.0 && v < 214748.0)) return false;
         const double x = v * unit;
-        const auto i = static_cast<int>(x + (x < 0 ? -0.5 : 0.5));
-        if (i < -32767 || i > 32767 || static_cast<double>(i) / unit != v) return false;
-        out = i == 0 && std::signbit(v) ? negative_zero : static_cast<std::int16_t>(i);
+        const auto i = static_cast<std::int32_t>(x + (x < 0 ? -0.5 : 0.5));
+        if (static_cast<double>(i) / unit != v) return false;
+        out = i == 0 && std::signbit(v) ? negative_zero : i;
         return true;
     }
-    static double decode(std::int16_t i) {
+    static double decode(std::int32_t i) {
         return i == negative_zero ? -0.0 : static_cast<double>(i) / unit;
     }
 };

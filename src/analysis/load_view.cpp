@@ -1,5 +1,7 @@
 #include "analysis/load_view.hpp"
 
+#include <algorithm>
+
 #include "analysis/projection_weights.hpp"
 #include "common/error.hpp"
 #include "common/number_parse.hpp"
@@ -13,7 +15,7 @@ namespace {
 // columns), too large to copy for each figure. Every other member is copied; the sizes below
 // stop the build when a member is added to Energy or LoadResult and not to these lists.
 Energy without_projections(const Energy& e) {
-    static_assert(sizeof(void*) != 8 || sizeof(Energy) == 560,
+    static_assert(sizeof(void*) != 8 || sizeof(Energy) == 584,
                   "a member added to Energy must be copied here too");
     Energy out;
     out.file = e.file;
@@ -69,16 +71,27 @@ void vasp_dos_view(const LoadResult& load, LoadResult& v) {
     std::vector<std::vector<double>> orbitals(columns, std::vector<double>(at.size(), 0.0));
     if (d.ions() > 0) {
         for (std::size_t c : channels) {
-            const Array3& p = d.partial[c];
-            std::size_t ion = 0;
-            for (std::size_t s = 0; s < species.size(); ++s)
-                for (int n = 0; n < v.species_counts[s] && ion < p.n0; ++n, ++ion)
+            const Projections& p = d.partial[c];
+            const std::size_t width = p.n3;
+            std::vector<double> row(p.row());   // one ion's densities: grid points x columns
+            std::size_t s = 0, in_species = 0;  // the species of `ion`, and ions of it before
+            for (std::size_t ion = 0; ion < p.n0; ++ion) {
+                while (s < species.size() &&
+                       in_species == static_cast<std::size_t>(std::max(v.species_counts[s], 0))) {
+                    ++s;
+                    in_species = 0;
+                }
+                p.state(ion, row.data());
+                if (s < species.size()) {
+                    ++in_species;
                     for (std::size_t j = 0; j < at.size(); ++j)
-                        for (std::size_t o = 0; o < p.n2; ++o) species[s][j] += p(ion, at[j], o);
-            for (std::size_t i = 0; i < p.n0; ++i)
+                        for (std::size_t o = 0; o < width; ++o)
+                            species[s][j] += row[at[j] * width + o];
+                }
                 for (std::size_t j = 0; j < at.size(); ++j)
-                    for (std::size_t o = 0; o < p.n2 && o < columns; ++o)
-                        orbitals[o][j] += p(i, at[j], o);
+                    for (std::size_t o = 0; o < width && o < columns; ++o)
+                        orbitals[o][j] += row[at[j] * width + o];
+            }
         }
         v.DOS.orbital_names = d.orbital_names;
     }
@@ -90,7 +103,7 @@ void vasp_dos_view(const LoadResult& load, LoadResult& v) {
 }
 
 std::shared_ptr<LoadResult> view_copy(const LoadResult& l) {
-    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2448,
+    static_assert(sizeof(void*) != 8 || sizeof(LoadResult) == 2496,
                   "a member added to LoadResult must be copied here too");
     auto v = std::make_shared<LoadResult>();
     LoadResult& r = *v;

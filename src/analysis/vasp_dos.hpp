@@ -21,9 +21,10 @@ struct VaspDos {
     // The orbital columns of the partial densities ("s", "py", ... or "s", "p", "d"); empty when
     // the file holds no partial densities.
     std::vector<std::string> orbital_names;
-    // Per spin channel: ions x grid points x orbital columns, states per eV (for a non-collinear
-    // run the total, not the magnetisation components).
-    std::vector<Array3> partial;
+    // Per spin channel: ions x 1 x grid points x orbital columns, states per eV (for a
+    // non-collinear run the total, not the magnetisation components); the row of a "state" is
+    // one ion's densities. vasprun.xml's four decimals are held packed.
+    std::vector<Projections> partial;
     bool noncollinear = false;
 
     std::size_t spins() const { return total.size(); }

@@ -2,9 +2,11 @@
 // counts read before them, and their rows stored: the band energies, the projections (with
 // their sums per ion, column and state) and the total and partial DOS.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "analysis/big_array.hpp"
+#include "analysis/packed_rows.hpp"
 #include "analysis/vasprun_parser.hpp"
 
 namespace orvalis::vasprun_detail {
@@ -130,7 +132,7 @@ void VasprunParser::begin_arrays(long line) {
                 e.DOS_elements = zero_array(nb_, nk_, ni_);
                 e.DOS_orbitals = zero_array(nb_, nk_, no_);
                 e.totDOS = zero_array(nb_, nk_);
-                if (keep_projections_) e.projections = zero_fixed_projections(nb_, nk_, ni_, no_);
+                if (keep_projections_) e.projections = Projections::packed(nb_, nk_, ni_, no_);
                 e.orbital_names = a_.fields;
             }
             break;
@@ -166,7 +168,7 @@ void VasprunParser::begin_arrays(long line) {
             dos_->orbital_names.assign(a_.fields.begin() + 1, a_.fields.end());
             dos_->partial.clear();
             for (std::size_t sp = 0; sp < spins; ++sp)
-                dos_->partial.push_back(zero_array(ni_, points, a_.fields.size() - 1));
+                dos_->partial.push_back(Projections::packed(ni_, 1, points, a_.fields.size() - 1));
             break;
         }
     }
@@ -225,8 +227,60 @@ void VasprunParser::array_set_end(long line) {
     --a_.depth;
 }
 
-void VasprunParser::array_row(const double* v, std::size_t n, long line,
-                              const std::int16_t* codes) {
+namespace {
+
+// Row `part` of the `parts` rows of state `state` of `p` (`n` numbers `v`, and `packed` as read
+// from their text (packed_rows.hpp), else nullptr) kept: packed while every number of the block
+// is a whole number of ten-thousandths (the rows of a state gathered, then kept when the last is
+// in), else as doubles: at the first number that is not, `all_to_doubles` turns every store of
+// the block into doubles, and this state's rows read before this one follow.
+template <class AllToDoubles>
+void keep_row(Projections& p, StateGather& gather, std::size_t state, std::size_t part,
+              std::size_t parts, const double* v, const std::uint8_t* packed,
+              std::size_t packed_length, std::size_t n, AllToDoubles all_to_doubles) {
+    if (p.is_packed()) [[likely]] {
+        if (part == 0) {
+            gather.bytes.resize(parts * packed::largest(n) + 16);
+            gather.size = 0;
+            gather.nonzero = false;
+        }
+        std::uint8_t* to = gather.bytes.data() + gather.size;
+        bool kept = true;
+        if (packed) [[likely]] {
+            // 16 bytes at a time: both buffers have room beyond the row.
+            for (std::size_t i = 0; i < packed_length; i += 16) std::memcpy(to + i, packed + i, 16);
+        } else {
+            gather.codes.resize(n);
+            std::size_t c = 0;
+            while (c < n && Projections::encode(v[c], gather.codes[c])) ++c;
+            kept = c == n;
+            if (kept)
+                packed_length =
+                    static_cast<std::size_t>(packed::pack(gather.codes.data(), n, to) - to);
+        }
+        if (kept) [[likely]] {
+            gather.size += packed_length;
+            gather.nonzero = gather.nonzero || packed::any_nonzero(n, packed_length);
+            if (part + 1 == parts)
+                p.set_state_packed(state, gather.bytes.data(), gather.size, gather.nonzero);
+            return;
+        }
+        all_to_doubles();
+        double* out = p.doubles.data() + state * parts * n;
+        const std::uint8_t* q = gather.bytes.data();
+        const std::uint8_t* const end = q + gather.size;
+        for (std::size_t g = 0; g < part; ++g)
+            q = packed::unpack(q, end, n, [&](std::size_t c, std::int32_t code) {
+                out[g * n + c] = Projections::decode(code);
+            });
+    }
+    std::memcpy(p.doubles.data() + (state * parts + part) * n, v, n * sizeof(double));
+}
+
+}  // namespace
+
+void VasprunParser::array_row(const double* v, std::size_t n, long line, const std::uint8_t* packed,
+                              std::size_t packed_length) {
     const int rl = a_.row_level();
     if (a_.depth != rl)
         fail(line, std::string("expected a <set> in ") + set_path() + " of " + kind_tag(a_.kind) +
@@ -262,7 +316,10 @@ void VasprunParser::array_row(const double* v, std::size_t n, long line,
                 e.DOS_elements.data[(b * nk_ + k) * ni_ + r] = sum;
                 e.totDOS.data[b * nk_ + k] += sum;
                 if (keep_projections_)
-                    keep_projections(e.projections, ((b * nk_ + k) * ni_ + r) * no_, v, codes, n);
+                    keep_row(e.projections, state_rows_, b * nk_ + k, r, ni_, v, packed,
+                             packed_length, n, [this] {
+                                 for (Energy& c : projected_channels_) c.projections.to_doubles();
+                             });
             } else if (s == 3) {
                 Energy& e = projected_channels_[0];
                 if (e.mz_total.data.empty()) e.mz_total = zero_array(nb_, nk_);
@@ -285,33 +342,14 @@ void VasprunParser::array_row(const double* v, std::size_t n, long line,
         }
         case Kind::dos_partial: {
             const std::size_t i = a_.index[1], s = a_.index[2];
-            if (s < dos_->partial.size()) {
-                Array3& p = dos_->partial[s];
-                std::memcpy(&p.data[(i * p.n1 + r) * p.n2], v + 1, (n - 1) * sizeof(double));
-            }
+            if (s < dos_->partial.size())
+                keep_row(dos_->partial[s], dos_rows_, i, r, a_.size[2], v + 1, nullptr, 0, n - 1,
+                         [this] {
+                             for (Projections& p : dos_->partial) p.to_doubles();
+                         });
             break;
         }
     }
-}
-
-// The numbers of an ion row kept from `at` on: as ten-thousandths while every number of the
-// file is one, else (from the first that is not, for every channel) as doubles. `codes`: the
-// row's numbers as ten-thousandths, read so from their text, or nullptr.
-void VasprunParser::keep_projections(Projections& p, std::size_t at, const double* v,
-                                     const std::int16_t* codes, std::size_t n) {
-    if (p.is_fixed()) [[likely]] {
-        std::int16_t* out = p.fixed.data() + at;
-        if (codes) [[likely]] {
-            std::memcpy(out, codes, n * sizeof(std::int16_t));
-            return;
-        }
-        std::size_t c = 0;
-        while (c < n && Projections::encode(v[c], out[c])) ++c;
-        if (c == n) [[likely]]
-            return;
-        for (Energy& e : projected_channels_) e.projections.to_doubles();
-    }
-    std::memcpy(p.doubles.data() + at, v, n * sizeof(double));
 }
 
 void VasprunParser::array_end(long line) {

@@ -348,11 +348,11 @@ void VasprunParser::on_end(std::string_view name, std::string_view text, long li
 }
 
 void VasprunParser::on_row(char row, const double* v, std::size_t n, long line,
-                           const std::int16_t* codes) {
+                           const std::uint8_t* packed, std::size_t packed_length) {
     if (frames_.empty()) return;
     const Role parent = frames_.back().role;
     if (parent == Role::set) {
-        if (row == 'r') array_row(v, n, line, codes);
+        if (row == 'r') array_row(v, n, line, packed, packed_length);
         return;
     }
     if (row == 'v') vector_row(parent, v, n, line);

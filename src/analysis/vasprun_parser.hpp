@@ -88,6 +88,14 @@ struct ArrayRead {
     int row_level() const { return static_cast<int>(dims.size()) - 1; }
 };
 
+// The packed rows of one state of a store read so far (see keep_row in vasprun_arrays.cpp).
+struct StateGather {
+    std::vector<std::uint8_t> bytes;  // room for the largest state, and 16 bytes to spare
+    std::size_t size = 0;             // bytes of the rows read
+    bool nonzero = false;             // a number of them is not 0
+    std::vector<std::int32_t> codes;  // a row being packed
+};
+
 // One <structure>: its lattice vectors and positions.
 struct StructureRead {
     std::string name;
@@ -119,9 +127,9 @@ class VasprunParser {
 
     bool on_start(std::string_view name, std::string_view attributes, long line);
     void on_end(std::string_view name, std::string_view text, long line);
-    // `codes`: the same numbers as ten-thousandths (XmlLines::ten_thousandths), or nullptr.
+    // `packed`: the same numbers as packed ten-thousandths (XmlLines::packed_bytes), or nullptr.
     void on_row(char row, const double* v, std::size_t n, long line,
-                const std::int16_t* codes = nullptr);
+                const std::uint8_t* packed = nullptr, std::size_t packed_length = 0);
 
     bool done() const { return done_; }
     void finish(const XmlTokenizer& tokenizer, long line);
@@ -139,10 +147,9 @@ class VasprunParser {
     void array_start(Kind kind, long line);
     void array_set_start(long line);
     void array_set_end(long line);
-    void array_row(const double* v, std::size_t n, long line, const std::int16_t* codes);
+    void array_row(const double* v, std::size_t n, long line, const std::uint8_t* packed,
+                   std::size_t packed_length);
     void array_end(long line);
-    void keep_projections(Projections& p, std::size_t at, const double* v,
-                          const std::int16_t* codes, std::size_t n);
     void begin_arrays(long line);  // at the first <set> of the array: shapes and storage
     void check_room(double rows, const char* block, long line) const;
     std::string set_path() const;
@@ -179,7 +186,9 @@ class VasprunParser {
     std::size_t nspin_ = 0, nk_ = 0, nb_ = 0, ni_ = 0, no_ = 0;
     std::vector<Energy> projected_channels_;
     bool keep_projections_ = false;
+    StateGather state_rows_;  // the packed rows of the state being read
     std::optional<VaspDos> dos_;
+    StateGather dos_rows_;                         // the packed rows of the ion being read
     std::vector<std::vector<double>> dos_energy_;  // grid of each spin set of <total>
 };
 

@@ -47,11 +47,11 @@ void run_parser(const std::string& path, const VasprunOptions& options, bool ato
         [&](TextChunk<XmlLines>& c) -> bool {
             const char* base = c.bytes.data();
             const double* values = c.prepared.values.get();
-            const std::int16_t* codes = c.prepared.ten_thousandths.get();
+            const std::uint8_t* packed = c.prepared.packed_bytes.get();
             for (const XmlLines::Line& l : c.prepared.lines) {
                 if (l.row && tokenizer.takes_row()) [[likely]]
                     parser.on_row(l.row, values + l.value, l.count, line,
-                                  l.fixed ? codes + l.value : nullptr);
+                                  l.fixed ? packed + l.packed : nullptr, l.packed_length);
                 else
                     tokenizer.feed(std::string_view(base + l.begin, l.length), l.ended, line,
                                    parser);

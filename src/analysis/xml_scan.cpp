@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/number_scan.hpp"
+#include "analysis/packed_rows.hpp"
 
 namespace orvalis {
 
@@ -75,12 +76,18 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out, boo
         // With room to spare: the chunks of a text differ by the few bytes carried over.
         out.capacity = room + room / 4;
         out.values.reset(new double[out.capacity]);
-        out.ten_thousandths.reset();
+        out.codes.reset();
+        out.packed_bytes.reset();
     }
-    if (ten_thousandths && !out.ten_thousandths)
-        out.ten_thousandths.reset(new std::int16_t[out.capacity]);
+    if (ten_thousandths && !out.codes) {
+        out.codes.reset(new std::int16_t[out.capacity]);
+        // Each row takes at most 1 byte more than its numbers' 5 and their bits; 16 more let a
+        // reader copy the last row 16 bytes at a time.
+        out.packed_bytes.reset(new std::uint8_t[out.capacity * 7 + 16]);
+    }
     double* const values = out.values.get();
-    std::int16_t* const codes = out.ten_thousandths.get();
+    std::int16_t* const codes = out.codes.get();
+    std::uint8_t* packed = out.packed_bytes.get();
     double* v = values;
     const char* const base = text.data();
     const char* p = base;
@@ -98,6 +105,13 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out, boo
                                 : read_row<false>(q + 3, end, q[1], v, nullptr, fixed);
             if (e && v != first) {
                 line.fixed = fixed;
+                if (fixed) {
+                    const std::uint8_t* start = packed;
+                    packed = packed::pack(codes + (first - values),
+                                          static_cast<std::size_t>(v - first), packed);
+                    line.packed = static_cast<std::uint32_t>(start - out.packed_bytes.get());
+                    line.packed_length = static_cast<std::uint32_t>(packed - start);
+                }
                 line.row = q[1];
                 line.value = static_cast<std::uint32_t>(first - values);
                 line.count = static_cast<std::uint32_t>(v - first);

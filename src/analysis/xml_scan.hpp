@@ -27,16 +27,18 @@ struct XmlLines {
         std::uint32_t count = 0;  // a row: how many numbers it holds
         char row = 0;             // 'r' or 'v' for a row read whole, 0 for any other line
         bool ended = true;        // false for the chunk's last piece of a line it cuts
-        // A row whose numbers are all written "-d.dddd" within +-3.2767: `ten_thousandths`
-        // holds them from `value` on (when asked for).
+        // A row whose numbers are all written "-d.dddd" within +-3.2767: its numbers as whole
+        // numbers of ten-thousandths, packed (packed_rows.hpp), at `packed` in `packed_bytes`
+        // (when asked for).
         bool fixed = false;
+        std::uint32_t packed = 0, packed_length = 0;
     };
     std::vector<Line> lines;
     // The numbers of the rows: `values[0, count)`, room for every number the chunk can hold.
     std::unique_ptr<double[]> values;
-    // Beside them, for the rows marked `fixed`: each number as a whole number of
-    // ten-thousandths (INT16_MIN for "-0.0000"), which gives it back as i / 10000.
-    std::unique_ptr<std::int16_t[]> ten_thousandths;
+    // The packed rows, and the ten-thousandths of the row being read.
+    std::unique_ptr<std::uint8_t[]> packed_bytes;
+    std::unique_ptr<std::int16_t[]> codes;
     std::size_t capacity = 0;
 };
 
@@ -44,7 +46,7 @@ struct XmlLines {
 // the numbers (at least one) and the closing tag, with blanks around them and nothing else.
 // Any other line (a row holding something else than numbers included) is left as text.
 // `ends_line` is false when the text stops inside a line. `ten_thousandths`: rows of numbers with
-// four decimals are given as whole numbers of ten-thousandths too.
+// four decimals are given as packed ten-thousandths too.
 void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out,
                        bool ten_thousandths = false);
 

@@ -281,10 +281,10 @@ TEST(VaspFolder, VaspDosMode) {
                 grid.push_back(e);
                 total.push_back(d.total[c][i]);
                 double sum = 0;
-                for (std::size_t col = 0; col < d.partial[c].n2; ++col)
-                    sum += d.partial[c](0, i, col);
+                for (std::size_t col = 0; col < d.partial[c].n3; ++col)
+                    sum += d.partial[c](0, 0, i, col);
                 ga.push_back(sum);
-                s.push_back(d.partial[c](0, i, 0) + d.partial[c](1, i, 0));
+                s.push_back(d.partial[c](0, 0, i, 0) + d.partial[c](1, 0, i, 0));
             }
             ASSERT_FALSE(grid.empty());
             EXPECT_EQ(v.DOS.energy_DOS, grid) << f->path();

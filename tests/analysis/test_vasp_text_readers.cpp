@@ -169,7 +169,7 @@ TEST(DoscarReader, ColumnsOfTheIonBlocks) {
         EXPECT_EQ(d.orbital_names.size(), w.orbitals);
         EXPECT_EQ(d.noncollinear, w.noncollinear);
         ASSERT_EQ(d.partial.size(), 1u);
-        EXPECT_EQ(d.partial[0](0, 1, 1), w.second);
+        EXPECT_EQ(d.partial[0](0, 0, 1, 1), w.second);
         EXPECT_EQ(d.efermi, 0.5);
         EXPECT_EQ(d.total[0], (std::vector<double>{0.1, 0.2}));
     }

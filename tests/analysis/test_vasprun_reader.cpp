@@ -94,7 +94,7 @@ void expect_same_run(const Vasprun& a, const Vasprun& b) {
         ASSERT_EQ(a.dos->partial.size(), b.dos->partial.size());
         for (std::size_t s = 0; s < a.dos->partial.size(); ++s) {
             expect_same(a.dos->total[s], b.dos->total[s], "dos total");
-            expect_same(a.dos->partial[s].data, b.dos->partial[s].data, "dos partial");
+            expect_same(a.dos->partial[s].values(), b.dos->partial[s].values(), "dos partial");
         }
     }
     EXPECT_EQ(a.structure.positions, b.structure.positions);
@@ -191,9 +191,10 @@ TEST(VasprunReader, RecordsMatchThoseOfProcarAndEigenval) {
 }
 
 // Every projection kept is the number of its text, to the last bit and sign: the four-decimal
-// numbers VASP writes (held as ten-thousandths), negative ones, "-0.0000", numbers touching their
-// neighbour's minus sign, and any other number (more decimals, a magnitude above 3.2767), which
-// makes the record hold doubles from the start of the file on, on one thread and on several.
+// numbers VASP writes (held packed as ten-thousandths, small or large), negative ones, "-0.0000",
+// numbers touching their neighbour's minus sign, and any other number (more decimals, a magnitude
+// beyond 32 bits of ten-thousandths), which makes the record hold doubles from the start of the
+// file on, on one thread and on several.
 TEST(VasprunReader, ProjectionsAreTheNumbersOfTheText) {
     const std::string good = test::read_all(data("vasp-noncollinear", "vasprun.xml"));
     // Component 1 (the total of a non-collinear run): band 1 of k-point 1, ions 1 and 2.
@@ -201,17 +202,18 @@ TEST(VasprunReader, ProjectionsAreTheNumbersOfTheText) {
         replace_once(good, "<r>  0.0000  0.0050  0.0280 </r>", "<r> -0.0120 -0.0000  3.2767 </r>"),
         "<r>  0.0010  0.0240  0.0000 </r>", "<r>  0.0010-0.0240 -3.2767 </r>");
     struct Case {
-        const char* row;       // ion 1 of band 1, k-point 2
-        double value;          // its second number as read by hand
-        bool ten_thousandths;  // the record holds ten-thousandths
+        const char* row;  // ion 1 of band 1, k-point 2
+        double value;     // its second number as read by hand
+        bool packed;      // the record holds ten-thousandths
     };
     const Case cases[] = {
         {"<r>  0.0920  0.0180  0.0000 </r>", 0.018, true},
         {"<r>  0.0920  1e-3  0.0000 </r>", 0.001, true},
         {"<r>  0.0920  0.00125  0.0000 </r>", 0.00125, false},
-        {"<r>  0.0920  3.2768  0.0000 </r>", 3.2768, false},
-        {"<r>  0.0920 -12.5000  0.0000 </r>", -12.5, false},
+        {"<r>  0.0920  3.2768  0.0000 </r>", 3.2768, true},
+        {"<r>  0.0920 -12.5000  0.0000 </r>", -12.5, true},
         {"<r>  0.0920  0.123456789012  0.0000 </r>", 0.123456789012, false},
+        {"<r>  0.0920  250000.0000  0.0000 </r>", 250000.0, false},
     };
     TempFolder dir;
     for (const Case& c : cases) {
@@ -224,7 +226,7 @@ TEST(VasprunReader, ProjectionsAreTheNumbersOfTheText) {
             ASSERT_EQ(v.channels.size(), 1u);
             const Energy& e = v.channels[0];
             const Projections& p = e.projections;
-            EXPECT_EQ(p.is_fixed(), c.ten_thousandths);
+            EXPECT_EQ(p.is_packed(), c.packed);
             ASSERT_EQ(p.values().size(), 4u * 3u * 2u * 3u);
             const double want_first[2][3] = {{-0.012, -0.0, 3.2767}, {0.001, -0.024, -3.2767}};
             for (std::size_t i = 0; i < 2; ++i)
@@ -243,51 +245,115 @@ TEST(VasprunReader, ProjectionsAreTheNumbersOfTheText) {
             EXPECT_EQ(row, (std::vector<double>{0.096, 0.022, 0.0, 0.018, 0.0, 0.064}));
         }
     }
+    // The number that turns the record into doubles is in the second ion row of a state: the
+    // first, packed already, is kept.
+    dir.write("vasprun.xml", replace_once(first, "<r>  0.0180  0.0000  0.0640 </r>",
+                                          "<r>  0.0180  0.00125  0.0640 </r>"));
+    for (std::size_t threads : {1, 2}) {
+        const Projections p =
+            read_vasprun(dir.file("vasprun.xml"), split(64, threads)).channels.at(0).projections;
+        EXPECT_FALSE(p.is_packed());
+        std::vector<double> row(p.row());
+        p.state(1 * p.n1 + 0, row.data());  // band 2, k-point 1
+        EXPECT_EQ(row, (std::vector<double>{0.096, 0.022, 0.0, 0.018, 0.00125, 0.064}));
+        EXPECT_EQ(p(0, 0, 0, 2), 3.2767);
+    }
 }
 
 // Ten-thousandths give back the double nearest to their decimal text, for every number of the
-// range, and no other double is taken for one.
+// range VASP's projections take and the far ends of 32 bits, and no other double is taken for one.
 TEST(Projections, TenThousandthsAreTheNumbersOfTheirText) {
-    for (int i = -32767; i <= 32767; ++i) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.4f", i / 10000.0);
+    std::vector<long> codes;
+    for (long i = -40000; i <= 40000; ++i) codes.push_back(i);
+    for (long i : {123456789L, -987654321L, 2147479999L, -2147479999L}) codes.push_back(i);
+    for (long i : codes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", static_cast<double>(i) / 10000.0);
         const double read = std::strtod(text, nullptr);
-        std::int16_t code = 0;
+        std::int32_t code = 0;
         ASSERT_TRUE(Projections::encode(read, code)) << text;
         ASSERT_EQ(code, i) << text;
         ASSERT_EQ(Projections::decode(code), read) << text;
     }
-    std::int16_t code = 0;
+    std::int32_t code = 0;
     ASSERT_TRUE(Projections::encode(-0.0, code));
     EXPECT_TRUE(std::signbit(Projections::decode(code)));
-    for (double v : {0.00005, 3.2768, -3.2768, 1e-300, std::nextafter(0.1, 1.0), 1e9,
+    for (double v : {0.00005, 1e-300, std::nextafter(0.1, 1.0), 214748.0, -214748.0, 1e9,
                      std::numeric_limits<double>::infinity(), std::nan("")})
         EXPECT_FALSE(Projections::encode(v, code)) << v;
 }
 
+// `d` packed (every number of it has four decimals).
+Projections packed_copy(const Projections& d) {
+    Projections p = Projections::packed(d.n0, d.n1, d.n2, d.n3);
+    std::vector<std::int32_t> codes(d.row());
+    for (std::size_t s = 0; s < d.states(); ++s) {
+        for (std::size_t c = 0; c < d.row(); ++c)
+            EXPECT_TRUE(Projections::encode(d.doubles[s * d.row() + c], codes[c]));
+        p.set_state(s, codes.data());
+    }
+    return p;
+}
+
+// A packed row gives back every code at the edges of its one-, two- and five-byte forms, zeros
+// and -0.0 among them, through a flat copy too; a flat copy that does not read is refused.
+TEST(Projections, PackedRowsGiveBackEveryNumber) {
+    const std::vector<double> row = {
+        0.0,  -0.0,  0.0001, 0.0127, 0.0128, -0.0001, -0.8192, -0.8193, 2.4063,      2.4064,
+        12.5, -12.5, 0.0,    0.0,    0.0,    0.0,     0.0,     1.0,     214747.9999, -214747.9999};
+    Projections d(2, 2, 4, 5);
+    for (std::size_t s = 0; s < 4; ++s)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            d.doubles[s * row.size() + c] = s == 2 ? 0.0 : row[(c + s) % row.size()];
+    const Projections p = packed_copy(d);
+    ASSERT_TRUE(p.is_packed());
+    EXPECT_EQ(p.rows[2], Projections::zero_row);
+    std::vector<std::uint64_t> starts;
+    std::vector<std::uint8_t> bytes;
+    p.flat(starts, bytes);
+    const Projections back = Projections::from_flat(2, 2, 4, 5, starts, bytes);
+    for (const Projections* q : {&p, &back}) {
+        const std::vector<double> got = q->values();
+        ASSERT_EQ(got.size(), d.doubles.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i], d.doubles[i]) << i;
+            EXPECT_EQ(std::signbit(got[i]), std::signbit(d.doubles[i])) << i;
+        }
+        EXPECT_EQ((*q)(1, 1, 3, 4), d.doubles.back());
+    }
+    EXPECT_LT(p.memory(), d.memory() / 2);
+    // Cut short, a tag that is no form, a row starting beyond the bytes, too few rows.
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 1);
+    std::vector<std::uint8_t> bad_tag = bytes;
+    bad_tag[starts[0] + 3] = 0xFF;
+    std::vector<std::uint64_t> beyond = starts;
+    beyond[1] = bytes.size() + 7;
+    for (const auto& [s, b] :
+         {std::pair{starts, cut}, std::pair{starts, bad_tag}, std::pair{beyond, bytes},
+          std::pair{std::vector<std::uint64_t>(starts.begin(), starts.end() - 1), bytes}})
+        EXPECT_THROW(Projections::from_flat(2, 2, 4, 5, s, b), Error);
+}
+
 // A record's projections keep their numbers through the selection of k-points and the joining
-// of two spin channels, as ten-thousandths or doubles alike.
+// of two spin channels, packed or as doubles alike.
 TEST(Projections, KpointsAndJoinedBandsKeepTheNumbers) {
     Projections d(2, 3, 1, 2);
     for (std::size_t i = 0; i < d.doubles.size(); ++i)
         d.doubles[i] = 0.125 * static_cast<double>(i) - 1.0;
-    Projections f = d;
-    f.fixed.resize(f.doubles.size());
-    for (std::size_t i = 0; i < f.doubles.size(); ++i)
-        ASSERT_TRUE(Projections::encode(f.doubles[i], f.fixed[i]));
-    f.doubles.clear();
-    for (const Projections* p : {&d, &f}) {
+    const Projections f = packed_copy(d);
+    const Projections& dc = d;
+    for (const Projections* p : {&dc, &f}) {
         const Projections k = p->kpoints({2, 0});
-        EXPECT_EQ(k.is_fixed(), p->is_fixed());
+        EXPECT_EQ(k.is_packed(), p->is_packed());
         EXPECT_EQ(k.values(),
                   (std::vector<double>{-0.5, -0.375, -1.0, -0.875, 0.25, 0.375, -0.25, -0.125}));
     }
-    // Joined: alike stores stay as they are, a fixed one and one of doubles give doubles.
-    for (const auto& [a, b, fixed] :
-         {std::tuple{&f, &f, true}, std::tuple{&f, &d, false}, std::tuple{&d, &f, false}}) {
+    // Joined: alike stores stay as they are, a packed one and one of doubles give doubles.
+    for (const auto& [a, b, packed] :
+         {std::tuple{&f, &f, true}, std::tuple{&f, &dc, false}, std::tuple{&dc, &f, false}}) {
         Projections up = *a, down = *b;
         up.append_bands(std::move(down));
-        EXPECT_EQ(up.is_fixed(), fixed);
+        EXPECT_EQ(up.is_packed(), packed);
         EXPECT_EQ(up.n0, 4u);
         const std::vector<double> one = d.values();
         std::vector<double> want = one;
@@ -365,7 +431,7 @@ TEST(VasprunReader, DosMatchesDoscar) {
         }
         for (std::size_t s = 0; s < a.partial.size(); ++s) {
             EXPECT_EQ(a.partial[s].n0, v.structure.ions());
-            expect_same(a.partial[s].data, b.partial[s].data, "partial");
+            expect_same(a.partial[s].values(), b.partial[s].values(), "partial");
         }
     }
     VasprunOptions o;
@@ -563,8 +629,8 @@ TEST(VasprunRealFile, SiliconBandsAsReadByHand) {
     EXPECT_EQ(v.dos->energy[150], 7.9129);
     EXPECT_EQ(v.dos->total[1][150], 0.3328);
     EXPECT_EQ(v.dos->integrated[1][150], 4.8183);
-    EXPECT_EQ(v.dos->partial[1](1, 140, 0), 0.0258);  // ion 2, spin 2, energy 6.8781, s
-    EXPECT_EQ(v.dos->partial[1](1, 140, 3), 0.0011);  // px
+    EXPECT_EQ(v.dos->partial[1](1, 0, 140, 0), 0.0258);  // ion 2, spin 2, energy 6.8781, s
+    EXPECT_EQ(v.dos->partial[1](1, 0, 140, 3), 0.0011);  // px
     EXPECT_EQ(v.species, std::vector<std::string>{"Si"});
     EXPECT_EQ(v.counts, std::vector<int>{2});
     EXPECT_EQ(v.structure.lattice.a[1], (Vec3{2.734365, 0.0, 2.734365}));

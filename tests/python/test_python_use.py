@@ -72,25 +72,55 @@ def test_a_load_pickles_by_its_record(folder, tmp_path):
     assert not back.bands.flags.writeable  # read-only views, as those of a Load made here
 
 
-def test_projections_kept_as_ten_thousandths_pickle_as_they_are():
-    # A Load whose record holds its projections as ten-thousandths (as read from vasprun.xml)
-    # gives them as doubles, and pickles them as int16 again: the same numbers, a quarter of
-    # the bytes.
+def packed_rows(codes):
+    """Rows of ten-thousandths written short, as a Load holds projections read from vasprun.xml:
+    each ion's columns take a bit for each number that is not 0, then one byte (1 to 127), two
+    (-8192 to 24063) or five (any) for each such number. Gives (start of each row, bytes)."""
+    starts, out = [], bytearray()
+    for row in codes.reshape(-1, codes.shape[2] * codes.shape[3]):
+        starts.append(len(out))
+        for group in row.reshape(-1, codes.shape[3]):
+            bits = bytearray((len(group) + 7) // 8)
+            values = bytearray()
+            for c, v in enumerate(int(x) for x in group):
+                if v == 0:
+                    continue
+                bits[c // 8] |= 1 << (c % 8)
+                if 0 < v < 128:
+                    values.append(v)
+                elif -8192 <= v <= 24063:
+                    u = v + 8192
+                    values += bytes([0x80 + (u >> 8), u & 0xFF])
+                else:
+                    values += bytes([0xFE]) + (v & 0xFFFFFFFF).to_bytes(4, "little")
+            out += bits + values
+    return np.array(starts, dtype=np.uint64), bytes(out)
+
+
+def test_packed_projections_read_and_pickle_as_they_are():
+    # A Load whose record holds its projections packed gives them as doubles (each the number
+    # of its four-decimal text), and pickles them packed again; a packed copy that does not read
+    # is refused by name.
     load = orvalis.load(EXAMPLE)
     state = load.__getstate__()
     nb, nk = load.bands.shape
-    ten_thousandths = np.random.default_rng(2).integers(-32767, 32768, (nb, nk, 2, 3))
-    ten_thousandths = ten_thousandths.astype(np.int16)
-    state[2]["Band"]["projections"] = ten_thousandths
+    codes = np.random.default_rng(2).integers(-40000, 40000, (nb, nk, 2, 3))
+    codes[codes % 3 == 0] = 0
+    codes[0, 0, 0, 0] = 2147479999
+    starts, data = packed_rows(codes)
+    state[2]["Band"]["projections"] = (codes.shape, starts, data)
     kept = orvalis.Load.__new__(orvalis.Load)
     kept.__setstate__(state)
-    want = np.array(["%.4f" % (i / 10000) for i in ten_thousandths.ravel()], dtype=float)
+    want = np.array(["%.4f" % (i / 10000) for i in codes.ravel()], dtype=float)
     assert kept.projections.dtype == np.float64 and not kept.projections.flags.writeable
-    assert np.array_equal(kept.projections, want.reshape(ten_thousandths.shape))
+    assert np.array_equal(kept.projections, want.reshape(codes.shape))
     back = pickle.loads(pickle.dumps(kept))
     assert np.array_equal(back.projections, kept.projections)
     again = back.__getstate__()[2]["Band"]["projections"]
-    assert again.dtype == np.int16 and np.array_equal(again, ten_thousandths)
+    assert isinstance(again, tuple) and len(again[2]) == len(data)
+    state[2]["Band"]["projections"] = (codes.shape, starts, data[:-1])
+    with pytest.raises(orvalis.Error, match="does not read"):
+        orvalis.Load.__new__(orvalis.Load).__setstate__(state)
 
 
 def test_a_procar_pickles_by_its_arrays(spin_folder):
