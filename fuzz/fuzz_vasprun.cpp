@@ -140,7 +140,8 @@ void check_same(const Outcome& a, const Outcome& b) {
     }
     if (x.dos)
         for (std::size_t s = 0; s < x.dos->partial.size(); ++s)
-            FUZZ_CHECK(same(x.dos->partial[s].data, y.dos->partial[s].data), "different DOS");
+            FUZZ_CHECK(same(x.dos->partial[s].values(), y.dos->partial[s].values()),
+                       "different DOS");
 }
 
 }  // namespace
