@@ -240,15 +240,19 @@ void keep_row(Projections& p, StateGather& gather, std::size_t state, std::size_
               std::size_t packed_length, std::size_t n, AllToDoubles all_to_doubles) {
     if (p.is_packed()) [[likely]] {
         if (part == 0) {
-            gather.bytes.resize(parts * packed::largest(n) + 16);
+            gather.bytes.resize(parts * packed::largest(n) + 32);
             gather.size = 0;
             gather.nonzero = false;
         }
         std::uint8_t* to = gather.bytes.data() + gather.size;
         bool kept = true;
         if (packed) [[likely]] {
-            // 16 bytes at a time: both buffers have room beyond the row.
-            for (std::size_t i = 0; i < packed_length; i += 16) std::memcpy(to + i, packed + i, 16);
+            // A row of a few numbers is copied as 32 bytes, without a call: both buffers have
+            // room beyond it.
+            if (packed_length <= 32) [[likely]]
+                std::memcpy(to, packed, 32);
+            else
+                std::memcpy(to, packed, packed_length);
         } else {
             gather.codes.resize(n);
             std::size_t c = 0;

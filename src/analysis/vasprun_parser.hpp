@@ -90,7 +90,7 @@ struct ArrayRead {
 
 // The packed rows of one state of a store read so far (see keep_row in vasprun_arrays.cpp).
 struct StateGather {
-    std::vector<std::uint8_t> bytes;  // room for the largest state, and 16 bytes to spare
+    std::vector<std::uint8_t> bytes;  // room for the largest state, and 32 bytes to spare
     std::size_t size = 0;             // bytes of the rows read
     bool nonzero = false;             // a number of them is not 0
     std::vector<std::int32_t> codes;  // a row being packed

@@ -81,9 +81,9 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out, boo
     }
     if (ten_thousandths && !out.codes) {
         out.codes.reset(new std::int16_t[out.capacity]);
-        // Each row takes at most 1 byte more than its numbers' 5 and their bits; 16 more let a
-        // reader copy the last row 16 bytes at a time.
-        out.packed_bytes.reset(new std::uint8_t[out.capacity * 7 + 16]);
+        // Each row takes at most 1 byte more than its numbers' 5 and their bits; 32 more let a
+        // reader copy the last row as 32 bytes.
+        out.packed_bytes.reset(new std::uint8_t[out.capacity * 7 + 32]);
     }
     double* const values = out.values.get();
     std::int16_t* const codes = out.codes.get();
