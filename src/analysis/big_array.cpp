@@ -3,6 +3,10 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "analysis/large_allocator.hpp"
 
 namespace orvalis {
 
@@ -36,6 +40,22 @@ void zero_fill_any(std::vector<T>& v, std::size_t n) {
 void zero_fill(std::vector<double>& v, std::size_t n) { zero_fill_any(v, n); }
 
 void map_now(const void* begin, const void* end) { prepare_pages(begin, end); }
+
+void* allocate_large(std::size_t bytes) {
+    if (bytes < huge_page_bytes) return ::operator new(bytes);
+    const std::size_t whole = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    void* p = std::aligned_alloc(huge_page_bytes, whole);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, whole, MADV_HUGEPAGE);
+    return p;
+}
+
+void free_large(void* p, std::size_t bytes) {
+    if (bytes < huge_page_bytes)
+        ::operator delete(p);
+    else
+        std::free(p);
+}
 
 Array2 zero_array(std::size_t a, std::size_t b) {
     Array2 r;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/large_allocator.hpp"
+
 namespace orvalis {
 
 // Dense row-major arrays, band index first, then k-point, then ion/orbital/species.
@@ -65,7 +67,7 @@ struct Projections {
     // Packed: where the row of each state starts, (page << 32) | byte in `pages`, or
     // `zero_row` for a row of zeros; the rows themselves.
     std::vector<std::uint64_t> rows;
-    using Page = std::vector<std::uint8_t>;
+    using Page = std::vector<std::uint8_t, LargeAllocator<std::uint8_t>>;
     std::vector<Page> pages;
     static constexpr std::uint64_t zero_row = UINT64_MAX;
     static constexpr double unit = 10000.0;

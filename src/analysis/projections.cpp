@@ -56,12 +56,12 @@ void Projections::set_state_packed(std::size_t s, const std::uint8_t* bytes, std
     }
     if (pages.empty() || pages.back().capacity() - pages.back().size() < length) {
         // Pages of about a 32nd of the numbers' count in bytes (a small store wastes little
-        // room), 64 KB to 1 MB, mapped at once.
+        // room), 64 KB to a huge page of 2 MB; a smaller one is mapped at once.
         const std::size_t room =
-            std::max(length, std::clamp(size() / 32, std::size_t{64} << 10, std::size_t{1} << 20));
+            std::max(length, std::clamp(size() / 32, std::size_t{64} << 10, huge_page_bytes));
         Page& page = pages.emplace_back();
         page.reserve(room);
-        map_now(page.data(), page.data() + room);
+        if (room < huge_page_bytes) map_now(page.data(), page.data() + room);
     }
     Page& page = pages.back();
     const std::size_t at = page.size();

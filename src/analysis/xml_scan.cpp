@@ -80,7 +80,7 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out, boo
         out.packed_bytes.reset();
     }
     if (ten_thousandths && !out.codes) {
-        out.codes.reset(new std::int16_t[out.capacity]);
+        out.codes.reset(new std::int16_t[out.capacity + 8]);  // packed 8 at a time
         // Each row takes at most 1 byte more than its numbers' 5 and their bits; 32 more let a
         // reader copy the last row as 32 bytes.
         out.packed_bytes.reset(new std::uint8_t[out.capacity * 7 + 32]);
@@ -107,8 +107,8 @@ void prepare_xml_lines(std::string_view text, bool ends_line, XmlLines& out, boo
                 line.fixed = fixed;
                 if (fixed) {
                     const std::uint8_t* start = packed;
-                    packed = packed::pack(codes + (first - values),
-                                          static_cast<std::size_t>(v - first), packed);
+                    packed = packed::pack_short(codes + (first - values),
+                                                static_cast<std::size_t>(v - first), packed);
                     line.packed = static_cast<std::uint32_t>(start - out.packed_bytes.get());
                     line.packed_length = static_cast<std::uint32_t>(packed - start);
                 }

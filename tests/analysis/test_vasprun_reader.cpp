@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "analysis/band_edge.hpp"
 #include "analysis/doscar_reader.hpp"
 #include "analysis/eigenval_reader.hpp"
+#include "analysis/packed_rows.hpp"
 #include "analysis/procar_reader.hpp"
 #include "analysis/vasprun_reader.hpp"
 #include "common/error.hpp"
@@ -332,6 +335,26 @@ TEST(Projections, PackedRowsGiveBackEveryNumber) {
          {std::pair{starts, cut}, std::pair{starts, bad_tag}, std::pair{beyond, bytes},
           std::pair{std::vector<std::uint64_t>(starts.begin(), starts.end() - 1), bytes}})
         EXPECT_THROW(Projections::from_flat(2, 2, 4, 5, s, b), Error);
+}
+
+// The reader's packing of 16-bit codes, eight at a time, writes the very bytes of the packing of
+// one code at a time, for groups of every length and codes of every form.
+TEST(Projections, PackingEightAtATimeIsPackingOneAtATime) {
+    std::mt19937 random(7);
+    const std::int16_t edges[] = {0,     1,     127,   128,    -1,        -8192, -8193,
+                                  24063, 24064, 32767, -32767, INT16_MIN, 0,     0};
+    for (std::size_t n = 1; n <= 20; ++n)
+        for (int round = 0; round < 200; ++round) {
+            std::vector<std::int16_t> codes(n + 8, 99);  // read up to 7 past the group
+            for (std::size_t c = 0; c < n; ++c)
+                codes[c] = round % 2 ? edges[random() % std::size(edges)]
+                                     : static_cast<std::int16_t>(random() % 300);
+            std::vector<std::uint8_t> one(packed::largest(n)), eight(packed::largest(n));
+            const auto a = packed::pack(codes.data(), n, one.data()) - one.data();
+            const auto b = packed::pack_short(codes.data(), n, eight.data()) - eight.data();
+            ASSERT_EQ(a, b) << n;
+            ASSERT_TRUE(std::equal(one.begin(), one.begin() + a, eight.begin())) << n;
+        }
 }
 
 // A record's projections keep their numbers through the selection of k-points and the joining
