@@ -63,8 +63,8 @@ awk -v b="$bytes" -v n="$runs" '
     line("read keeping every projection", 7)
     line("zcat > /dev/null (limit of .gz)", 10)
     line("read of vasprun.xml.gz", 13)
-    printf "bench-vasprun: the Load read takes %.2f x the time of wc -l; the .gz read %.2f x that of zcat\n",
-      best(4) / best(1), best(13) / best(10)
+    printf "bench-vasprun: the Load read takes %.2f x the time of wc -l, the read keeping every projection %.2f x; the .gz read %.2f x that of zcat\n",
+      best(4) / best(1), best(7) / best(1), best(13) / best(10)
   }' "$table"
 echo "bench-vasprun: load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores (other work slows the wall times)"
 
