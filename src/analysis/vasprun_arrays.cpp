@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "analysis/big_array.hpp"
 #include "analysis/packed_rows.hpp"
@@ -234,6 +235,31 @@ namespace {
 // is a whole number of ten-thousandths (the rows of a state gathered, then kept when the last is
 // in), else as doubles: at the first number that is not, `all_to_doubles` turns every store of
 // the block into doubles, and this state's rows read before this one follow.
+// A row that was not packed where it was read (a number of it not written "-d.dddd"): packed
+// into `gather` when its numbers are whole numbers of ten-thousandths all the same (gives its
+// length), else `all_to_doubles` turns every store of the block into doubles and this state's
+// rows read before this one follow (gives nothing). Kept out of keep_row's way: rare.
+template <class AllToDoubles>
+[[gnu::noinline]] std::optional<std::size_t> pack_here(Projections& p, StateGather& gather,
+                                                       std::size_t state, std::size_t part,
+                                                       std::size_t parts, const double* v,
+                                                       std::size_t n, AllToDoubles all_to_doubles) {
+    gather.codes.resize(n);
+    std::size_t c = 0;
+    while (c < n && Projections::encode(v[c], gather.codes[c])) ++c;
+    std::uint8_t* to = gather.bytes.data() + gather.size;
+    if (c == n) return static_cast<std::size_t>(packed::pack(gather.codes.data(), n, to) - to);
+    all_to_doubles();
+    double* out = p.doubles.data() + state * parts * n;
+    const std::uint8_t* q = gather.bytes.data();
+    const std::uint8_t* const end = q + gather.size;
+    for (std::size_t g = 0; g < part; ++g)
+        q = packed::unpack(q, end, n, [&](std::size_t i, std::int32_t code) {
+            out[g * n + i] = Projections::decode(code);
+        });
+    return std::nullopt;
+}
+
 template <class AllToDoubles>
 void keep_row(Projections& p, StateGather& gather, std::size_t state, std::size_t part,
               std::size_t parts, const double* v, const std::uint8_t* packed,
@@ -244,64 +270,59 @@ void keep_row(Projections& p, StateGather& gather, std::size_t state, std::size_
             gather.size = 0;
             gather.nonzero = false;
         }
-        std::uint8_t* to = gather.bytes.data() + gather.size;
-        bool kept = true;
         if (packed) [[likely]] {
             // A row of a few numbers is copied as 32 bytes, without a call: both buffers have
             // room beyond it.
+            std::uint8_t* to = gather.bytes.data() + gather.size;
             if (packed_length <= 32) [[likely]]
                 std::memcpy(to, packed, 32);
             else
                 std::memcpy(to, packed, packed_length);
-        } else {
-            gather.codes.resize(n);
-            std::size_t c = 0;
-            while (c < n && Projections::encode(v[c], gather.codes[c])) ++c;
-            kept = c == n;
-            if (kept)
-                packed_length =
-                    static_cast<std::size_t>(packed::pack(gather.codes.data(), n, to) - to);
+        } else if (const auto length =
+                       pack_here(p, gather, state, part, parts, v, n, all_to_doubles)) {
+            packed_length = *length;
         }
-        if (kept) [[likely]] {
+        if (p.is_packed()) [[likely]] {
             gather.size += packed_length;
             gather.nonzero = gather.nonzero || packed::any_nonzero(n, packed_length);
             if (part + 1 == parts)
                 p.set_state_packed(state, gather.bytes.data(), gather.size, gather.nonzero);
             return;
         }
-        all_to_doubles();
-        double* out = p.doubles.data() + state * parts * n;
-        const std::uint8_t* q = gather.bytes.data();
-        const std::uint8_t* const end = q + gather.size;
-        for (std::size_t g = 0; g < part; ++g)
-            q = packed::unpack(q, end, n, [&](std::size_t c, std::int32_t code) {
-                out[g * n + c] = Projections::decode(code);
-            });
     }
     std::memcpy(p.doubles.data() + (state * parts + part) * n, v, n * sizeof(double));
 }
 
 }  // namespace
 
-void VasprunParser::array_row(const double* v, std::size_t n, long line, const std::uint8_t* packed,
-                              std::size_t packed_length) {
+// The fault of a row that is not where its array's sets are, one too many, or of other than
+// the fields' count of numbers (kept out of array_row, which runs for every row of the file).
+void VasprunParser::row_fault(long line, std::size_t r, std::size_t n) const {
     const int rl = a_.row_level();
     if (a_.depth != rl)
         fail(line, std::string("expected a <set> in ") + set_path() + " of " + kind_tag(a_.kind) +
                        ", found a row (<r>)");
     const auto level = static_cast<std::size_t>(rl);
-    const std::size_t r = a_.count[level]++;
-    if (a_.limit[level] != 0 && r >= a_.limit[level]) [[unlikely]]
+    if (a_.limit[level] != 0 && r >= a_.limit[level])
         fail(line, "expected " + std::to_string(a_.limit[level]) + " " + a_.dims[0] +
                        " rows (<r>) in " + set_path() + " of " + kind_tag(a_.kind) +
                        ", found more");
-    if (n != a_.fields.size()) [[unlikely]] {
-        std::string f;
-        for (const auto& d : a_.fields) f += (f.empty() ? "" : " ") + d;
-        fail(line, "expected " + std::to_string(a_.fields.size()) + " numbers (" + f + ") in row " +
-                       std::to_string(r + 1) + " of " + set_path() + " of " + kind_tag(a_.kind) +
-                       ", found " + std::to_string(n));
-    }
+    std::string f;
+    for (const auto& d : a_.fields) f += (f.empty() ? "" : " ") + d;
+    fail(line, "expected " + std::to_string(a_.fields.size()) + " numbers (" + f + ") in row " +
+                   std::to_string(r + 1) + " of " + set_path() + " of " + kind_tag(a_.kind) +
+                   ", found " + std::to_string(n));
+}
+
+void VasprunParser::array_row(const double* v, std::size_t n, long line, const std::uint8_t* packed,
+                              std::size_t packed_length) {
+    const int rl = a_.row_level();
+    if (a_.depth != rl) [[unlikely]]
+        row_fault(line, 0, n);
+    const auto level = static_cast<std::size_t>(rl);
+    const std::size_t r = a_.count[level]++;
+    if ((a_.limit[level] != 0 && r >= a_.limit[level]) || n != a_.fields.size()) [[unlikely]]
+        row_fault(line, r, n);
     switch (a_.kind) {
         case Kind::eigenvalues:
             eig_energy_.push_back(v[0]);

@@ -149,6 +149,8 @@ class VasprunParser {
     void array_set_end(long line);
     void array_row(const double* v, std::size_t n, long line, const std::uint8_t* packed,
                    std::size_t packed_length);
+    [[noreturn, gnu::cold, gnu::noinline]] void row_fault(long line, std::size_t r,
+                                                          std::size_t n) const;
     void array_end(long line);
     void begin_arrays(long line);  // at the first <set> of the array: shapes and storage
     void check_room(double rows, const char* block, long line) const;
