@@ -10,11 +10,8 @@
 
 namespace orvalis {
 
-namespace {
-
-// Asks for huge pages over the bytes [b, e) and for them to be mapped at once.
-void prepare_pages(const void* begin, const void* end) {
-    constexpr std::uintptr_t page = 4096, huge = std::uintptr_t{2} << 20;
+void map_now(const void* begin, const void* end) {
+    constexpr std::uintptr_t page = 4096, huge = huge_page_bytes;
     const auto b = reinterpret_cast<std::uintptr_t>(begin);
     const auto e = reinterpret_cast<std::uintptr_t>(end);
     if (e - b < 16 * page) return;
@@ -27,19 +24,12 @@ void prepare_pages(const void* begin, const void* end) {
 #endif
 }
 
-template <class T>
-void zero_fill_any(std::vector<T>& v, std::size_t n) {
-    std::vector<T>().swap(v);
+void zero_fill(std::vector<double>& v, std::size_t n) {
+    std::vector<double>().swap(v);
     v.reserve(n);
-    prepare_pages(v.data(), v.data() + n);
-    v.resize(n, T{0});
+    map_now(v.data(), v.data() + n);
+    v.resize(n, 0.0);
 }
-
-}  // namespace
-
-void zero_fill(std::vector<double>& v, std::size_t n) { zero_fill_any(v, n); }
-
-void map_now(const void* begin, const void* end) { prepare_pages(begin, end); }
 
 void* allocate_large(std::size_t bytes) {
     if (bytes < huge_page_bytes) return ::operator new(bytes);

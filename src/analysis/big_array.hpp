@@ -13,7 +13,8 @@ namespace orvalis {
 
 // `v` holding `n` zeros.
 void zero_fill(std::vector<double>& v, std::size_t n);
-// The memory [begin, end) mapped at once (before it is first written).
+// The memory [begin, end) mapped at once, in huge pages where they fit, before it is first
+// written.
 void map_now(const void* begin, const void* end);
 
 Array2 zero_array(std::size_t a, std::size_t b);

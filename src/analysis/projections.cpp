@@ -13,15 +13,18 @@ namespace orvalis {
 namespace {
 
 // Reads the packed row of `groups` x `width` codes at `p` (not beyond `end`), calling
-// put(c, code) for each code that is not 0; false when it does not read within the bytes.
+// put(c, code) for each code that is not 0; gives the end of the row, or nullptr when it does
+// not read within the bytes.
 template <class Put>
-bool unpack_row(const std::uint8_t* p, const std::uint8_t* end, std::size_t groups,
-                std::size_t width, Put put) {
+const std::uint8_t* unpack_row(const std::uint8_t* p, const std::uint8_t* end, std::size_t groups,
+                               std::size_t width, Put put) {
     for (std::size_t g = 0; g < groups && p; ++g)
         p = packed::unpack(p, end, width,
                            [&](std::size_t c, std::int32_t v) { put(g * width + c, v); });
-    return p != nullptr;
+    return p;
 }
+
+void no_code(std::size_t, std::int32_t) {}
 
 }  // namespace
 
@@ -85,9 +88,16 @@ void Projections::state(std::size_t s, double* out) const {
 
 double Projections::operator()(std::size_t i, std::size_t j, std::size_t k, std::size_t l) const {
     if (!is_packed()) return doubles[((i * n1 + j) * n2 + k) * n3 + l];
-    std::vector<double> r(row());
-    state(i * n1 + j, r.data());
-    return r[k * n3 + l];
+    const std::uint64_t at = rows[i * n1 + j];
+    double v = 0.0;
+    if (at == zero_row) return v;
+    const Page& page = pages[at >> 32];
+    const std::size_t want = k * n3 + l;
+    unpack_row(page.data() + (at & 0xFFFFFFFFu), page.data() + page.size(), n2, n3,
+               [&](std::size_t c, std::int32_t code) {
+                   if (c == want) v = decode(code);
+               });
+    return v;
 }
 
 std::vector<double> Projections::values() const {
@@ -107,17 +117,6 @@ void Projections::to_doubles() {
     std::vector<Page>().swap(pages);
 }
 
-namespace {
-
-// The codes of a packed row of `groups` x `width`, or false when it does not read.
-bool row_codes(const std::uint8_t* p, const std::uint8_t* end, std::size_t groups,
-               std::size_t width, std::vector<std::int32_t>& codes) {
-    std::fill(codes.begin(), codes.end(), 0);
-    return unpack_row(p, end, groups, width, [&](std::size_t c, std::int32_t v) { codes[c] = v; });
-}
-
-}  // namespace
-
 Projections Projections::kpoints(const std::vector<std::size_t>& keep) const {
     const std::size_t r = row(), n = keep.size();
     if (!is_packed()) {
@@ -128,15 +127,16 @@ Projections Projections::kpoints(const std::vector<std::size_t>& keep) const {
                             r, out.doubles.begin() + static_cast<std::ptrdiff_t>((b * n + k) * r));
         return out;
     }
+    // The rows' bytes copied as they are: their ends found by reading them.
     Projections out = packed(n0, n, n2, n3);
-    std::vector<std::int32_t> codes(r);
     for (std::size_t b = 0; b < n0; ++b)
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint64_t at = rows[b * n1 + keep[k]];
             if (at == zero_row) continue;
             const Page& page = pages[at >> 32];
-            row_codes(page.data() + (at & 0xFFFFFFFFu), page.data() + page.size(), n2, n3, codes);
-            out.set_state(b * n + k, codes.data());
+            const std::uint8_t* start = page.data() + (at & 0xFFFFFFFFu);
+            const std::uint8_t* end = unpack_row(start, page.data() + page.size(), n2, n3, no_code);
+            out.set_state_packed(b * n + k, start, static_cast<std::size_t>(end - start), true);
         }
     return out;
 }
@@ -188,17 +188,19 @@ Projections Projections::from_flat(std::size_t a, std::size_t b, std::size_t c, 
         throw Error("packed projections of " + std::to_string(a) + " x " + std::to_string(b) +
                     " states hold " + std::to_string(starts.size()) + " rows");
     Projections p = packed(a, b, c, d);
-    std::vector<std::int32_t> codes;
     for (std::size_t s = 0; s < states; ++s) {
-        if (starts[s] == zero_row) continue;
-        // A row holds at least its bits.
-        const bool fits =
+        if (starts[s] == zero_row || row == 0) continue;
+        // Each row read through once (its bytes within the copy, every group's bits at least
+        // there), then copied as it is.
+        const bool within =
             starts[s] < bytes.size() && c * packed::bitmap_bytes(d) <= bytes.size() - starts[s];
-        if (fits && codes.empty()) codes.resize(row);
-        if (!fits || !row_codes(bytes.data() + starts[s], bytes.data() + bytes.size(), c, d, codes))
+        const std::uint8_t* start = within ? bytes.data() + starts[s] : nullptr;
+        const std::uint8_t* end =
+            within ? unpack_row(start, bytes.data() + bytes.size(), c, d, no_code) : nullptr;
+        if (!end)
             throw Error("packed projections: row " + std::to_string(s + 1) + " does not read as " +
                         std::to_string(row) + " numbers");
-        p.set_state(s, codes.data());
+        p.set_state_packed(s, start, static_cast<std::size_t>(end - start), true);
     }
     return p;
 }

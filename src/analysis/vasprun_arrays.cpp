@@ -12,19 +12,28 @@
 
 namespace orvalis::vasprun_detail {
 
-const char* kind_tag(Kind k) {
-    switch (k) {
-        case Kind::eigenvalues:
-            return "<eigenvalues>";
-        case Kind::projected:
-            return "<projected>";
-        case Kind::dos_total:
-            return "<total> of <dos>";
-        case Kind::dos_partial:
-            return "<partial> of <dos>";
-    }
-    return "";
+namespace {
+
+// Each numeric array: its tag in messages and the dimensions its <array> must name, in order
+// (indexed by Kind).
+struct KindInfo {
+    const char* tag;
+    std::vector<std::string> dims;
+};
+
+const KindInfo& kind_info(Kind k) {
+    static const KindInfo kinds[] = {
+        {"<eigenvalues>", {"band", "kpoint", "spin"}},
+        {"<projected>", {"ion", "band", "kpoint", "spin"}},
+        {"<total> of <dos>", {"gridpoints", "spin"}},
+        {"<partial> of <dos>", {"gridpoints", "spin", "ion"}},
+    };
+    return kinds[static_cast<std::size_t>(k)];
 }
+
+}  // namespace
+
+const char* kind_tag(Kind k) { return kind_info(k).tag; }
 
 std::string VasprunParser::level_name(int level) const {
     // The sets of level L hold the dimension dims[D - 1 - L]; a set of level L >= 1 stands for
@@ -59,24 +68,7 @@ void VasprunParser::array_start(Kind kind, long line) {
 }
 
 void VasprunParser::begin_arrays(long line) {
-    const std::vector<std::string>* want = nullptr;
-    static const std::vector<std::string> eig_dims{"band", "kpoint", "spin"},
-        proj_dims{"ion", "band", "kpoint", "spin"}, total_dims{"gridpoints", "spin"},
-        partial_dims{"gridpoints", "spin", "ion"};
-    switch (a_.kind) {
-        case Kind::eigenvalues:
-            want = &eig_dims;
-            break;
-        case Kind::projected:
-            want = &proj_dims;
-            break;
-        case Kind::dos_total:
-            want = &total_dims;
-            break;
-        case Kind::dos_partial:
-            want = &partial_dims;
-            break;
-    }
+    const std::vector<std::string>* want = &kind_info(a_.kind).dims;
     if (a_.dims != *want) {
         std::string w, f;
         for (const auto& d : *want) w += (w.empty() ? "" : ", ") + d;

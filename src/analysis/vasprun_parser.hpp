@@ -60,6 +60,7 @@ enum class Role : std::uint8_t {
     vector,  // <v> of a varray or of <generation>, likewise
 };
 
+// In the order of the table of kind_info() (vasprun_arrays.cpp).
 enum class Kind : std::uint8_t { eigenvalues, projected, dos_total, dos_partial };
 
 const char* kind_tag(Kind k);
